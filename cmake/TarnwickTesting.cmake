@@ -1,0 +1,27 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# tarnwick_add_test(NAME <exe> LABEL <unit|io|gui|feeds> SOURCES ... LIBS ... [QT core|gui|widgets])
+# One GoogleTest program; every test in it carries the label. QT picks the test main that
+# creates the matching Qt application object (offscreen platform for gui).
+function(tarnwick_add_test)
+  cmake_parse_arguments(T "" "NAME;LABEL;QT;TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  if(T_QT STREQUAL "core")
+    target_link_libraries(${T_NAME} PRIVATE tarnwick_testmain_core)
+  elseif(T_QT STREQUAL "gui")
+    target_link_libraries(${T_NAME} PRIVATE tarnwick_testmain_gui)
+  elseif(T_QT STREQUAL "widgets")
+    target_link_libraries(${T_NAME} PRIVATE tarnwick_testmain_widgets)
+  else()
+    target_link_libraries(${T_NAME} PRIVATE GTest::gtest_main)
+  endif()
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock tarnwick_test_support)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARNWICK_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}")
+endfunction()

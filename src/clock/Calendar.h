@@ -1,0 +1,24 @@
+#pragma once
+#include "clock/Instant.h"
+
+namespace tarnwick {
+
+struct TimeOfDay {
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    long nanosecond = 0;
+};
+
+// The user's calendar: turns a wall date into local time of day.
+class Calendar {
+public:
+    virtual ~Calendar() = default;
+    virtual TimeOfDay timeOfDay(WallDate date) const = 0;
+
+    // The user's current calendar: the system's local time zone, reloaded when /etc/localtime
+    // or TZ changes, so the clock follows a change of zone without a restart.
+    static const Calendar& current();
+};
+
+} // namespace tarnwick
