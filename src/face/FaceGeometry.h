@@ -1,0 +1,85 @@
+#pragma once
+// The face as shapes: everything a drawing backend needs, in surface coordinates (y points down),
+// computed without any drawing library so the layout rules can be checked exactly.
+#include "face/ClockFace.h"
+
+#include <array>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tarnwick {
+
+struct FacePoint {
+    double x = 0;
+    double y = 0;
+    friend bool operator==(const FacePoint&, const FacePoint&) = default;
+};
+
+enum class LineCap { butt, round };
+
+struct FaceLine {
+    FacePoint from;
+    FacePoint to;
+    double width = 0;
+    LineCap cap = LineCap::round;
+    FaceColor color;
+};
+
+struct FaceDot {
+    FacePoint centre;
+    double radius = 0;
+    FaceColor color;
+};
+
+struct FaceText {
+    std::string_view text; // static storage
+    FacePoint centre;      // the centre of the text's line box
+    double pixelSize = 0;  // em size
+    FaceColor color;
+};
+
+// An hour or minute hand: a filled polygon (classic, needle) or a stroked line (baton).
+struct FaceHand {
+    std::optional<std::array<FacePoint, 5>> polygon; // tip, P + hn, T + 0.55hn, T - 0.55hn, P - hn
+    std::optional<FaceLine> line;
+    FaceColor color;
+};
+
+enum class CornerStyle { circular, continuous };
+
+struct FaceOutline {
+    FaceShape shape = FaceShape::round;
+    FacePoint centre;
+    double side = 0;         // S: the circle's diameter or the square's side
+    double cornerRadius = 0; // square only, 0 <= c <= S / 2
+    CornerStyle corners = CornerStyle::continuous;
+    FaceColor fill;
+    FaceColor stroke;
+    double strokeWidth = 0; // butt caps
+};
+
+struct FaceDrawing {
+    FacePoint centre;
+    double radius = 0; // R = S / 2
+    double cornerRadius = 0;
+    TickLayout layout = TickLayout::circular; // the effective layout
+    FaceOutline outline;
+    std::vector<FaceLine> tickLines;
+    std::vector<FaceDot> tickDots;
+    std::vector<FaceText> numerals;
+    FaceHand hourHand;
+    FaceHand minuteHand;
+    std::optional<FaceLine> secondsHand;
+    FaceDot hub;
+};
+
+// Lays out `face` on a surface of width × height. The overload that takes `out` reuses its storage,
+// so a per-frame caller allocates nothing after the first frame.
+void layoutFace(const ClockFace& face, double width, double height, FaceDrawing& out);
+FaceDrawing layoutFace(const ClockFace& face, double width, double height);
+
+// The point at distance `distance` from `centre` along the direction `fraction` of a turn.
+FacePoint pointAlong(FacePoint centre, double fraction, double distance);
+
+} // namespace tarnwick

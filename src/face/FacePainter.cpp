@@ -1,0 +1,148 @@
+#include "face/FacePainter.h"
+
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <array>
+
+namespace tarnwick {
+namespace {
+
+QPointF toQPoint(const FacePoint& p) { return {p.x, p.y}; }
+
+// How far along each side a continuous corner starts, as a multiple of the corner radius. A single
+// cubic with both control points on the corner has zero curvature where it meets the sides; this
+// length puts the middle of the curve where a circular corner of the same radius has its middle.
+constexpr qreal continuousCornerReach = 2.343;
+
+QPainterPath continuousRoundedSquare(QRectF r, qreal radius)
+{
+    const qreal a = std::min(continuousCornerReach * radius, r.width() / 2);
+    QPainterPath path;
+    path.moveTo(r.left() + a, r.top());
+    path.lineTo(r.right() - a, r.top());
+    path.cubicTo(r.topRight(), r.topRight(), {r.right(), r.top() + a});
+    path.lineTo(r.right(), r.bottom() - a);
+    path.cubicTo(r.bottomRight(), r.bottomRight(), {r.right() - a, r.bottom()});
+    path.lineTo(r.left() + a, r.bottom());
+    path.cubicTo(r.bottomLeft(), r.bottomLeft(), {r.left(), r.bottom() - a});
+    path.lineTo(r.left(), r.top() + a);
+    path.cubicTo(r.topLeft(), r.topLeft(), {r.left() + a, r.top()});
+    path.closeSubpath();
+    return path;
+}
+
+QPen strokePen(const FaceColor& color, double width, LineCap cap)
+{
+    QPen pen(toQColor(color), width, Qt::SolidLine, cap == LineCap::round ? Qt::RoundCap : Qt::FlatCap,
+             Qt::MiterJoin);
+    pen.setMiterLimit(10);
+    return pen;
+}
+
+void strokeLine(QPainter& painter, const FaceLine& line)
+{
+    painter.setPen(strokePen(line.color, line.width, line.cap));
+    painter.drawLine(toQPoint(line.from), toQPoint(line.to));
+}
+
+void fillDot(QPainter& painter, const FaceDot& dot)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(toQColor(dot.color));
+    painter.drawEllipse(toQPoint(dot.centre), dot.radius, dot.radius);
+}
+
+void drawHand(QPainter& painter, const FaceHand& hand)
+{
+    if (hand.line) {
+        painter.setBrush(Qt::NoBrush);
+        strokeLine(painter, *hand.line);
+    }
+    if (hand.polygon) {
+        std::array<QPointF, 5> points;
+        std::transform(hand.polygon->begin(), hand.polygon->end(), points.begin(), toQPoint);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(toQColor(hand.color));
+        painter.drawPolygon(points.data(), int(points.size()), Qt::WindingFill);
+    }
+}
+
+} // namespace
+
+QColor toQColor(const FaceColor& color)
+{
+    return QColor::fromRgbF(float(color.red), float(color.green), float(color.blue), float(color.opacity));
+}
+
+QPainterPath outlinePath(const FaceOutline& outline)
+{
+    const qreal half = outline.side / 2;
+    const QRectF rect(outline.centre.x - half, outline.centre.y - half, outline.side, outline.side);
+    QPainterPath path;
+    if (outline.shape == FaceShape::round)
+        path.addEllipse(rect);
+    else if (outline.cornerRadius <= 0)
+        path.addRect(rect);
+    else if (outline.corners == CornerStyle::circular)
+        path.addRoundedRect(rect, outline.cornerRadius, outline.cornerRadius);
+    else
+        path = continuousRoundedSquare(rect, outline.cornerRadius);
+    return path;
+}
+
+void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, TextPathCache& text,
+                   FaceDrawing& scratch)
+{
+    layoutFace(face, size.width(), size.height(), scratch);
+    const FaceDrawing& d = scratch;
+    if (!(d.radius > 0))
+        return;
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+
+    const QPainterPath outline = outlinePath(d.outline);
+    painter.fillPath(outline, toQColor(d.outline.fill));
+    painter.strokePath(outline, strokePen(d.outline.stroke, d.outline.strokeWidth, LineCap::butt));
+
+    painter.setBrush(Qt::NoBrush);
+    for (const FaceLine& line : d.tickLines)
+        strokeLine(painter, line);
+    for (const FaceDot& dot : d.tickDots)
+        fillDot(painter, dot);
+
+    for (const FaceText& numeral : d.numerals)
+        text.drawCentred(painter, QString::fromLatin1(numeral.text.data(), qsizetype(numeral.text.size())),
+                         toQPoint(numeral.centre), numeral.pixelSize, toQColor(numeral.color));
+
+    drawHand(painter, d.hourHand);
+    drawHand(painter, d.minuteHand);
+    if (d.secondsHand) {
+        painter.setBrush(Qt::NoBrush);
+        strokeLine(painter, *d.secondsHand);
+    }
+    fillDot(painter, d.hub);
+    painter.restore();
+}
+
+void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size)
+{
+    // Everything draws on the main thread; one cache serves the preview and the feed.
+    static TextPathCache text;
+    static FaceDrawing scratch;
+    drawClockFace(painter, face, size, text, scratch);
+}
+
+const QImage& FaceRenderer::render(const ClockFace& face, QSize size)
+{
+    if (image_.size() != size || image_.format() != QImage::Format_ARGB32_Premultiplied)
+        image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    image_.fill(Qt::transparent);
+    QPainter painter(&image_);
+    drawClockFace(painter, face, QSizeF(size), text_, scratch_);
+    return image_;
+}
+
+} // namespace tarnwick

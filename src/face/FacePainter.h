@@ -1,0 +1,42 @@
+#pragma once
+// Draws a ClockFace with QPainter: the one drawing used by the window's preview and by the face feed.
+// Antialiased, blended in gamma-encoded sRGB (QPainter's own blending on 8-bit surfaces), and touching
+// nothing outside the face, so a transparent surface stays transparent there.
+#include "face/ClockFace.h"
+#include "face/FaceGeometry.h"
+#include "face/TextPathCache.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QSizeF>
+
+class QPainter;
+
+namespace tarnwick {
+
+QColor toQColor(const FaceColor& color);
+
+// The face outline: a circle, or a square whose corners are circular arcs (`CornerStyle::circular`)
+// or a smooth curve that eases into the sides without a jump in curvature (`continuous`).
+QPainterPath outlinePath(const FaceOutline& outline);
+
+// Draws `face` laid out on a surface of `size` into `painter`, which the caller has set up (target,
+// transform). Turns antialiasing on for its own drawing and restores the painter's state.
+void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size);
+// The same with caller-owned caches, for callers that keep them between frames.
+void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, TextPathCache& text,
+                   FaceDrawing& scratch);
+
+// Renders faces into one reused image (ARGB32_Premultiplied, transparent around the face).
+class FaceRenderer {
+public:
+    const QImage& render(const ClockFace& face, QSize size);
+
+private:
+    QImage image_;
+    TextPathCache text_;
+    FaceDrawing scratch_;
+};
+
+} // namespace tarnwick
