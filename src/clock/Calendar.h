@@ -19,6 +19,9 @@ public:
     // The user's current calendar: the system's local time zone, reloaded when /etc/localtime
     // or TZ changes, so the clock follows a change of zone without a restart.
     static const Calendar& current();
+    // Makes the current calendar look at the zone settings again on its next use, without
+    // waiting for its periodic check (a change of TZ is noticed at once anyway).
+    static void reloadCurrent();
 };
 
 } // namespace tarnwick

@@ -96,6 +96,11 @@ struct ClockTime {
                                   Instant startInstant);
 
 private:
+    // The same rules with the crossing (and stop distance) worked out once by the caller, so that
+    // a reading computes each only once.
+    std::optional<double> stopDistance(const std::optional<Crossing>& crossing) const;
+    double distanceTravelled(Instant sinceAnchorAt, const std::optional<Crossing>& crossing,
+                             std::optional<double> stop) const;
     void reset();
     void reanchor(const Reading& r, Instant instant) { anchor = Anchor{r.seconds, instant}; }
 };
