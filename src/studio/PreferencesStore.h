@@ -33,6 +33,17 @@ public:
     std::optional<double> readReal(const QString& key) const;
     std::optional<QString> readText(const QString& key) const;
     std::optional<QDateTime> readDate(const QString& key) const;
+
+    // False when the most recent write or removal could not be made durable (a full disk, an
+    // unwritable folder). Writes never throw; the caller decides how to tell the operator.
+    virtual bool lastWriteOk() const { return true; }
+
+    // The same strict rules for a value already in hand (the migration reads a snapshot).
+    static std::optional<bool> asBool(const QVariant& value);
+    static std::optional<qint64> asInteger(const QVariant& value);
+    static std::optional<double> asReal(const QVariant& value);
+    static std::optional<QString> asText(const QVariant& value);
+    static std::optional<QDateTime> asDate(const QVariant& value);
 };
 
 class SettingsFileStore final : public PreferencesStore {
@@ -49,6 +60,7 @@ public:
     void setValue(const QString& key, const QVariant& value) override;
     void remove(const QString& key) override;
     QVariantMap snapshot() const override;
+    bool lastWriteOk() const override;
 
     QString path() const;
 
