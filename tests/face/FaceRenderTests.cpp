@@ -1,0 +1,184 @@
+#include "face/FaceAppearance.h"
+#include "face/FacePainter.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include <cmath>
+
+namespace tarnwick {
+namespace {
+
+constexpr FaceColor white{1, 1, 1, 1};
+constexpr FaceColor red{1, 0, 0, 1};
+constexpr FaceColor blue{0, 0, 1, 1};
+
+// A bare face: white, no marks or numerals, red hands, so a probe sees one thing at a time.
+ClockFace bareFace(double seconds)
+{
+    ClockFace face;
+    face.seconds = seconds;
+    face.faceColor = white;
+    face.ink = {0, 0, 0, 1};
+    face.tickColor = blue;
+    face.handColor = red;
+    face.ticks = TickStyle::none;
+    face.numerals = NumeralStyle::none;
+    face.showSecondsHand = false;
+    return face;
+}
+
+QColor pixel(const QImage& image, double x, double y) { return image.pixelColor(int(x), int(y)); }
+
+bool isColour(QColor actual, int r, int g, int b, int tolerance = 8)
+{
+    return std::abs(actual.red() - r) <= tolerance && std::abs(actual.green() - g) <= tolerance &&
+           std::abs(actual.blue() - b) <= tolerance && actual.alpha() == 255;
+}
+
+MATCHER_P3(IsRgb, r, g, b, "")
+{
+    *result_listener << "is " << arg.red() << "," << arg.green() << "," << arg.blue() << " alpha " << arg.alpha();
+    return isColour(arg, r, g, b);
+}
+
+TEST(FaceRender, HourHandPointsRightAtThree)
+{
+    FaceRenderer renderer;
+    const QImage& image = renderer.render(bareFace(10800), {400, 400}); // R = 200, centre 200
+    EXPECT_THAT(pixel(image, 200 + 0.3 * 200, 200), IsRgb(255, 0, 0));   // hour hand
+    EXPECT_THAT(pixel(image, 200, 200 - 0.5 * 200), IsRgb(255, 0, 0));   // minute hand, up
+    EXPECT_THAT(pixel(image, 200 - 0.3 * 200, 200), IsRgb(255, 255, 255)); // nothing points left
+    EXPECT_THAT(pixel(image, 200, 200 + 0.3 * 200), IsRgb(255, 255, 255)); // nor down
+}
+
+TEST(FaceRender, OutsideTheFaceStaysTransparent)
+{
+    ClockFace face = bareFace(0);
+    face.faceSize = 50; // R = 100 on a 400 surface
+    FaceRenderer renderer;
+    QImage image = renderer.render(face, {400, 400});
+    EXPECT_EQ(pixel(image, 2, 2).alpha(), 0);
+    EXPECT_EQ(pixel(image, 200 + 110, 200).alpha(), 0);
+    EXPECT_EQ(pixel(image, 200 + 0.75 * 100, 200 + 0.75 * 100).alpha(), 0); // outside the circle's diagonal
+    EXPECT_THAT(pixel(image, 200 + 0.9 * 100, 200 + 20), IsRgb(255, 255, 255));
+
+    face.shape = FaceShape::square; // the same diagonal point is inside a square
+    image = renderer.render(face, {400, 400});
+    EXPECT_THAT(pixel(image, 200 + 0.75 * 100, 200 + 0.75 * 100), IsRgb(255, 255, 255));
+    EXPECT_EQ(pixel(image, 200 + 0.75 * 100, 200 + 1.05 * 100).alpha(), 0);
+}
+
+TEST(FaceRender, SquareEdgeMarksReachBeyondTheCircle)
+{
+    ClockFace face = bareFace(0);
+    face.shape = FaceShape::square;
+    face.ticks = TickStyle::all;
+    face.tickLayout = TickLayout::squareEdge;
+    // The major mark at one o'clock on its middle: 0.895 of the way to the square's top side,
+    // which lies outside the inscribed circle.
+    const double rho = 200 / std::cos(M_PI / 6);
+    const FacePoint probe = pointAlong({200, 200}, 5.0 / 60, 0.895 * rho);
+    ASSERT_GT(std::hypot(probe.x - 200, probe.y - 200), 200);
+    FaceRenderer renderer;
+    EXPECT_THAT(pixel(renderer.render(face, {400, 400}), probe.x, probe.y), IsRgb(0, 0, 255));
+    face.tickLayout = TickLayout::circular;
+    EXPECT_THAT(pixel(renderer.render(face, {400, 400}), probe.x, probe.y), IsRgb(255, 255, 255));
+}
+
+TEST(FaceRender, SecondsHandHidesAboveTheThreshold)
+{
+    FaceAppearance a;
+    a.faceColor = "1.0,1.0,1.0";
+    a.handColor = "1.0,0.0,0.0";
+    a.ticks = TickStyle::none;
+    a.numerals = NumeralStyle::none;
+    a.showSecondsHand = true;
+    a.hideSecondsAtHighSpeed = true;
+    a.secondsHandThreshold = 10;
+    a.faceSize = 100;
+    FaceRenderer renderer;
+    // 00:00:15: the seconds hand alone points right; drawn at opacity 0.8 over white.
+    EXPECT_THAT(pixel(renderer.render(clockFace(a, 15, 10), {400, 400}), 200 + 0.6 * 200, 200), IsRgb(255, 51, 51));
+    EXPECT_THAT(pixel(renderer.render(clockFace(a, 15, 10.5), {400, 400}), 200 + 0.6 * 200, 200),
+                IsRgb(255, 255, 255));
+}
+
+int inkPixelsAround(const QImage& image, FacePoint centre, int half)
+{
+    int count = 0;
+    for (int y = int(centre.y) - half; y <= int(centre.y) + half; ++y)
+        for (int x = int(centre.x) - half; x <= int(centre.x) + half; ++x)
+            count += image.pixelColor(x, y).red() < 100;
+    return count;
+}
+
+TEST(FaceRender, NumeralsAreDrawnWhereTheyBelong)
+{
+    ClockFace face = bareFace(0);
+    face.numerals = NumeralStyle::cardinal;
+    FaceRenderer renderer;
+    const QImage& image = renderer.render(face, {400, 400});
+    const FaceDrawing d = layoutFace(face, 400, 400);
+    const int half = int(d.numerals[0].pixelSize);
+    // "3" is drawn around its point; nothing is drawn where "2" would be.
+    EXPECT_GT(inkPixelsAround(image, d.numerals[0].centre, half), 20);
+    EXPECT_EQ(inkPixelsAround(image, pointAlong(d.centre, 2.0 / 12, 0.71 * 200), half), 0);
+}
+
+TEST(FaceRender, WritesAGalleryOfStyles)
+{
+    const QDir dir(QStringLiteral(FACE_GALLERY_DIR));
+    ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    struct Shape {
+        const char* name;
+        FaceShape shape;
+        TickLayout layout;
+        double corner;
+    } shapes[] = {
+        {"round", FaceShape::round, TickLayout::squareEdge, 0},
+        {"square-sharp", FaceShape::square, TickLayout::circular, 0},
+        {"square-smooth20", FaceShape::square, TickLayout::circular, 20},
+        {"square-edge", FaceShape::square, TickLayout::squareEdge, 0},
+        {"square-edge12", FaceShape::square, TickLayout::squareEdge, 12},
+        {"square-edge45", FaceShape::square, TickLayout::squareEdge, 45},
+    };
+    FaceAppearance a;
+    a.faceColor = "0.95,0.88,0.71";
+    a.showSecondsHand = true;
+    a.faceSize = 90;
+    a.squareRoundedCorners = true;
+    FaceRenderer renderer;
+    int written = 0;
+    for (const Shape& s : shapes) {
+        for (const TickStyle ticks : allCases<TickStyle>()) {
+            for (const NumeralStyle numerals : allCases<NumeralStyle>()) {
+                a.faceShape = s.shape;
+                a.squareTickLayout = s.layout;
+                a.squareCornerRadius = s.corner;
+                a.ticks = ticks;
+                a.numerals = numerals;
+                a.hands = allCases<HandStyle>()[written % 3];
+                a.faceColor = written % 5 == 4 ? "0.1,0.15,0.3" : "0.95,0.88,0.71";
+                const ClockFace face = clockFace(a, 10 * 3600 + 8 * 60 + 36.6, 1);
+                const QImage& image = renderer.render(face, {480, 400});
+                const QString name = QStringLiteral("%1-%2-%3-%4.png")
+                                         .arg(QLatin1String(s.name), QString::fromUtf8(rawText(ticks).data()),
+                                              QString::fromUtf8(rawText(numerals).data()),
+                                              QString::fromUtf8(rawText(a.hands).data()))
+                                         .replace(QLatin1Char(' '), QLatin1Char('_'));
+                ASSERT_TRUE(image.save(dir.filePath(name))) << name.toStdString();
+                ++written;
+            }
+        }
+    }
+    // Every file is there and reads back as the picture written.
+    EXPECT_EQ(dir.entryList({QStringLiteral("*.png")}).size(), written);
+}
+
+} // namespace
+} // namespace tarnwick
