@@ -4,7 +4,10 @@ namespace tarnwick {
 
 namespace {
 
-QString toQString(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+QString toQString(std::string_view text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
 
 template <class T> T fallbackAs(Pref p)
 {
@@ -17,15 +20,17 @@ template <class T> T fallbackAs(Pref p)
 constexpr bool tableFollowsEnum()
 {
     for (std::size_t i = 0; i < preferenceTable.size(); ++i)
-        if (static_cast<std::size_t>(preferenceTable[i].pref) != i)
-            return false;
+        if (static_cast<std::size_t>(preferenceTable[i].pref) != i) return false;
     return true;
 }
 static_assert(tableFollowsEnum());
 
 } // namespace
 
-QString Preferences::key(Pref p) { return toQString(prefSpec(p).key); }
+QString Preferences::key(Pref p)
+{
+    return toQString(prefSpec(p).key);
+}
 
 QStringList Preferences::keys()
 {
@@ -52,14 +57,20 @@ QString Preferences::text(Pref p) const
     return store_.readText(key(p)).value_or(toQString(fallbackAs<std::string_view>(p)));
 }
 
-bool Preferences::boolean(Pref p) const { return store_.readBool(key(p)).value_or(fallbackAs<bool>(p)); }
+bool Preferences::boolean(Pref p) const
+{
+    return store_.readBool(key(p)).value_or(fallbackAs<bool>(p));
+}
 
 qint64 Preferences::integer(Pref p) const
 {
     return store_.readInteger(key(p)).value_or(fallbackAs<qint64>(p));
 }
 
-double Preferences::real(Pref p) const { return store_.readReal(key(p)).value_or(fallbackAs<double>(p)); }
+double Preferences::real(Pref p) const
+{
+    return store_.readReal(key(p)).value_or(fallbackAs<double>(p));
+}
 
 bool Preferences::write(Pref p, const QVariant& value)
 {
@@ -67,10 +78,22 @@ bool Preferences::write(Pref p, const QVariant& value)
     return store_.lastWriteOk();
 }
 
-bool Preferences::setText(Pref p, const QString& value) { return write(p, value); }
-bool Preferences::setBoolean(Pref p, bool value) { return write(p, value); }
-bool Preferences::setInteger(Pref p, qint64 value) { return write(p, QVariant::fromValue(value)); }
-bool Preferences::setReal(Pref p, double value) { return write(p, value); }
+bool Preferences::setText(Pref p, const QString& value)
+{
+    return write(p, value);
+}
+bool Preferences::setBoolean(Pref p, bool value)
+{
+    return write(p, value);
+}
+bool Preferences::setInteger(Pref p, qint64 value)
+{
+    return write(p, QVariant::fromValue(value));
+}
+bool Preferences::setReal(Pref p, double value)
+{
+    return write(p, value);
+}
 
 OSCDestinationType Preferences::oscDestinationType() const
 {

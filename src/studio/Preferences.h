@@ -93,7 +93,10 @@ inline constexpr std::array<PrefSpec, 30> preferenceTable{{
     {Pref::flipSyphonImage, "flipSyphonImage", PrefKind::boolean, false},
 }};
 
-constexpr const PrefSpec& prefSpec(Pref p) { return preferenceTable[static_cast<std::size_t>(p)]; }
+constexpr const PrefSpec& prefSpec(Pref p)
+{
+    return preferenceTable[static_cast<std::size_t>(p)];
+}
 
 // The destination for outgoing OSC.
 enum class OSCDestinationType { generic, qlab };

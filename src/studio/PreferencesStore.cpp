@@ -9,7 +9,10 @@ namespace tarnwick {
 
 namespace {
 
-bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
 
 // An optional single sign and one or more ASCII digits, nothing else; nothing when the value
 // does not fit in 64 bits. Hand-rolled because QString::toLongLong skips surrounding spaces.
@@ -17,24 +20,19 @@ std::optional<qint64> parseDecimalInteger(const QString& text)
 {
     qsizetype i = 0;
     bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        negative = text[i++] == u'-';
-    if (i == text.size())
-        return std::nullopt;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+    if (i == text.size()) return std::nullopt;
     // Accumulate towards the negative side, which holds one more value than the positive side.
     constexpr qint64 lowest = std::numeric_limits<qint64>::min();
     qint64 result = 0;
     for (; i < text.size(); ++i) {
-        if (!isAsciiDigit(text[i]))
-            return std::nullopt;
+        if (!isAsciiDigit(text[i])) return std::nullopt;
         const int digit = text[i].unicode() - u'0';
-        if (result < (lowest + digit) / 10)
-            return std::nullopt;
+        if (result < (lowest + digit) / 10) return std::nullopt;
         result = result * 10 - digit;
     }
     if (!negative) {
-        if (result == lowest)
-            return std::nullopt;
+        if (result == lowest) return std::nullopt;
         result = -result;
     }
     return result;
@@ -46,8 +44,7 @@ bool isDecimalReal(const QString& text)
 {
     qsizetype i = 0;
     const qsizetype n = text.size();
-    if (i < n && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
+    if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
     qsizetype digits = 0;
     while (i < n && isAsciiDigit(text[i]))
         ++i, ++digits;
@@ -56,35 +53,32 @@ bool isDecimalReal(const QString& text)
         while (i < n && isAsciiDigit(text[i]))
             ++i, ++digits;
     }
-    if (digits == 0)
-        return false;
+    if (digits == 0) return false;
     if (i < n && (text[i] == u'e' || text[i] == u'E')) {
         ++i;
-        if (i < n && (text[i] == u'+' || text[i] == u'-'))
-            ++i;
+        if (i < n && (text[i] == u'+' || text[i] == u'-')) ++i;
         qsizetype exponentDigits = 0;
         while (i < n && isAsciiDigit(text[i]))
             ++i, ++exponentDigits;
-        if (exponentDigits == 0)
-            return false;
+        if (exponentDigits == 0) return false;
     }
     return i == n;
 }
 
-bool isString(const QVariant& value) { return value.metaType().id() == QMetaType::QString; }
+bool isString(const QVariant& value)
+{
+    return value.metaType().id() == QMetaType::QString;
+}
 
 } // namespace
 
 std::optional<bool> PreferencesStore::asBool(const QVariant& value)
 {
-    if (value.metaType().id() == QMetaType::Bool)
-        return value.toBool();
+    if (value.metaType().id() == QMetaType::Bool) return value.toBool();
     if (isString(value)) {
         const QString text = value.toString();
-        if (text == u"true")
-            return true;
-        if (text == u"false")
-            return false;
+        if (text == u"true") return true;
+        if (text == u"false") return false;
     }
     return std::nullopt;
 }
@@ -102,8 +96,7 @@ std::optional<qint64> PreferencesStore::asInteger(const QVariant& value)
     case QMetaType::ULong:
     case QMetaType::ULongLong: {
         const qulonglong v = value.toULongLong();
-        if (v > qulonglong(std::numeric_limits<qint64>::max()))
-            return std::nullopt;
+        if (v > qulonglong(std::numeric_limits<qint64>::max())) return std::nullopt;
         return qint64(v);
     }
     case QMetaType::QString:
@@ -131,26 +124,22 @@ std::optional<double> PreferencesStore::asReal(const QVariant& value)
         break;
     case QMetaType::QString: {
         const QString text = value.toString();
-        if (!isDecimalReal(text))
-            return std::nullopt;
+        if (!isDecimalReal(text)) return std::nullopt;
         bool ok = false;
         result = text.toDouble(&ok); // always the C locale
-        if (!ok)
-            return std::nullopt;
+        if (!ok) return std::nullopt;
         break;
     }
     default:
         return std::nullopt;
     }
-    if (!std::isfinite(result))
-        return std::nullopt;
+    if (!std::isfinite(result)) return std::nullopt;
     return result;
 }
 
 std::optional<QString> PreferencesStore::asText(const QVariant& value)
 {
-    if (isString(value))
-        return value.toString();
+    if (isString(value)) return value.toString();
     return std::nullopt;
 }
 
@@ -161,10 +150,25 @@ std::optional<QDateTime> PreferencesStore::asDate(const QVariant& value)
     return std::nullopt;
 }
 
-std::optional<bool> PreferencesStore::readBool(const QString& key) const { return asBool(value(key)); }
-std::optional<qint64> PreferencesStore::readInteger(const QString& key) const { return asInteger(value(key)); }
-std::optional<double> PreferencesStore::readReal(const QString& key) const { return asReal(value(key)); }
-std::optional<QString> PreferencesStore::readText(const QString& key) const { return asText(value(key)); }
-std::optional<QDateTime> PreferencesStore::readDate(const QString& key) const { return asDate(value(key)); }
+std::optional<bool> PreferencesStore::readBool(const QString& key) const
+{
+    return asBool(value(key));
+}
+std::optional<qint64> PreferencesStore::readInteger(const QString& key) const
+{
+    return asInteger(value(key));
+}
+std::optional<double> PreferencesStore::readReal(const QString& key) const
+{
+    return asReal(value(key));
+}
+std::optional<QString> PreferencesStore::readText(const QString& key) const
+{
+    return asText(value(key));
+}
+std::optional<QDateTime> PreferencesStore::readDate(const QString& key) const
+{
+    return asDate(value(key));
+}
 
 } // namespace tarnwick

@@ -21,8 +21,7 @@ struct SettingsFileStore::Impl {
     // go out with the next successful write.
     void prepare()
     {
-        if (!writeOk)
-            settings = open(path);
+        if (!writeOk) settings = open(path);
     }
 
     // Every change goes to disk before the call returns: a setting changed during a show must
@@ -48,9 +47,15 @@ QString SettingsFileStore::defaultPath()
            QStringLiteral("/Tarnwick/Tarnwick.conf");
 }
 
-QVariant SettingsFileStore::value(const QString& key) const { return impl_->settings->value(key); }
+QVariant SettingsFileStore::value(const QString& key) const
+{
+    return impl_->settings->value(key);
+}
 
-bool SettingsFileStore::contains(const QString& key) const { return impl_->settings->contains(key); }
+bool SettingsFileStore::contains(const QString& key) const
+{
+    return impl_->settings->contains(key);
+}
 
 void SettingsFileStore::setValue(const QString& key, const QVariant& value)
 {
@@ -74,8 +79,14 @@ QVariantMap SettingsFileStore::snapshot() const
     return all;
 }
 
-bool SettingsFileStore::lastWriteOk() const { return impl_->writeOk; }
+bool SettingsFileStore::lastWriteOk() const
+{
+    return impl_->writeOk;
+}
 
-QString SettingsFileStore::path() const { return impl_->path; }
+QString SettingsFileStore::path() const
+{
+    return impl_->path;
+}
 
 } // namespace tarnwick

@@ -79,12 +79,8 @@ TEST_F(Migration, OnlyAMarkerThatReadsAsTrueStopsIt)
         QVariant marker;
         bool runs;
     } cases[] = {
-        {true, false},
-        {QStringLiteral("true"), false}, // how the INI file gives it back in a later process
-        {false, true},
-        {QStringLiteral("false"), true},
-        {QStringLiteral("yes"), true},
-        {1, true},
+        {true, false}, {QStringLiteral("true"), false}, // how the INI file gives it back in a later process
+        {false, true}, {QStringLiteral("false"), true}, {QStringLiteral("yes"), true}, {1, true},
     };
     for (const auto& c : cases) {
         MemoryStore current;
@@ -94,7 +90,8 @@ TEST_F(Migration, OnlyAMarkerThatReadsAsTrueStopsIt)
         const QString label = c.marker.toString();
         EXPECT_EQ(current.contains("faceColor"), c.runs) << label.toStdString();
         EXPECT_EQ(current.value("oscListenPort"), QStringLiteral("7000")) << label.toStdString();
-        EXPECT_EQ(current.readBool(marker), c.runs ? std::optional(true) : PreferencesStore::asBool(c.marker));
+        EXPECT_EQ(current.readBool(marker),
+                  c.runs ? std::optional(true) : PreferencesStore::asBool(c.marker));
     }
 }
 

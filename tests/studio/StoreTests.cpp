@@ -195,10 +195,8 @@ TEST(Preferences, DestinationTypeFollowsTheChoiceThenTheWorkspace)
     };
     for (const auto& c : cases) {
         MemoryStore store;
-        if (c.type.isValid())
-            store.setValue("oscDestinationType", c.type);
-        if (c.workspace.isValid())
-            store.setValue("qlabOSCWorkspace", c.workspace);
+        if (c.type.isValid()) store.setValue("oscDestinationType", c.type);
+        if (c.workspace.isValid()) store.setValue("qlabOSCWorkspace", c.workspace);
         EXPECT_EQ(Preferences(store).oscDestinationType(), c.expected)
             << c.type.toString().toStdString() << " / " << c.workspace.toString().toStdString();
     }
