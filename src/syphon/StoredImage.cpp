@@ -1,0 +1,109 @@
+#include "syphon/StoredImage.h"
+
+#include "syphon/SyphonStillImage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace tarnwick {
+
+namespace {
+
+// A stored PNG of at most 4096 × 4096 pixels stays far below this; anything larger is not ours.
+constexpr qint64 maxFileSize = 256LL * 1024 * 1024;
+
+struct PlistFree {
+    void operator()(plist_t p) const { plist_free(p); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+QString damagedMessage()
+{
+    return QStringLiteral("The saved image data is damaged or not in the expected format.");
+}
+
+} // namespace
+
+QByteArray StoredImage::encoded() const
+{
+    PlistPtr dict(plist_new_dict());
+    const QByteArray name = filename.toUtf8();
+    plist_dict_set_item(dict.get(), "filename", plist_new_string(name.constData()));
+    plist_dict_set_item(dict.get(), "png",
+                        plist_new_data(png.constData(), static_cast<uint64_t>(png.size())));
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(dict.get(), &bytes, &length);
+    QByteArray out(bytes, static_cast<qsizetype>(length));
+    plist_to_bin_free(bytes);
+    return out;
+}
+
+std::optional<StoredImage> StoredImage::fromPropertyList(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || bytes.size() > maxFileSize)
+        return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
+    PlistPtr owner(root);
+    if (!root || plist_get_node_type(root) != PLIST_DICT)
+        return std::nullopt;
+    plist_t name = plist_dict_get_item(root, "filename");
+    plist_t data = plist_dict_get_item(root, "png");
+    if (!name || plist_get_node_type(name) != PLIST_STRING || !data
+        || plist_get_node_type(data) != PLIST_DATA)
+        return std::nullopt;
+
+    StoredImage image;
+    char* text = nullptr;
+    plist_get_string_val(name, &text);
+    image.filename = QString::fromUtf8(text ? text : "");
+    std::free(text);
+    char* blob = nullptr;
+    uint64_t length = 0;
+    plist_get_data_val(data, &blob, &length);
+    if (length > static_cast<uint64_t>(maxFileSize)) {
+        std::free(blob);
+        return std::nullopt;
+    }
+    image.png = QByteArray(blob, static_cast<qsizetype>(length));
+    std::free(blob);
+    return image;
+}
+
+void StoredImage::write(const QString& path) const
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw SyphonStillImage::Failure(
+            QStringLiteral("The folder %1 could not be created.").arg(info.absolutePath()));
+    QSaveFile file(path);
+    const QByteArray bytes = encoded();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw SyphonStillImage::Failure(file.errorString());
+}
+
+StoredImage StoredImage::read(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw SyphonStillImage::Failure(file.errorString());
+    if (file.size() > maxFileSize)
+        throw SyphonStillImage::Failure(damagedMessage());
+    const QByteArray bytes = file.read(maxFileSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw SyphonStillImage::Failure(file.errorString());
+    auto image = fromPropertyList(bytes);
+    if (!image)
+        throw SyphonStillImage::Failure(damagedMessage());
+    return *image;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,56 @@
+#include "syphon/SyphonDigitalClock.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+#ifdef TARNWICK_HAVE_FACE
+#include "face/TextPathCache.h"
+#endif
+
+namespace tarnwick {
+
+QString SyphonDigitalClock::timeText(double secondsOfDay)
+{
+    constexpr long long day = 86'400;
+    long long whole = std::isfinite(secondsOfDay)
+                          ? static_cast<long long>(std::fmod(std::floor(secondsOfDay), double(day)))
+                          : 0;
+    if (whole < 0)
+        whole += day;
+    return QStringLiteral("%1:%2:%3")
+        .arg(whole / 3600, 2, 10, QLatin1Char('0'))
+        .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+void SyphonDigitalClock::draw(QPainter& painter, int width, int height) const
+{
+    const QPointF centre(width / 2.0, height / 2.0);
+#ifdef TARNWICK_HAVE_FACE
+    // Text this large leaves Qt's glyph cache; the shared outline cache keeps a frame cheap.
+    static TextPathCache cache;
+    painter.setRenderHint(QPainter::Antialiasing);
+    cache.drawCentred(painter, time, centre, pixelSize, Qt::white);
+#else
+    QFont font(QStringLiteral("JetBrains Mono"));
+    font.setPixelSize(static_cast<int>(pixelSize));
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRectF(0, 0, width, height), Qt::AlignCenter, time);
+#endif
+}
+
+QImage SyphonDigitalClock::render() const
+{
+    QImage frame(frameWidth, frameHeight, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
+    {
+        QPainter painter(&frame);
+        draw(painter, frameWidth, frameHeight);
+    }
+    return frame.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace tarnwick
