@@ -1,0 +1,69 @@
+#pragma once
+// The settings file: a show's clock configuration, face appearance and timed messages as one
+// JSON object (version 1). The reader validates everything before it returns a document, so a
+// caller never applies half a file.
+#include "clock/Direction.h"
+#include "face/FaceStyles.h"
+#include "osc/TimedOSCMessage.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tarnwick {
+
+struct SettingsDocument {
+    using Components = std::array<double, 3>;
+
+    enum class SettingsError { unsupportedVersion, invalidFile };
+
+    std::int64_t version = 1;
+    Components color{0.95, 0.88, 0.71};
+    HandStyle hands = HandStyle::classic;
+    TickStyle ticks = TickStyle::all;
+    NumeralStyle numerals = NumeralStyle::arabic;
+    bool isLive = true;
+    std::int64_t startingTime = 0;
+    double speed = 1;
+    Direction direction = Direction::forward;
+    bool stopEnabled = false;
+    std::int64_t stopTime = 0;
+    std::optional<Components> panelColor;
+    std::optional<Components> tickColor;
+    std::optional<Components> handColor;
+    std::optional<bool> showSecondsHand;
+    std::optional<std::vector<TimedOSCMessage>> timedOSCMessages;
+    std::optional<FaceShape> faceShape;
+    std::optional<double> faceSize;
+    std::optional<double> squareFaceSize; // read only: an earlier key for faceSize
+    std::optional<bool> squareRoundedCorners;
+    std::optional<double> squareCornerRadius;
+    std::optional<TickLayout> squareTickLayout;
+    std::optional<SecondsHandMotion> secondsHandMotion;
+    std::optional<bool> hideSecondsAtHighSpeed;
+    std::optional<std::int64_t> secondsHandThreshold;
+
+    friend bool operator==(const SettingsDocument&, const SettingsDocument&) = default;
+
+    // Pretty-printed JSON with sorted keys; absent optional fields are omitted.
+    std::string encode() const;
+
+    // A whole, validated document or one of the two errors.
+    static std::variant<SettingsDocument, SettingsError> decode(std::span<const std::uint8_t> bytes);
+    static std::variant<SettingsDocument, SettingsError> decode(std::string_view text);
+
+    // Files larger than this are refused before parsing: a real settings file is a few
+    // kilobytes even with thousands of timed messages.
+    static constexpr std::size_t maxFileSize = 16 * 1024 * 1024;
+};
+
+// "This settings file uses an unsupported version." / "This file does not contain valid
+// Tarnwick settings."
+std::string_view errorDescription(SettingsDocument::SettingsError error);
+
+} // namespace tarnwick
