@@ -95,6 +95,28 @@ ClockTime transition(std::optional<double> stop = std::nullopt)
 const ClockTime stopBeforeTarget{
     .speed = 10, .stopTarget = 1'500, .anchor = Anchor{1'000, t0}, .catchupTarget = 2'000};
 
+// The same catch-up with its stop time on the target itself: the stop wins.
+const ClockTime stopAtTarget{
+    .speed = 10, .stopTarget = 2'000, .anchor = Anchor{1'000, t0}, .catchupTarget = 2'000};
+
+TEST_F(UtcTest, distanceTravelledSinceTheAnchor)
+{
+    struct Case {
+        const char* name;
+        ClockTime clock;
+        double at, expected;
+    } cases[] = {
+        {"live", {}, 10, 0},
+        {"before the anchor instant", {.speed = 3, .anchor = Anchor{0, t0}}, -10, 0},
+        {"at speed", {.speed = 3, .anchor = Anchor{0, t0}}, 10, 30},
+        {"past a target's crossing at 1x", transition(), 200, 3'620},
+        {"never beyond the stop", transition(36'300), 1'000, 3'900},
+        {"past live's crossing it no longer grows", catchingLive(), 1'000, 6'000.0 / 9},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(c.clock.distanceTravelled(after(c.at)), c.expected, 1e-9) << c.name;
+}
+
 TEST_F(UtcTest, readingAtAnInstant)
 {
     struct Case {
@@ -142,6 +164,7 @@ TEST_F(UtcTest, readingAtAnInstant)
         {"transition: stop at the start time", transition(36'000), 180, 0, {36'000, true, false, 1}},
         {"catch-up: stop before the target, at speed", stopBeforeTarget, 49, 0, {1'490, false, false, 10}},
         {"catch-up: stopped before the target", stopBeforeTarget, 50, 0, {1'500, true, false, 10}},
+        {"catch-up whose stop time is its target stops at speed", stopAtTarget, 100, 0, {2'000, true, false, 10}},
         {"reverse catch-up past its target runs at 1x",
          {.speed = 5, .direction = reverse, .anchor = Anchor{1'000, t0}, .catchupTarget = 500}, 110, 0,
          {490, false, false, 1}},
@@ -181,6 +204,9 @@ TEST_F(UtcTest, advanceMakesTheAutomaticTransitions)
         {"catch-up whose stop comes first", stopBeforeTarget, 60, 0, {{Event::stopTimeReached, 1'500}},
          {.stopTarget = 1'500, .frozenReading = Reading{1'500, true, false, 10}, .anchor = Anchor{1'000, t0}}},
         {"catch-up still before its stop", stopBeforeTarget, 49.9, 0, {}, stopBeforeTarget},
+        {"catch-up onto a stop at its target: only the stop", stopAtTarget, 100, 0,
+         {{Event::stopTimeReached, 2'000}},
+         {.stopTarget = 2'000, .frozenReading = Reading{2'000, true, false, 10}, .anchor = Anchor{1'000, t0}}},
         {"catching up to live, not yet met", catchingLive(), 66, 33'066, {}, catchingLive()},
         {"met live time: live, forward, 1x, stop kept", reverseLive, 14'300, 47'300.25,
          {{Event::catchupCompleted, 47'300.25}}, {.stopTarget = 32'450}},
