@@ -1,0 +1,34 @@
+#pragma once
+// The few text styles and colours the windows share, derived from the application's own font
+// and palette so they follow the desktop's size and light or dark theme.
+#include <QColor>
+#include <QFont>
+
+class QLabel;
+class QWidget;
+
+namespace tarnwick::style {
+
+QFont footnote();           // small notes and status lines
+QFont subheadline(bool medium = true); // group titles
+QFont sidebarTitle();       // the serif product name over the tabs
+QFont readout();            // the HH:MM:SS readout: monospaced, medium
+QFont monospacedCaption();  // OSC command lines
+QFont monospacedDigits();   // time entry fields and timed-message times
+QFont aboutTitle();         // the About window's title
+
+QColor secondaryText(const QWidget* widget);
+QColor errorText(const QWidget* widget);
+QColor separator(const QWidget* widget);
+bool isDark(const QWidget* widget);
+
+// A footnote label: secondary colour, or red for errors. Word-wrapped and selectable text is off
+// so keyboard focus skips it.
+QLabel* footnoteLabel(QWidget* parent, bool error = false);
+void setSecondary(QLabel* label);
+void setError(QLabel* label);
+
+// A one-pixel line in the separator colour, horizontal across its parent's width.
+QWidget* separatorLine(QWidget* parent);
+
+} // namespace tarnwick::style

@@ -1,0 +1,355 @@
+#include "app/AppearanceTab.h"
+
+#include "app/AppStyle.h"
+#include "app/ColorWell.h"
+#include "app/SegmentedControl.h"
+#include "app/TimeInputs.h"
+#include "app/TimeTab.h"
+#include "face/FaceAppearance.h"
+#include "face/FaceStyles.h"
+#include "studio/RorirEdizov.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tarnwick {
+namespace {
+
+template <class E> QStringList rawTexts()
+{
+    QStringList texts;
+    for (const auto& [value, text] : EnumCases<E>::list)
+        texts << QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return texts;
+}
+
+template <class E> int indexOf(E value)
+{
+    const auto cases = allCases<E>();
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        if (cases[i] == value)
+            return int(i);
+    return 0;
+}
+
+template <class E> E caseAt(int index)
+{
+    const auto cases = allCases<E>();
+    return cases[std::size_t(std::clamp(index, 0, int(cases.size()) - 1))];
+}
+
+void setSlider(QSlider* slider, int value)
+{
+    if (slider->value() == value)
+        return;
+    const QSignalBlocker quiet(slider);
+    slider->setValue(value);
+}
+
+void setCombo(QComboBox* combo, int index)
+{
+    if (combo->currentIndex() != index)
+        combo->setCurrentIndex(index);
+}
+
+void setCheck(QCheckBox* box, bool on)
+{
+    if (box->isChecked() != on)
+        box->setChecked(on);
+}
+
+// Sliders show whole numbers; a stored 62.7 shows as 62, as the caption does.
+int truncated(double value)
+{
+    return std::isfinite(value) ? int(std::trunc(std::clamp(value, -1e9, 1e9))) : 0;
+}
+
+} // namespace
+
+double panelPlaceholderWhite(bool dark)
+{
+    return dark ? 0.12 : 0.95;
+}
+
+AppearanceTab::AppearanceTab(RorirEdizov& controller, QWidget* parent) : QWidget(parent), controller_(controller)
+{
+    labelWidth_ = fontMetrics().horizontalAdvance(QStringLiteral("Seconds hand motion")) + 14;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+
+    // 1-3: shape and size.
+    shape_ = new SegmentedControl(QStringLiteral("Face shape"), rawTexts<FaceShape>(), this);
+    connect(shape_, &SegmentedControl::activated, this, [this](int index) {
+        controller_.preferences().setEnumeration(Pref::faceShape, caseAt<FaceShape>(index));
+        written();
+    });
+    layout->addWidget(labelledRow(QStringLiteral("Face shape"), shape_, true));
+
+    auto* sizeBox = new QWidget(this);
+    auto* sizeLine = new QHBoxLayout(sizeBox);
+    sizeLine->setContentsMargins(0, 0, 0, 0);
+    sizeLine->setSpacing(6);
+    auto* low = style::footnoteLabel(sizeBox);
+    low->setText(QStringLiteral("25%"));
+    low->setWordWrap(false);
+    size_ = new QSlider(Qt::Horizontal, sizeBox);
+    size_->setRange(25, 100);
+    size_->setSingleStep(1);
+    size_->setPageStep(5);
+    size_->setAccessibleName(QStringLiteral("Face size"));
+    auto* high = style::footnoteLabel(sizeBox);
+    high->setText(QStringLiteral("100%"));
+    high->setWordWrap(false);
+    sizeLine->addWidget(low);
+    sizeLine->addWidget(size_, 1);
+    sizeLine->addWidget(high);
+    connect(size_, &QSlider::valueChanged, this, [this](int value) {
+        controller_.preferences().setReal(Pref::squareFaceSize, value);
+        written();
+    });
+    layout->addWidget(labelledRow(QStringLiteral("Face size"), sizeBox, true));
+    sizeCaption_ = style::footnoteLabel(this);
+    sizeCaption_->setAccessibleName(QString());
+    layout->addWidget(sizeCaption_);
+
+    // 4-7: only for a square face.
+    tickLayout_ = new SegmentedControl(QStringLiteral("Tick layout"), rawTexts<TickLayout>(), this);
+    connect(tickLayout_, &SegmentedControl::activated, this, [this](int index) {
+        controller_.preferences().setEnumeration(Pref::squareTickLayout, caseAt<TickLayout>(index));
+        written();
+    });
+    tickLayoutRow_ = labelledRow(QStringLiteral("Tick layout"), tickLayout_, true);
+    layout->addWidget(tickLayoutRow_);
+    rounded_ = new QCheckBox(QStringLiteral("Rounded corners"), this);
+    connect(rounded_, &QCheckBox::clicked, this, [this](bool on) {
+        controller_.preferences().setBoolean(Pref::squareRoundedCorners, on);
+        written();
+    });
+    layout->addWidget(rounded_);
+    radius_ = new QSlider(Qt::Horizontal, this);
+    radius_->setRange(1, 45);
+    radius_->setSingleStep(1);
+    radius_->setPageStep(5);
+    radius_->setAccessibleName(QStringLiteral("Corner radius"));
+    connect(radius_, &QSlider::valueChanged, this, [this](int value) {
+        controller_.preferences().setReal(Pref::squareCornerRadius, value);
+        written();
+    });
+    radiusRow_ = labelledRow(QStringLiteral("Corner radius"), radius_, true);
+    layout->addWidget(radiusRow_);
+    radiusCaption_ = style::footnoteLabel(this);
+    layout->addWidget(radiusCaption_);
+
+    // 8-9: face and panel colours.
+    faceWell_ = new ColorWell(QStringLiteral("Face colour"), this);
+    connect(faceWell_, &ColorWell::colorPicked, this,
+            [this](const QColor& c) { controller_.setColorPreference(Pref::faceColor, c); refresh(); });
+    layout->addWidget(labelledRow(QStringLiteral("Face colour"), faceWell_));
+    panelWell_ = new ColorWell(QStringLiteral("Clock panel colour"), this);
+    connect(panelWell_, &ColorWell::colorPicked, this,
+            [this](const QColor& c) { controller_.setColorPreference(Pref::panelColor, c); refresh(); });
+    layout->addWidget(labelledRow(QStringLiteral("Clock panel colour"), panelWell_));
+
+    // 10-12: hands, ticks and the tick colour.
+    hands_ = picker(QStringLiteral("Hands"), rawTexts<HandStyle>());
+    connect(hands_, &QComboBox::activated, this, [this](int index) {
+        controller_.preferences().setEnumeration(Pref::handStyle, caseAt<HandStyle>(index));
+        written();
+    });
+    layout->addWidget(labelledRow(QStringLiteral("Hands"), hands_));
+    ticks_ = picker(QStringLiteral("Ticks"), rawTexts<TickStyle>());
+    connect(ticks_, &QComboBox::activated, this, [this](int index) {
+        controller_.preferences().setEnumeration(Pref::tickStyle, caseAt<TickStyle>(index));
+        written();
+    });
+    layout->addWidget(labelledRow(QStringLiteral("Ticks"), ticks_));
+    tickWell_ = new ColorWell(QStringLiteral("Tick colour"), this);
+    connect(tickWell_, &ColorWell::colorPicked, this,
+            [this](const QColor& c) { controller_.setColorPreference(Pref::tickColor, c); refresh(); });
+    layout->addWidget(labelledRow(QStringLiteral("Tick colour"), tickWell_));
+
+    // 13-16: the seconds hand.
+    showSeconds_ = new QCheckBox(QStringLiteral("Show seconds hand"), this);
+    connect(showSeconds_, &QCheckBox::clicked, this, [this](bool on) {
+        controller_.preferences().setBoolean(Pref::showSecondsHand, on);
+        written();
+    });
+    layout->addWidget(showSeconds_);
+    motion_ = picker(QStringLiteral("Seconds hand motion"), rawTexts<SecondsHandMotion>());
+    connect(motion_, &QComboBox::activated, this, [this](int index) {
+        controller_.preferences().setEnumeration(Pref::secondsHandMotion, caseAt<SecondsHandMotion>(index));
+        written();
+    });
+    motionRow_ = labelledRow(QStringLiteral("Seconds hand motion"), motion_);
+    layout->addWidget(motionRow_);
+    hideAtSpeed_ = new QCheckBox(QStringLiteral("Hide seconds hand above"), this);
+    connect(hideAtSpeed_, &QCheckBox::clicked, this, [this](bool on) {
+        controller_.preferences().setBoolean(Pref::hideSecondsAtHighSpeed, on);
+        written();
+    });
+    layout->addWidget(hideAtSpeed_);
+    thresholdRow_ = new QWidget(this);
+    auto* thresholdLine = new QHBoxLayout(thresholdRow_);
+    // Indented under the toggle's text: the row reads as its continuation.
+    thresholdLine->setContentsMargins(24, 0, 0, 0);
+    thresholdLine->setSpacing(6);
+    threshold_ = new QLineEdit(thresholdRow_);
+    threshold_->setPlaceholderText(QStringLiteral("Speed threshold"));
+    threshold_->setAccessibleName(QStringLiteral("Seconds hand speed threshold"));
+    threshold_->setFont(style::monospacedDigits());
+    threshold_->setFixedWidth(80);
+    threshold_->setMaxLength(24);
+    auto* times = new QLabel(QStringLiteral("×"), thresholdRow_);
+    style::setSecondary(times);
+    thresholdLine->addWidget(threshold_);
+    thresholdLine->addWidget(times);
+    thresholdLine->addStretch(1);
+    connect(threshold_, &QLineEdit::editingFinished, this, &AppearanceTab::commitThreshold);
+    layout->addWidget(thresholdRow_);
+
+    // 17-18: hand colour and numerals.
+    handWell_ = new ColorWell(QStringLiteral("Hand colour"), this);
+    connect(handWell_, &ColorWell::colorPicked, this,
+            [this](const QColor& c) { controller_.setColorPreference(Pref::handColor, c); refresh(); });
+    layout->addWidget(labelledRow(QStringLiteral("Hand colour"), handWell_));
+    numerals_ = picker(QStringLiteral("Numbers"), rawTexts<NumeralStyle>());
+    connect(numerals_, &QComboBox::activated, this, [this](int index) {
+        controller_.preferences().setEnumeration(Pref::numeralStyle, caseAt<NumeralStyle>(index));
+        written();
+    });
+    layout->addWidget(labelledRow(QStringLiteral("Numbers"), numerals_));
+    layout->addStretch(1);
+
+    connect(&controller_, &RorirEdizov::changed, this, [this] {
+        if (isVisible())
+            refresh();
+    });
+    refresh();
+}
+
+QWidget* AppearanceTab::labelledRow(const QString& label, QWidget* control, bool stretchControl)
+{
+    auto* box = new QWidget(this);
+    auto* line = new QHBoxLayout(box);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    auto* text = new QLabel(label, box);
+    text->setMinimumWidth(labelWidth_);
+    text->setBuddy(control);
+    control->setParent(box);
+    line->addWidget(text);
+    line->addWidget(control, stretchControl ? 1 : 0);
+    if (!stretchControl)
+        line->addStretch(1);
+    return box;
+}
+
+QComboBox* AppearanceTab::picker(const QString& name, const QStringList& options)
+{
+    auto* combo = new QComboBox(this);
+    combo->addItems(options);
+    combo->setAccessibleName(name);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    return combo;
+}
+
+void AppearanceTab::written()
+{
+    controller_.notifyPreferencesChanged();
+    refresh();
+}
+
+void AppearanceTab::commitThreshold()
+{
+    // Whole numbers in the operator's locale (no grouping); anything else puts the stored value
+    // back. The stored value is clamped to 1-1000.
+    const QString text = threshold_->text().trimmed();
+    bool ok = false;
+    const qlonglong entered = QLocale().toLongLong(text, &ok);
+    const qlonglong plain = ok ? entered : text.toLongLong(&ok);
+    if (ok) {
+        controller_.preferences().setInteger(Pref::secondsHandThreshold, clampedSecondsHandThreshold(plain));
+        controller_.notifyPreferencesChanged();
+    }
+    const QString shown = QString::number(controller_.preferences().integer(Pref::secondsHandThreshold));
+    if (threshold_->text() != shown)
+        threshold_->setText(shown);
+    refresh();
+}
+
+void AppearanceTab::showEvent(QShowEvent* event)
+{
+    refresh();
+    QWidget::showEvent(event);
+}
+
+void AppearanceTab::changeEvent(QEvent* event)
+{
+    // The panel well's placeholder follows a switch between light and dark.
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
+    QWidget::changeEvent(event);
+}
+
+void AppearanceTab::refresh()
+{
+    const Preferences& prefs = controller_.preferences();
+    const FaceShape shape = prefs.enumeration<FaceShape>(Pref::faceShape);
+    shape_->setCurrent(indexOf(shape));
+    const double size = prefs.real(Pref::squareFaceSize);
+    setSlider(size_, std::clamp(truncated(size), 25, 100));
+    setLabelText(sizeCaption_, QStringLiteral("Face size: %1%").arg(truncated(size)));
+    size_->setAccessibleDescription(QStringLiteral("%1 percent").arg(truncated(size)));
+
+    const bool square = shape == FaceShape::square;
+    const bool roundedOn = prefs.boolean(Pref::squareRoundedCorners);
+    tickLayout_->setCurrent(indexOf(prefs.enumeration<TickLayout>(Pref::squareTickLayout)));
+    setCheck(rounded_, roundedOn);
+    const double radius = prefs.real(Pref::squareCornerRadius);
+    setSlider(radius_, std::clamp(truncated(radius), 1, 45));
+    setLabelText(radiusCaption_, QStringLiteral("Corner radius: %1%").arg(truncated(radius)));
+    radius_->setAccessibleDescription(QStringLiteral("%1 percent of face width").arg(truncated(radius)));
+    setShown(tickLayoutRow_, square);
+    setShown(rounded_, square);
+    setShown(radiusRow_, square && roundedOn);
+    setShown(radiusCaption_, square && roundedOn);
+
+    faceWell_->setColor(controller_.faceColor());
+    const QString panelText = prefs.text(Pref::panelColor);
+    if (const auto parts = RorirEdizov::colorComponents(panelText)) {
+        panelWell_->setColor(QColor::fromRgbF(float((*parts)[0]), float((*parts)[1]), float((*parts)[2])));
+    } else {
+        const float white = float(panelPlaceholderWhite(style::isDark(this)));
+        panelWell_->setColor(QColor::fromRgbF(white, white, white));
+    }
+    tickWell_->setColor(controller_.tickColor());
+    handWell_->setColor(controller_.handColor());
+
+    setCombo(hands_, indexOf(prefs.enumeration<HandStyle>(Pref::handStyle)));
+    setCombo(ticks_, indexOf(prefs.enumeration<TickStyle>(Pref::tickStyle)));
+    setCombo(numerals_, indexOf(prefs.enumeration<NumeralStyle>(Pref::numeralStyle)));
+    setCombo(motion_, indexOf(prefs.enumeration<SecondsHandMotion>(Pref::secondsHandMotion)));
+
+    const bool showSeconds = prefs.boolean(Pref::showSecondsHand);
+    const bool hide = prefs.boolean(Pref::hideSecondsAtHighSpeed);
+    setCheck(showSeconds_, showSeconds);
+    setCheck(hideAtSpeed_, hide);
+    setShown(motionRow_, showSeconds);
+    setShown(hideAtSpeed_, showSeconds);
+    setShown(thresholdRow_, showSeconds && hide);
+    if (!threshold_->hasFocus())
+        setTextIfChanged(threshold_, QString::number(prefs.integer(Pref::secondsHandThreshold)));
+}
+
+} // namespace tarnwick

@@ -1,0 +1,69 @@
+#pragma once
+// The Appearance tab: face shape and size, corners, the four colours, hands, ticks, numerals and
+// the seconds-hand options. Every control writes its preference at once; the preview picks the
+// change up on its next frame.
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSlider;
+
+namespace tarnwick {
+
+class ColorWell;
+class RorirEdizov;
+class SegmentedControl;
+
+class AppearanceTab : public QWidget {
+    Q_OBJECT
+
+public:
+    AppearanceTab(RorirEdizov& controller, QWidget* parent = nullptr);
+
+    // Re-reads every setting; touches only the widgets whose value changed.
+    void refresh();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    QWidget* labelledRow(const QString& label, QWidget* control, bool stretchControl = false);
+    QComboBox* picker(const QString& name, const QStringList& options);
+    void written();
+    void commitThreshold();
+
+    RorirEdizov& controller_;
+    int labelWidth_ = 0;
+
+    SegmentedControl* shape_ = nullptr;
+    QSlider* size_ = nullptr;
+    QLabel* sizeCaption_ = nullptr;
+    QWidget* tickLayoutRow_ = nullptr;
+    SegmentedControl* tickLayout_ = nullptr;
+    QCheckBox* rounded_ = nullptr;
+    QWidget* radiusRow_ = nullptr;
+    QSlider* radius_ = nullptr;
+    QLabel* radiusCaption_ = nullptr;
+    ColorWell* faceWell_ = nullptr;
+    ColorWell* panelWell_ = nullptr;
+    QComboBox* hands_ = nullptr;
+    QComboBox* ticks_ = nullptr;
+    ColorWell* tickWell_ = nullptr;
+    QCheckBox* showSeconds_ = nullptr;
+    QWidget* motionRow_ = nullptr;
+    QComboBox* motion_ = nullptr;
+    QCheckBox* hideAtSpeed_ = nullptr;
+    QWidget* thresholdRow_ = nullptr;
+    QLineEdit* threshold_ = nullptr;
+    ColorWell* handWell_ = nullptr;
+    QComboBox* numerals_ = nullptr;
+};
+
+// The grey the panel well shows while no panel colour is set: it stands for the window's own
+// background, light or dark.
+double panelPlaceholderWhite(bool dark);
+
+} // namespace tarnwick

@@ -1,0 +1,35 @@
+#pragma once
+// The application delegate: holds the one update checker for the life of the process and does
+// the work of "launching has finished" (the update schedule and the application icon).
+#include <QObject>
+
+#include <memory>
+
+namespace tarnwick {
+
+class MacUpdateChecker;
+class PreferencesStore;
+class ReleaseSource;
+class TimeSource;
+
+class ClockApplicationDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    // Creates the checker on `defaults` with the release service of this build. Without the
+    // update library the checker is absent and everything else works.
+    ClockApplicationDelegate(PreferencesStore& defaults, const TimeSource& time, QObject* parent = nullptr);
+    ~ClockApplicationDelegate() override;
+
+    MacUpdateChecker* updates() const;
+
+    // Starts or cancels the automatic checks and sets the application icon from the resources
+    // (a missing or unreadable icon leaves the default in place).
+    void applicationDidFinishLaunching();
+
+private:
+    std::unique_ptr<ReleaseSource> service_;
+    std::unique_ptr<MacUpdateChecker> updates_;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,185 @@
+#include "app/ClockWindow.h"
+
+#include "app/AboutTarnwick.h"
+#include "app/AppIcon.h"
+#include "app/ClockPreview.h"
+#include "app/SettingsPage.h"
+#include "app/SettingsSidebar.h"
+#include "app/SidebarDivider.h"
+#include "app/UpdateNotices.h"
+#include "face/ClockFace.h"
+#include "studio/RorirEdizov.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+
+#if TARNWICK_HAVE_UPDATES
+#include "updates/MacUpdateChecker.h"
+#endif
+
+#include <cmath>
+
+namespace tarnwick {
+
+// ---------------------------------------------------------------------------------------------
+ClockContent::ClockContent(RorirEdizov& controller, MacUpdateChecker* updates, QWidget* parent)
+    : QWidget(parent), controller_(controller), preview_(new ClockPreview(this)),
+      divider_(new SidebarDivider(this)), sidebar_(new SettingsSidebar(controller, updates, this))
+{
+    setMinimumSize(ClockWindow::minimumContentWidth, ClockWindow::minimumContentHeight);
+    connect(divider_, &SidebarDivider::dragChanged, this, &ClockContent::dragChanged);
+    connect(divider_, &SidebarDivider::dragEnded, this, &ClockContent::dragEnded);
+    connect(divider_, &SidebarDivider::stepRequested, this, [this](int direction) {
+        setPreferred(sidebar::stepped(layout_.sidebar, direction, width()));
+    });
+    connect(divider_, &SidebarDivider::widthRequested, this,
+            [this](double requested) { setPreferred(sidebar::clamp(requested, width())); });
+    // The tabs react to what the controller says changed; the face and readout follow the tick.
+    connect(&controller_, &RorirEdizov::changed, this, [this] { sidebar_->showSelectedTab(); });
+    setWindowTitle(QStringLiteral("Tarnwick"));
+}
+
+void ClockContent::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void ClockContent::relayout()
+{
+    const double w = width();
+    const double h = height();
+    layout_ = sidebar::layout(controller_.preferredSidebarWidth(), controller_.draggedSidebarWidth(), w, h);
+    // Whole pixels for the widgets; the face frame keeps the exact diameter.
+    const int sidebarWidth = int(std::lround(layout_.sidebar));
+    const int dividerWidth = int(sidebar::dividerWidth);
+    const int previewWidth = std::max(0, width() - sidebarWidth - dividerWidth);
+    preview_->setGeometry(0, 0, previewWidth, height());
+    divider_->setGeometry(previewWidth, 0, dividerWidth, height());
+    sidebar_->setGeometry(previewWidth + dividerWidth, 0, sidebarWidth, height());
+    preview_->setFaceDiameter(layout_.face);
+    divider_->setWidths(layout_.sidebar, sidebar::minimumWidth, sidebar::upperBound(w));
+}
+
+void ClockContent::dragChanged(double translation)
+{
+    const double origin = controller_.sidebarDragOrigin().value_or(layout_.sidebar);
+    controller_.setSidebarDrag(origin, sidebar::dragged(origin, translation, width()));
+    relayout();
+}
+
+void ClockContent::dragEnded()
+{
+    // Only the end of a drag writes the stored width.
+    if (const auto dragged = controller_.draggedSidebarWidth())
+        controller_.setPreferredSidebarWidth(*dragged);
+    controller_.setSidebarDrag(std::nullopt, std::nullopt);
+    relayout();
+}
+
+void ClockContent::setPreferred(double width)
+{
+    controller_.setPreferredSidebarWidth(width);
+    relayout();
+}
+
+void ClockContent::tick()
+{
+    const ClockTime::Reading reading = controller_.currentReading();
+    preview_->setFace(controller_.clockFace(reading));
+    preview_->setPanelColor(controller_.panelBackground());
+    sidebar_->refresh(reading);
+}
+
+// ---------------------------------------------------------------------------------------------
+ClockWindow::ClockWindow(PreferencesStore& store, const TimeSource& time, MacUpdateChecker* updates,
+                         QWidget* parent)
+    : QMainWindow(parent), controller_(std::make_unique<RorirEdizov>(store, time, updates)), updates_(updates)
+{
+    setWindowTitle(QStringLiteral("Tarnwick"));
+    setObjectName(QStringLiteral("clock"));
+    setWindowIcon(applicationIcon());
+    content_ = new ClockContent(*controller_, updates, this);
+    setCentralWidget(content_);
+    buildMenus();
+    alert_ = new UpdateAlert(updates, this);
+    connect(content_->sidebar()->settingsPage(), &SettingsPage::aboutRequested, this,
+            [this] { AboutTarnwick::present(this); });
+
+    // The default size is for the content; the menu bar comes on top of it.
+    resize(defaultContentWidth, defaultContentHeight + menuBar()->sizeHint().height());
+
+    displayTimer_.setInterval(16); // at most about 60 frames a second
+    displayTimer_.setTimerType(Qt::PreciseTimer);
+    connect(&displayTimer_, &QTimer::timeout, content_, &ClockContent::tick);
+    content_->tick();
+}
+
+ClockWindow::~ClockWindow()
+{
+    displayTimer_.stop();
+    if (appeared_ && controller_->isViewActive())
+        controller_->viewDisappeared();
+    // The content refers to the controller: let it go first.
+    delete takeCentralWidget();
+}
+
+void ClockWindow::buildMenus()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    QAction* quit = file->addAction(QStringLiteral("&Quit"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    QAction* about = help->addAction(QStringLiteral("About Tarnwick"));
+    about->setMenuRole(QAction::AboutRole);
+    connect(about, &QAction::triggered, this, [this] { AboutTarnwick::present(this); });
+    QAction* check = help->addAction(QStringLiteral("Check for Updates…"));
+    check->setMenuRole(QAction::ApplicationSpecificRole);
+    check->setEnabled(updates_ != nullptr);
+    connect(check, &QAction::triggered, this, &ClockWindow::checkForUpdates);
+}
+
+void ClockWindow::checkForUpdates()
+{
+    // The result is shown in this window, so it comes forward first.
+    if (isMinimized())
+        showNormal();
+    show();
+    raise();
+    activateWindow();
+#if TARNWICK_HAVE_UPDATES
+    if (updates_)
+        updates_->startCheck(true);
+#endif
+}
+
+void ClockWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!appeared_) {
+        appeared_ = true;
+        controller_->viewAppeared();
+        content_->tick();
+    }
+    displayTimer_.start();
+}
+
+void ClockWindow::closeEvent(QCloseEvent* event)
+{
+    displayTimer_.stop();
+    if (appeared_ && controller_->isViewActive())
+        controller_->viewDisappeared();
+    if (AboutTarnwick* about = AboutTarnwick::instance())
+        about->close();
+    event->accept();
+    emit closed();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,72 @@
+#include "app/CommandLine.h"
+
+#include <tarnwick/BuildSettings.h>
+
+namespace tarnwick {
+
+CommandLine CommandLine::parse(const QStringList& arguments)
+{
+    CommandLine line;
+    bool optionsEnded = false;
+    bool wantsHelp = false;
+    bool wantsVersion = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (!optionsEnded && argument == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (!optionsEnded && (argument == QLatin1String("-h") || argument == QLatin1String("--help"))) {
+            wantsHelp = true;
+        } else if (!optionsEnded &&
+                   (argument == QLatin1String("-v") || argument == QLatin1String("--version"))) {
+            wantsVersion = true;
+        } else if (!optionsEnded && argument == QLatin1String("--headless")) {
+            line.headless = true;
+        } else if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
+            line.action = Action::error;
+            line.error = QStringLiteral("unknown option '%1'").arg(argument);
+            return line;
+        } else if (!line.settingsFile.isEmpty()) {
+            line.action = Action::error;
+            line.error = QStringLiteral("only one settings file can be given");
+            return line;
+        } else if (argument.isEmpty()) {
+            line.action = Action::error;
+            line.error = QStringLiteral("the settings file name is empty");
+            return line;
+        } else {
+            line.settingsFile = argument;
+        }
+    }
+    // Help wins over everything else, then the version: both answer and leave.
+    if (wantsHelp)
+        line.action = Action::help;
+    else if (wantsVersion)
+        line.action = Action::version;
+    return line;
+}
+
+QString CommandLine::helpText(const QString& programName)
+{
+    return QStringLiteral("Usage: %1 [options] [SETTINGS.json]\n"
+                          "A show clock: an analog face running live or as a show time of its own,\n"
+                          "remote-controlled and reporting over OSC, published as video feeds.\n"
+                          "\n"
+                          "Options:\n"
+                          "  -h, --help     Show this help and exit.\n"
+                          "  -v, --version  Show the version and build number and exit.\n"
+                          "  --headless     Run without a window. The clock, OSC control and reporting,\n"
+                          "                 timed messages and video feeds keep working; Ctrl+C or\n"
+                          "                 SIGTERM stops the program.\n"
+                          "\n"
+                          "Arguments:\n"
+                          "  SETTINGS.json  A settings file to load when the program has started.\n")
+        .arg(programName);
+}
+
+QString CommandLine::versionText()
+{
+    return QStringLiteral("Tarnwick %1 (build %2)\n")
+        .arg(QString::fromUtf8(build::version), QString::fromUtf8(build::buildNumber));
+}
+
+} // namespace tarnwick

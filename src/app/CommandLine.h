@@ -1,0 +1,25 @@
+#pragma once
+// The program's command line. Parsed before any window exists, so --help and --version work
+// without a display and --headless can choose the offscreen platform in time.
+#include <QString>
+#include <QStringList>
+
+namespace tarnwick {
+
+struct CommandLine {
+    enum class Action { run, help, version, error };
+
+    Action action = Action::run;
+    bool headless = false;
+    QString settingsFile; // empty when none was given
+    QString error;        // for Action::error: what was wrong, one line
+
+    // `arguments` includes the program name first, as argv does. "--" ends the options, so a
+    // file whose name starts with "-" can still be given.
+    static CommandLine parse(const QStringList& arguments);
+
+    static QString helpText(const QString& programName);
+    static QString versionText();
+};
+
+} // namespace tarnwick

@@ -1,0 +1,134 @@
+#include "app/QuillfieldApp.h"
+
+#include "app/AppIcon.h"
+#include "app/ClockApplicationDelegate.h"
+#include "app/ClockWindow.h"
+#include "app/SignalQuit.h"
+#include "clock/TimeSource.h"
+#include "studio/LegacyMacPreferences.h"
+#include "studio/PreferencesStore.h"
+#include "studio/RorirEdizov.h"
+
+#include <tarnwick/BuildSettings.h>
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace tarnwick {
+
+int QuillfieldApp::run(int argc, char** argv)
+{
+    QStringList raw;
+    for (int i = 0; i < argc; ++i)
+        raw << QString::fromLocal8Bit(argv[i]);
+    const QString program = QFileInfo(raw.value(0, QStringLiteral("tarnwick"))).fileName();
+
+    // --help and --version answer before any display is needed. Other errors wait until Qt has
+    // taken its own options (-platform, -style ...) out of the list.
+    const CommandLine early = CommandLine::parse(raw);
+    if (early.action == CommandLine::Action::help) {
+        std::fputs(qPrintable(CommandLine::helpText(program)), stdout);
+        return 0;
+    }
+    if (early.action == CommandLine::Action::version) {
+        std::fputs(qPrintable(CommandLine::versionText()), stdout);
+        return 0;
+    }
+    // Without a window no display is needed: the feeds and the face still draw offscreen.
+    if (raw.contains(QStringLiteral("--headless")) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    QApplication::setApplicationVersion(QString::fromUtf8(build::version));
+    QApplication::setDesktopFileName(QString::fromUtf8(build::applicationId));
+    QApplication application(argc, argv);
+
+    const CommandLine line = CommandLine::parse(QCoreApplication::arguments());
+    if (line.action == CommandLine::Action::error) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", qPrintable(program),
+                     qPrintable(line.error), qPrintable(program));
+        return 2;
+    }
+
+    QuillfieldApp app(line, std::make_unique<SettingsFileStore>(SettingsFileStore::defaultPath()));
+    if (!app.start())
+        return 1;
+    const int status = QApplication::exec();
+    return status;
+}
+
+QuillfieldApp::QuillfieldApp(const CommandLine& line, std::unique_ptr<PreferencesStore> store)
+    : line_(line), store_(std::move(store))
+{
+}
+
+QuillfieldApp::~QuillfieldApp()
+{
+    // The window (or the headless controller) stops its tasks before the checker goes away.
+    window_.reset();
+    if (headless_) {
+        if (headless_->isViewActive())
+            headless_->viewDisappeared();
+        headless_.reset();
+    }
+    delegate_.reset();
+}
+
+RorirEdizov* QuillfieldApp::controller() const
+{
+    return window_ ? &window_->controller() : headless_.get();
+}
+
+bool QuillfieldApp::start()
+{
+    const TimeSource& time = SystemTimeSource::shared();
+
+    // 1. The delegate, and with it the one update checker.
+    delegate_ = std::make_unique<ClockApplicationDelegate>(*store_, time);
+
+    // 2. The earlier edition's preferences, before anything reads them.
+    LegacyMacPreferences::migrate(*store_, QString::fromUtf8(build::applicationId), legacyPreferencesPath());
+
+    signals_ = std::make_unique<SignalQuit>();
+
+    // 3. The main window with its controller, or the controller alone.
+    if (line_.headless) {
+        headless_ = std::make_unique<RorirEdizov>(*store_, time, delegate_->updates());
+        headless_->viewAppeared();
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+            if (headless_ && headless_->isViewActive())
+                headless_->viewDisappeared();
+        });
+    } else {
+        window_ = std::make_unique<ClockWindow>(*store_, time, delegate_->updates());
+        // Closing the main window ends the program.
+        QObject::connect(window_.get(), &ClockWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        window_->show();
+    }
+
+    // 4. Launching has finished.
+    delegate_->applicationDidFinishLaunching();
+
+    // 5. A settings file named on the command line.
+    if (!line_.settingsFile.isEmpty())
+        openSettingsFile(line_.settingsFile);
+    return true;
+}
+
+void QuillfieldApp::openSettingsFile(const QString& path)
+{
+    RorirEdizov* target = controller();
+    if (!target)
+        return;
+    // The controller reads, checks and applies the file; a failure changes nothing and sets its
+    // file error, which the window shows in its "Settings File" alert. Without a window the error
+    // goes to standard error instead.
+    const bool loaded = target->loadFile(path);
+    if (!loaded && headless_ && target->fileError())
+        std::fprintf(stderr, "tarnwick: %s: %s\n", qPrintable(path), qPrintable(*target->fileError()));
+}
+
+} // namespace tarnwick

@@ -1,0 +1,42 @@
+#include "app/SettingsPage.h"
+
+#include "app/Buttons.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tarnwick {
+namespace {
+
+// An empty slot takes no room and no spacing until something is put in it.
+QVBoxLayout* slot(QVBoxLayout* page, int spacing)
+{
+    auto* layout = new QVBoxLayout;
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    page->addLayout(layout);
+    return layout;
+}
+
+} // namespace
+
+SettingsPage::SettingsPage(RorirEdizov&, QWidget* parent) : QWidget(parent)
+{
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(0, 0, 0, 0);
+    page->setSpacing(16);
+    syphon_ = slot(page, 12);
+    settingsFile_ = slot(page, 8);
+    updates_ = slot(page, 8);
+
+    about_ = borderedButton(QStringLiteral("About Tarnwick"), this);
+    connect(about_, &QPushButton::clicked, this, &SettingsPage::aboutRequested);
+    auto* aboutRow = new QHBoxLayout;
+    aboutRow->addWidget(about_);
+    aboutRow->addStretch(1);
+    page->addLayout(aboutRow);
+    page->addStretch(1);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,151 @@
+#include "app/UpdateNotices.h"
+
+#include "app/AppStyle.h"
+#include "app/Buttons.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#if TARNWICK_HAVE_UPDATES
+#include "updates/MacRelease.h"
+#include "updates/MacUpdateChecker.h"
+#endif
+
+namespace tarnwick {
+
+#if TARNWICK_HAVE_UPDATES
+namespace {
+
+QString availableText(const MacRelease& release)
+{
+    return QStringLiteral("Tarnwick %1 is available.").arg(QString::fromStdString(release.label()));
+}
+
+void viewDownload(MacUpdateChecker* updates, const MacRelease& release)
+{
+    // The release service accepts only the website's own download page as the address.
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(release.downloadUrl), QUrl::StrictMode));
+    updates->dismiss(release);
+}
+
+} // namespace
+#endif
+
+UpdateBanner::UpdateBanner(MacUpdateChecker* updates, QWidget* parent) : QWidget(parent), updates_(updates)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 12, 0, 12);
+    layout->setSpacing(6);
+    text_ = new QLabel(this);
+    QFont font = style::subheadline();
+    font.setWeight(QFont::Bold);
+    text_->setFont(font);
+    text_->setWordWrap(true);
+    layout->addWidget(text_);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    auto* view = borderedButton(QStringLiteral("View Download"), this);
+    auto* dismiss = borderedButton(QStringLiteral("Dismiss"), this);
+    buttons->addWidget(view);
+    buttons->addWidget(dismiss);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+#if TARNWICK_HAVE_UPDATES
+    connect(view, &QPushButton::clicked, this, [this] {
+        if (updates_ && updates_->automaticNotice())
+            viewDownload(updates_, *updates_->automaticNotice());
+    });
+    connect(dismiss, &QPushButton::clicked, this, [this] {
+        if (updates_ && updates_->automaticNotice())
+            updates_->dismiss(*updates_->automaticNotice());
+    });
+#endif
+    hide();
+}
+
+bool UpdateBanner::wanted(bool live, const ClockTime::Reading& reading) const
+{
+#if TARNWICK_HAVE_UPDATES
+    return updates_ && updates_->automaticChecksEnabled() && updates_->automaticNotice().has_value() &&
+           (live || reading.isStopped || reading.isPaused);
+#else
+    (void)live;
+    (void)reading;
+    return false;
+#endif
+}
+
+void UpdateBanner::refresh(bool live, const ClockTime::Reading& reading)
+{
+    const bool show = wanted(live, reading);
+#if TARNWICK_HAVE_UPDATES
+    if (show) {
+        const QString text = availableText(*updates_->automaticNotice());
+        if (text_->text() != text)
+            text_->setText(text);
+    }
+#endif
+    if (isVisibleTo(parentWidget()) != show)
+        setVisible(show);
+}
+
+UpdateAlert::UpdateAlert(MacUpdateChecker* updates, QWidget* window)
+    : QObject(window), updates_(updates), window_(window)
+{
+#if TARNWICK_HAVE_UPDATES
+    if (updates)
+        connect(updates, &MacUpdateChecker::manualNoticeChanged, this, &UpdateAlert::show);
+#endif
+}
+
+void UpdateAlert::show()
+{
+#if TARNWICK_HAVE_UPDATES
+    if (!updates_ || !updates_->manualNotice())
+        return;
+    if (box_) {
+        box_->disconnect(this); // its closing must not clear the new result
+        box_->close();
+    }
+    const MacUpdateChecker::ResultNotice notice = *updates_->manualNotice();
+    auto* box = new QMessageBox(window_);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowTitle(QStringLiteral("Tarnwick Updates"));
+    box->setText(QStringLiteral("Tarnwick Updates"));
+    box->setInformativeText(notice.message());
+    box->setIcon(QMessageBox::Information);
+    box->setWindowModality(Qt::WindowModal);
+    if (notice.kind() == MacUpdateChecker::ResultNotice::Kind::available && notice.release()) {
+        const MacRelease release = *notice.release();
+        auto* view = box->addButton(QStringLiteral("View Download"), QMessageBox::AcceptRole);
+        auto* later = box->addButton(QStringLiteral("Not Now"), QMessageBox::RejectRole);
+        box->setDefaultButton(view);
+        box->setEscapeButton(later);
+        connect(view, &QPushButton::clicked, this, [this, release] {
+            if (updates_)
+                viewDownload(updates_, release);
+        });
+        connect(later, &QPushButton::clicked, this, [this, release] {
+            if (updates_)
+                updates_->dismiss(release);
+        });
+    } else {
+        auto* ok = box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
+        box->setDefaultButton(ok);
+        box->setEscapeButton(ok);
+    }
+    connect(box, &QObject::destroyed, this, [this] {
+        if (updates_ && updates_->manualNotice())
+            updates_->clearManualNotice();
+    });
+    box_ = box;
+    box->open();
+#endif
+}
+
+} // namespace tarnwick
