@@ -1,0 +1,81 @@
+// liblo's command-line tools as an outside OSC program: what they send is understood, and what we
+// send is understood by them.
+#include "osc/OSCUDP.h"
+
+#include "EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUdpSocket>
+
+#include <optional>
+#include <vector>
+
+namespace tarnwick {
+namespace {
+
+int freeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::AnyIPv4, 0);
+    return probe.localPort();
+}
+
+QString tool(const char* name)
+{
+    const QString path = QStandardPaths::findExecutable(name);
+    EXPECT_FALSE(path.isEmpty()) << name << " is missing (package liblo-tools)";
+    return path;
+}
+
+TEST(OSCInterop, ListenerDecodesWhatOscsendSends)
+{
+    const int port = freeUdpPort();
+    std::vector<std::optional<OSCMessage>> received;
+    auto result =
+        OSCUDP::listen(port, [&](auto bytes) { received.push_back(OSCMessage::fromPacket(bytes)); });
+    ASSERT_TRUE(std::holds_alternative<OSCUDP::Listener>(result));
+
+    const QString oscsend = tool("oscsend");
+    ASSERT_FALSE(oscsend.isEmpty());
+    ASSERT_EQ(QProcess::execute(oscsend, {"127.0.0.1", QString::number(port), "/x", "is", "20", "hello"}), 0);
+    ASSERT_TRUE(test::waitUntil([&] { return !received.empty(); }));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received.front(), (OSCMessage{"/x", {std::int32_t(20), std::string("hello")}}));
+}
+
+TEST(OSCInterop, OscdumpDecodesWhatWeSend)
+{
+    const QString oscdump = tool("oscdump");
+    ASSERT_FALSE(oscdump.isEmpty());
+    const int port = freeUdpPort();
+    QProcess dump;
+    dump.start(oscdump, {"-L", QString::number(port)});
+    ASSERT_TRUE(dump.waitForStarted());
+
+    // oscdump gives no sign of being ready, so send until a line comes back.
+    QByteArray output;
+    int failures = 0;
+    const OSCMessage message{"/x", {std::int32_t(20), 2.5f, std::string("hello")}};
+    const bool understood = test::waitUntil([&] {
+        output += dump.readAllStandardOutput();
+        if (output.contains('\n')) return true;
+        const auto refused = OSCUDP::send(message, "127.0.0.1", port, [&](std::optional<OSCError> error) {
+            failures += error.has_value();
+        });
+        EXPECT_EQ(refused, std::nullopt);
+        test::spin(100);
+        return false;
+    });
+    dump.kill();
+    dump.waitForFinished();
+    ASSERT_TRUE(understood);
+    EXPECT_EQ(failures, 0);
+    const QByteArray firstLine = output.left(output.indexOf('\n'));
+    EXPECT_TRUE(firstLine.endsWith(R"( /x ifs 20 2.500000 "hello")")) << firstLine.toStdString();
+}
+
+} // namespace
+} // namespace tarnwick

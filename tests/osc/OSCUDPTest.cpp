@@ -1,0 +1,296 @@
+// The UDP listener and the one-shot sender on real loopback sockets.
+#include "osc/OSCUDP.h"
+
+#include "EventLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QObject>
+#include <QUdpSocket>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+int openDescriptorCount()
+{
+    return int(QDir("/proc/self/fd").entryList(QDir::Files | QDir::System).size());
+}
+
+// A plain IPv4 UDP socket bound to `port` on every interface (0: any free port), as another
+// program would hold it.
+struct RawSocket {
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    int port = 0;
+
+    explicit RawSocket(int wanted = 0)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(std::uint16_t(wanted));
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            socklen_t length = sizeof address;
+            ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+            port = ntohs(address.sin_port);
+        }
+    }
+    ~RawSocket() { ::close(fd); }
+
+    void sendTo(int toPort, const Bytes& bytes) const
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(std::uint16_t(toPort));
+        ASSERT_EQ(::sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to),
+                  ssize_t(bytes.size()));
+    }
+};
+
+int freePort()
+{
+    return RawSocket().port;
+}
+
+OSCUDP::Listener listenOrFail(int port, OSCUDP::Receive receive)
+{
+    auto result = OSCUDP::listen(port, std::move(receive));
+    if (auto* error = std::get_if<OSCError>(&result))
+        ADD_FAILURE() << "listen on " << port << ": " << error->errorDescription();
+    return std::get<OSCUDP::Listener>(std::move(result));
+}
+
+// A message whose packet is "/x" (4 bytes), ",s" (4 bytes) and a string padded to `packetSize - 8`.
+OSCMessage messageOfSize(std::size_t packetSize)
+{
+    OSCMessage message{"/x", {std::string(packetSize - 8 - 1, 'a')}};
+    EXPECT_EQ(message.packetSize(), packetSize);
+    return message;
+}
+
+TEST(OSCUDPListen, RefusesBadPortsAndLeavesNoSocketOpen)
+{
+    RawSocket holder;
+    const struct {
+        int port;
+        OSCError expected;
+    } cases[] = {
+        {0, OSCMessage::Invalid::port},
+        {65536, OSCMessage::Invalid::port},
+        {-1, OSCMessage::Invalid::port},
+        {holder.port, OSCError::system(EADDRINUSE)},
+    };
+    for (const auto& c : cases) {
+        const int before = openDescriptorCount();
+        auto result = OSCUDP::listen(c.port, [](auto) {});
+        ASSERT_TRUE(std::holds_alternative<OSCError>(result)) << c.port;
+        EXPECT_EQ(std::get<OSCError>(result), c.expected) << c.port;
+        EXPECT_EQ(openDescriptorCount(), before) << c.port;
+    }
+    EXPECT_EQ(OSCError(OSCMessage::Invalid::port).errorDescription(), "Enter a port from 1 to 65535.");
+    EXPECT_EQ(OSCError::system(EADDRINUSE).errorDescription(), "Address already in use");
+}
+
+TEST(OSCUDPListen, DeliversABurstInBatchesOfAtMost32)
+{
+    std::vector<Bytes> received;
+    const int port = freePort();
+    auto listener =
+        listenOrFail(port, [&](auto bytes) { received.emplace_back(bytes.begin(), bytes.end()); });
+    RawSocket sender;
+    for (int i = 0; i < 40; ++i)
+        sender.sendTo(port, {std::uint8_t(i)});
+
+    // Each pass of the event loop is one readiness event; all 40 are already queued.
+    std::vector<std::size_t> batches;
+    for (int pass = 0; pass < 500 && received.size() < 40; ++pass) {
+        const std::size_t before = received.size();
+        QCoreApplication::processEvents();
+        if (received.size() > before) batches.push_back(received.size() - before);
+    }
+    EXPECT_EQ(batches, (std::vector<std::size_t>{32, 8}));
+    ASSERT_EQ(received.size(), 40u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(received[std::size_t(i)], Bytes{std::uint8_t(i)});
+}
+
+TEST(OSCUDPListen, DeliversEveryDatagramSizeWhole)
+{
+    std::vector<Bytes> received;
+    const int port = freePort();
+    auto listener =
+        listenOrFail(port, [&](auto bytes) { received.emplace_back(bytes.begin(), bytes.end()); });
+    Bytes largest(maxOSCPacketSize);
+    for (std::size_t i = 0; i < largest.size(); ++i)
+        largest[i] = std::uint8_t(i * 7);
+    const std::vector<Bytes> sent = {{}, {0x2F}, largest, {}};
+    RawSocket sender;
+    for (const auto& datagram : sent)
+        sender.sendTo(port, datagram);
+    ASSERT_TRUE(test::waitUntil([&] { return received.size() == sent.size(); }));
+    EXPECT_EQ(received, sent);
+}
+
+TEST(OSCUDPListen, DroppingTheListenerInsideReceiveStopsDeliveryAndFreesThePort)
+{
+    const int port = freePort();
+    int calls = 0;
+    std::optional<OSCUDP::Listener> listener;
+    listener = listenOrFail(port, [&](auto) {
+        ++calls;
+        listener.reset();
+    });
+    RawSocket sender;
+    for (int i = 0; i < 5; ++i)
+        sender.sendTo(port, {1, 2, 3, 4});
+    ASSERT_TRUE(test::waitUntil([&] { return calls > 0; }));
+    test::spin(50);
+    EXPECT_EQ(calls, 1);
+
+    // The socket is closed: the port can be taken again, and cancelling twice is harmless.
+    auto again = listenOrFail(port, [](auto) {});
+    EXPECT_TRUE(again.isActive());
+    again.cancel();
+    again.cancel();
+    EXPECT_FALSE(again.isActive());
+    EXPECT_EQ(RawSocket(port).port, port);
+}
+
+// Collects what reaches one local UDP port.
+struct Receiver {
+    QUdpSocket socket;
+    std::vector<QByteArray> datagrams;
+
+    Receiver()
+    {
+        EXPECT_TRUE(socket.bind(QHostAddress::LocalHost, 0));
+        QObject::connect(&socket, &QUdpSocket::readyRead, [this] {
+            while (socket.hasPendingDatagrams())
+                datagrams.push_back(socket.receiveDatagram().data());
+        });
+    }
+    int port() const { return socket.localPort(); }
+};
+
+struct Outcome {
+    int calls = 0;
+    std::optional<OSCError> error;
+    OSCUDP::Completion completion()
+    {
+        return [this](std::optional<OSCError> e) {
+            ++calls;
+            error = std::move(e);
+        };
+    }
+};
+
+TEST(OSCUDPSend, ValidatesTheDestinationBeforeSending)
+{
+    Receiver receiver;
+    const OSCMessage message{"/clock/event", {std::string("started"), std::string("09:00:00")}};
+    const struct {
+        std::string host;
+        int port;
+        std::optional<OSCError> expected;
+    } cases[] = {
+        {" 127.0.0.1 ", receiver.port(), std::nullopt},
+        {"\tlocalhost\n", receiver.port(), std::nullopt},
+        {"local host", receiver.port(), OSCMessage::Invalid::destination},
+        {"", receiver.port(), OSCMessage::Invalid::destination},
+        {" \n ", receiver.port(), OSCMessage::Invalid::destination},
+        {"127.0.0.1", 70000, OSCMessage::Invalid::destination},
+        {"127.0.0.1", 0, OSCMessage::Invalid::destination},
+    };
+    int delivered = 0;
+    for (const auto& c : cases) {
+        Outcome outcome;
+        EXPECT_EQ(OSCUDP::send(message, c.host, c.port, outcome.completion()), c.expected) << c.host;
+        if (c.expected) {
+            test::spin(20);
+            EXPECT_EQ(outcome.calls, 0) << c.host;
+            continue;
+        }
+        ++delivered;
+        ASSERT_TRUE(test::waitUntil([&] { return receiver.datagrams.size() == std::size_t(delivered); }));
+        EXPECT_EQ(outcome.calls, 1) << c.host;
+        EXPECT_EQ(outcome.error, std::nullopt) << c.host;
+        const QByteArray& last = receiver.datagrams.back();
+        EXPECT_EQ(OSCMessage::fromPacket(
+                      {reinterpret_cast<const std::uint8_t*>(last.data()), std::size_t(last.size())}),
+                  message);
+    }
+    EXPECT_EQ(OSCError(OSCMessage::Invalid::destination).errorDescription(),
+              "Enter a destination host and port.");
+}
+
+TEST(OSCUDPSend, RefusesPacketsOverTheLimitAndSendsTheLargestThatFits)
+{
+    // OSC packets are whole 4-byte words, so 65,504 is the largest that fits under 65,507.
+    Receiver receiver;
+    Outcome refused;
+    EXPECT_EQ(OSCUDP::send(messageOfSize(65'508), "127.0.0.1", receiver.port(), refused.completion()),
+              OSCError(OSCMessage::Invalid::message));
+    Outcome sent;
+    EXPECT_EQ(OSCUDP::send(messageOfSize(65'504), "127.0.0.1", receiver.port(), sent.completion()),
+              std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return sent.calls == 1 && !receiver.datagrams.empty(); }));
+    EXPECT_EQ(sent.error, std::nullopt);
+    EXPECT_EQ(receiver.datagrams.front().size(), 65'504);
+    test::spin(50);
+    EXPECT_EQ(refused.calls, 0);
+    EXPECT_EQ(receiver.datagrams.size(), 1u);
+}
+
+TEST(OSCUDPSend, CompletesOnceWithTheTimeoutWhenTheNetworkIsSlower)
+{
+    // A zero timeout is queued before the address lookup starts, so it always wins; the lookup's
+    // late answer must then neither send nor complete a second time.
+    Receiver receiver;
+    Outcome outcome;
+    ASSERT_EQ(OSCUDP::send(OSCMessage{"/x", {}}, "127.0.0.1", receiver.port(), outcome.completion(), nullptr,
+                           std::chrono::milliseconds(0)),
+              std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return outcome.calls > 0; }));
+    test::spin(200);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.error, OSCError::system(ETIMEDOUT));
+    EXPECT_TRUE(receiver.datagrams.empty());
+}
+
+TEST(OSCUDPSend, ReportsNetworkFailuresAndNothingOnceTheOwnerIsGone)
+{
+    Receiver receiver;
+    Outcome unresolvable;
+    ASSERT_EQ(OSCUDP::send(OSCMessage{"/x", {}}, "no-such-host.invalid", 9, unresolvable.completion()),
+              std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return unresolvable.calls > 0; }, 10'000));
+    ASSERT_TRUE(unresolvable.error.has_value());
+    EXPECT_FALSE(unresolvable.error->errorDescription().empty());
+
+    Outcome abandoned;
+    auto* owner = new QObject;
+    ASSERT_EQ(OSCUDP::send(OSCMessage{"/x", {}}, "127.0.0.1", receiver.port(), abandoned.completion(), owner),
+              std::nullopt);
+    delete owner;
+    test::spin(200);
+    EXPECT_EQ(abandoned.calls, 0);
+    EXPECT_TRUE(receiver.datagrams.empty());
+}
+
+} // namespace
+} // namespace tarnwick
