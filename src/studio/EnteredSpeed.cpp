@@ -9,7 +9,8 @@ namespace {
 
 // libstdc++'s regex matcher recurses once per character, so a text of tens of thousands of
 // digits (a remote command can carry that many) would overflow the stack. No multiplier in
-// range needs more characters than this, leading zeros and long fractions included.
+// range needs more characters than this, leading zeros and long fractions included
+// (EnteredSpeed.AHugePastedTextIsRejectedNotACrash).
 constexpr qsizetype longestSpeedText = 256;
 
 } // namespace

@@ -37,7 +37,8 @@ void LegacyMacPreferences::migrate(PreferencesStore& defaults, const QString& do
     // values this loop writes.
     const QVariantMap current = defaults.snapshot();
     const QString marker = toQString(markerKey);
-    // The INI file keeps a boolean as the text "true", which asBool accepts.
+    // The INI file keeps a boolean as the text "true", which asBool accepts
+    // (Migration.OnlyAMarkerThatReadsAsTrueStopsIt).
     if (PreferencesStore::asBool(current.value(marker)) == true) return;
     const QVariantMap legacy = readLegacyDomain(legacyPath);
     for (std::string_view name : keys) {

@@ -1,5 +1,7 @@
 #include "studio/PreferencesStore.h"
 
+#include "studio/DecimalInteger.h"
+
 #include <QMetaType>
 
 #include <cmath>
@@ -12,30 +14,6 @@ namespace {
 bool isAsciiDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
-}
-
-// An optional single sign and one or more ASCII digits, nothing else; nothing when the value
-// does not fit in 64 bits. Hand-rolled because QString::toLongLong skips surrounding spaces.
-std::optional<qint64> parseDecimalInteger(const QString& text)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-    if (i == text.size()) return std::nullopt;
-    // Accumulate towards the negative side, which holds one more value than the positive side.
-    constexpr qint64 lowest = std::numeric_limits<qint64>::min();
-    qint64 result = 0;
-    for (; i < text.size(); ++i) {
-        if (!isAsciiDigit(text[i])) return std::nullopt;
-        const int digit = text[i].unicode() - u'0';
-        if (result < (lowest + digit) / 10) return std::nullopt;
-        result = result * 10 - digit;
-    }
-    if (!negative) {
-        if (result == lowest) return std::nullopt;
-        result = -result;
-    }
-    return result;
 }
 
 // Sign, digits with an optional fraction (or a bare fraction), an optional exponent; the whole
@@ -100,7 +78,7 @@ std::optional<qint64> PreferencesStore::asInteger(const QVariant& value)
         return qint64(v);
     }
     case QMetaType::QString:
-        return parseDecimalInteger(value.toString());
+        return decimalInteger(value.toString());
     default:
         return std::nullopt;
     }

@@ -18,7 +18,8 @@ struct SettingsFileStore::Impl {
     // QSettings keeps an error status once set, so after a failure a fresh object is opened to
     // see whether the next write succeeds. Opened before the old one closes, it shares the
     // process's in-memory copy of the file, changes that did not reach the disk included: they
-    // go out with the next successful write.
+    // go out with the next successful write
+    // (StoreFile.AFailedWriteIsReportedAndGoesOutWithTheNextGoodOne).
     void prepare()
     {
         if (!writeOk) settings = open(path);

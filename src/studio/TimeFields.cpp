@@ -1,5 +1,7 @@
 #include "studio/TimeFields.h"
 
+#include "studio/DecimalInteger.h"
+
 #include <cmath>
 #include <limits>
 
@@ -7,31 +9,9 @@ namespace tarnwick {
 
 namespace {
 
-// Optional single sign, then ASCII digits only; nothing on overflow. Sign and digits are
-// checked by hand because QString::toLongLong tolerates surrounding white space.
-std::optional<qint64> strictInteger(const QString& text)
-{
-    qsizetype i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-    if (i == text.size()) return std::nullopt;
-    constexpr qint64 lowest = std::numeric_limits<qint64>::min();
-    qint64 result = 0; // accumulated negatively: the negative side holds one more value
-    for (; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c < u'0' || c > u'9') return std::nullopt;
-        const int digit = c.unicode() - u'0';
-        if (result < (lowest + digit) / 10) return std::nullopt;
-        result = result * 10 - digit;
-    }
-    if (negative) return result;
-    if (result == lowest) return std::nullopt;
-    return -result;
-}
-
 std::optional<qint64> inRange(const QString& text, qint64 highest)
 {
-    const auto v = strictInteger(text);
+    const auto v = decimalInteger(text);
     if (!v || *v < 0 || *v > highest) return std::nullopt;
     return v;
 }
