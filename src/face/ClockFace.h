@@ -26,8 +26,8 @@ struct ClockFace {
     TickStyle ticks = TickStyle::all;
     NumeralStyle numerals = NumeralStyle::arabic;
     FaceShape shape = FaceShape::round;
-    double faceSize = 100;          // percent of the smaller side of the surface
-    double squareCornerRadius = 0;  // percent of the face side; 0 is sharp
+    double faceSize = 100;         // percent of the smaller side of the surface
+    double squareCornerRadius = 0; // percent of the face side; 0 is sharp
     TickLayout tickLayout = TickLayout::circular;
     SecondsHandMotion secondsHandMotion = SecondsHandMotion::smooth;
 

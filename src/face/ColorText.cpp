@@ -15,16 +15,17 @@ std::optional<double> strictNumber(std::string_view piece)
 {
     if (piece.size() > 1 && piece.front() == '+' && piece[1] != '-' && piece[1] != '+')
         piece.remove_prefix(1);
-    if (piece.empty())
-        return std::nullopt;
+    if (piece.empty()) return std::nullopt;
     double value = 0;
     const auto [end, error] = std::from_chars(piece.data(), piece.data() + piece.size(), value);
-    if (error != std::errc{} || end != piece.data() + piece.size())
-        return std::nullopt;
+    if (error != std::errc{} || end != piece.data() + piece.size()) return std::nullopt;
     return value;
 }
 
-double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+double linear(double c)
+{
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
 
 } // namespace
 
@@ -35,18 +36,16 @@ std::optional<ColorComponents> colorComponents(std::string_view text)
     std::size_t start = 0;
     while (true) {
         const std::size_t comma = text.find(',', start);
-        const std::string_view piece = text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
+        const std::string_view piece =
+            text.substr(start, comma == std::string_view::npos ? text.npos : comma - start);
         if (const auto number = strictNumber(piece)) {
-            if (count == result.size())
-                return std::nullopt; // a fourth number
+            if (count == result.size()) return std::nullopt; // a fourth number
             result[count++] = *number;
         }
-        if (comma == std::string_view::npos)
-            break;
+        if (comma == std::string_view::npos) break;
         start = comma + 1;
     }
-    if (count != result.size())
-        return std::nullopt;
+    if (count != result.size()) return std::nullopt;
     for (const double c : result)
         if (!(c >= 0 && c <= 1)) // NaN fails too
             return std::nullopt;
@@ -62,8 +61,7 @@ std::string storedValue(const std::array<float, 3>& components)
             c = 0;
         else if (c > 1)
             c = 1;
-        if (i > 0)
-            text += ',';
+        if (i > 0) text += ',';
         text += shortestDecimal(c);
     }
     return text;

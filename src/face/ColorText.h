@@ -27,6 +27,9 @@ double relativeLuminance(const ColorComponents& components);
 // Black or white, whichever contrasts better with the face colour.
 FaceColor ink(const ColorComponents& faceComponents);
 
-inline FaceColor opaqueColor(const ColorComponents& c) { return {c[0], c[1], c[2], 1}; }
+inline FaceColor opaqueColor(const ColorComponents& c)
+{
+    return {c[0], c[1], c[2], 1};
+}
 
 } // namespace tarnwick

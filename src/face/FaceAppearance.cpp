@@ -9,26 +9,26 @@ ColorComponents faceComponents(const FaceAppearance& appearance)
     return colorComponents(appearance.faceColor).value_or(defaultFaceComponents);
 }
 
-FaceColor inkColor(const FaceAppearance& appearance) { return ink(faceComponents(appearance)); }
+FaceColor inkColor(const FaceAppearance& appearance)
+{
+    return ink(faceComponents(appearance));
+}
 
 FaceColor tickColor(const FaceAppearance& appearance)
 {
-    if (const auto c = colorComponents(appearance.tickColor))
-        return opaqueColor(*c);
+    if (const auto c = colorComponents(appearance.tickColor)) return opaqueColor(*c);
     return inkColor(appearance);
 }
 
 FaceColor handColor(const FaceAppearance& appearance)
 {
-    if (const auto c = colorComponents(appearance.handColor))
-        return opaqueColor(*c);
+    if (const auto c = colorComponents(appearance.handColor)) return opaqueColor(*c);
     return inkColor(appearance);
 }
 
 std::optional<FaceColor> panelBackground(const FaceAppearance& appearance)
 {
-    if (const auto c = colorComponents(appearance.panelColor))
-        return opaqueColor(*c);
+    if (const auto c = colorComponents(appearance.panelColor)) return opaqueColor(*c);
     return std::nullopt;
 }
 
@@ -59,6 +59,9 @@ ClockFace clockFace(const FaceAppearance& appearance, double seconds, double mul
     return result;
 }
 
-std::int64_t clampedSecondsHandThreshold(std::int64_t entered) { return std::clamp<std::int64_t>(entered, 1, 1000); }
+std::int64_t clampedSecondsHandThreshold(std::int64_t entered)
+{
+    return std::clamp<std::int64_t>(entered, 1, 1000);
+}
 
 } // namespace tarnwick

@@ -11,11 +11,17 @@ constexpr double twoPi = 2 * std::numbers::pi;
 
 // Folds a fraction of a turn into [0, 1), so that a full turn (43200 s on the hour hand) lands
 // exactly where zero does.
-double turn(double fraction) { return fraction - std::floor(fraction); }
+double turn(double fraction)
+{
+    return fraction - std::floor(fraction);
+}
 
-double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
+double finiteOr(double value, double fallback)
+{
+    return std::isfinite(value) ? value : fallback;
+}
 
-constexpr std::array<std::string_view, 12> arabicTexts{"1", "2", "3", "4", "5", "6",
+constexpr std::array<std::string_view, 12> arabicTexts{"1", "2", "3", "4",  "5",  "6",
                                                        "7", "8", "9", "10", "11", "12"};
 constexpr std::array<std::string_view, 12> romanTexts{"I",   "II",   "III", "IV", "V",  "VI",
                                                       "VII", "VIII", "IX",  "X",  "XI", "XII"};
@@ -52,8 +58,8 @@ FaceHand hand(const Frame& f, const ClockFace& face, double fraction, double len
     FaceHand h;
     h.color = face.handColor;
     if (face.hands == HandStyle::baton) {
-        h.line = FaceLine{f.along(fraction, -0.09 * R), f.along(fraction, length), widthFactor * R, LineCap::round,
-                          face.handColor};
+        h.line = FaceLine{f.along(fraction, -0.09 * R), f.along(fraction, length), widthFactor * R,
+                          LineCap::round, face.handColor};
         return h;
     }
     const double theta = twoPi * fraction;
@@ -73,8 +79,7 @@ FaceHand hand(const Frame& f, const ClockFace& face, double fraction, double len
 
 double reach(TickLayout layout, double at, double radius, double cornerRadius)
 {
-    if (layout == TickLayout::circular)
-        return radius;
+    if (layout == TickLayout::circular) return radius;
     const double theta = twoPi * turn(at);
     const double s = std::abs(std::sin(theta));
     const double k = std::abs(std::cos(theta));
@@ -109,31 +114,31 @@ void layoutFace(const ClockFace& face, double width, double height, FaceDrawing&
     out.radius = R;
     out.cornerRadius = square ? c : 0;
     out.layout = f.layout;
-    out.outline = FaceOutline{face.shape,
-                              f.centre,
-                              S,
-                              square ? c : 0,
-                              f.layout == TickLayout::squareEdge ? CornerStyle::circular : CornerStyle::continuous,
-                              face.faceColor,
-                              face.ink.withOpacity(0.18),
-                              0.01 * R};
+    out.outline =
+        FaceOutline{face.shape,
+                    f.centre,
+                    S,
+                    square ? c : 0,
+                    f.layout == TickLayout::squareEdge ? CornerStyle::circular : CornerStyle::continuous,
+                    face.faceColor,
+                    face.ink.withOpacity(0.18),
+                    0.01 * R};
 
     out.tickLines.clear();
     out.tickDots.clear();
     if (face.ticks != TickStyle::none) {
         for (int i = 0; i < 60; ++i) {
             const bool major = i % 5 == 0;
-            if (face.ticks == TickStyle::hours && !major)
-                continue;
+            if (face.ticks == TickStyle::hours && !major) continue;
             const double fraction = i / 60.0;
             const double rho = f.reachAt(fraction);
             if (face.ticks == TickStyle::dots) {
                 out.tickDots.push_back({f.along(fraction, 0.9 * rho), (major ? 0.018 : 0.008) * R,
                                         face.tickColor.withOpacity(major ? 1.0 : 0.65)});
             } else {
-                out.tickLines.push_back({f.along(fraction, (major ? 0.85 : 0.9) * rho), f.along(fraction, 0.94 * rho),
-                                         (major ? 0.015 : 0.006) * R, LineCap::round,
-                                         face.tickColor.withOpacity(major ? 1.0 : 0.6)});
+                out.tickLines.push_back({f.along(fraction, (major ? 0.85 : 0.9) * rho),
+                                         f.along(fraction, 0.94 * rho), (major ? 0.015 : 0.006) * R,
+                                         LineCap::round, face.tickColor.withOpacity(major ? 1.0 : 0.6)});
             }
         }
     }
@@ -141,8 +146,7 @@ void layoutFace(const ClockFace& face, double width, double height, FaceDrawing&
     out.numerals.clear();
     for (int v = 1; v <= 12; ++v) {
         const std::string_view text = numeralText(face.numerals, v);
-        if (text.empty())
-            continue;
+        if (text.empty()) continue;
         const double fraction = v / 12.0;
         out.numerals.push_back({text, f.along(fraction, 0.71 * f.reachAt(fraction)), 0.145 * R, face.ink});
     }
@@ -153,11 +157,13 @@ void layoutFace(const ClockFace& face, double width, double height, FaceDrawing&
 
     out.secondsHand.reset();
     if (face.showSecondsHand) {
-        const double t = face.secondsHandMotion == SecondsHandMotion::mechanicalTick ? std::floor(seconds) : seconds;
+        const double t =
+            face.secondsHandMotion == SecondsHandMotion::mechanicalTick ? std::floor(seconds) : seconds;
         const double fraction = turn(t / 60);
-        out.secondsHand = FaceLine{f.along(fraction, -0.16 * R), f.along(fraction, 0.79 * f.reachAt(fraction)),
-                                   (face.hands == HandStyle::baton ? 0.026 : 0.015) * R, LineCap::round,
-                                   face.handColor.withOpacity(0.8)};
+        out.secondsHand =
+            FaceLine{f.along(fraction, -0.16 * R), f.along(fraction, 0.79 * f.reachAt(fraction)),
+                     (face.hands == HandStyle::baton ? 0.026 : 0.015) * R, LineCap::round,
+                     face.handColor.withOpacity(0.8)};
     }
 
     out.hub = {f.centre, 0.033 * R, face.handColor};

@@ -9,12 +9,15 @@
 namespace tarnwick {
 namespace {
 
-QPointF toQPoint(const FacePoint& p) { return {p.x, p.y}; }
+QPointF toQPoint(const FacePoint& p)
+{
+    return {p.x, p.y};
+}
 
-// How far along each side a continuous corner starts, as a multiple of the corner radius. A single
-// cubic with both control points on the corner has zero curvature where it meets the sides; this
-// length puts the middle of the curve where a circular corner of the same radius has its middle.
-constexpr qreal continuousCornerReach = 2.343;
+// How far along each side a continuous corner starts, as a multiple of the corner radius: the usual
+// run-in of a continuous corner. A single cubic with both control points on the corner has zero
+// curvature where it meets the sides, so the outline bends without the jump a circular arc has.
+constexpr qreal continuousCornerReach = 1.528;
 
 QPainterPath continuousRoundedSquare(QRectF r, qreal radius)
 {
@@ -97,8 +100,7 @@ void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, TextPa
 {
     layoutFace(face, size.width(), size.height(), scratch);
     const FaceDrawing& d = scratch;
-    if (!(d.radius > 0))
-        return;
+    if (!(d.radius > 0)) return;
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);

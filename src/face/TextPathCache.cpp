@@ -68,10 +68,8 @@ TextPathCache::TextPathCache(const QFont& font) : font_(font)
 
 const TextPathCache::Glyph& TextPathCache::glyph(char32_t codePoint)
 {
-    if (auto found = glyphs_.find(codePoint); found != glyphs_.end())
-        return found->second;
-    if (glyphs_.size() >= maximumGlyphs)
-        glyphs_.clear();
+    if (auto found = glyphs_.find(codePoint); found != glyphs_.end()) return found->second;
+    if (glyphs_.size() >= maximumGlyphs) glyphs_.clear();
     const QString text = QString::fromUcs4(&codePoint, 1);
     Glyph g;
     g.path.addText(0, 0, font_, text);
@@ -89,8 +87,7 @@ qreal TextPathCache::advance(QStringView text, qreal pixelSize)
 void TextPathCache::drawCentred(QPainter& painter, QStringView text, QPointF centre, qreal pixelSize,
                                 const QColor& color)
 {
-    if (text.isEmpty() || !(pixelSize > 0))
-        return;
+    if (text.isEmpty() || !(pixelSize > 0)) return;
     const qreal scale = pixelSize / referencePixelSize;
     const qreal width = advance(text, referencePixelSize);
     painter.save();

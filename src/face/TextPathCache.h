@@ -29,7 +29,8 @@ public:
 
     // Fills `text` at `pixelSize` (the em size, in the painter's units) so that its line box
     // (total advance wide, ascent plus descent high) is centred on `centre`.
-    void drawCentred(QPainter& painter, QStringView text, QPointF centre, qreal pixelSize, const QColor& color);
+    void drawCentred(QPainter& painter, QStringView text, QPointF centre, qreal pixelSize,
+                     const QColor& color);
 
     // The line box of `text` at `pixelSize`, as drawCentred centres it.
     qreal advance(QStringView text, qreal pixelSize);

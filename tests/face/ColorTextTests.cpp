@@ -30,7 +30,7 @@ TEST(ColorText, ReadsExactlyThreeComponentsInRange)
     } cases[] = {
         {"0.2,0.4,0.6", C{0.2, 0.4, 0.6}},
         {"0.5,0.5,0.5", C{0.5, 0.5, 0.5}},
-        {"1,,0,0", C{1, 0, 0}},           // empty pieces are dropped
+        {"1,,0,0", C{1, 0, 0}},              // empty pieces are dropped
         {"0.1,x,0.2,0.3", C{0.1, 0.2, 0.3}}, // so are words
         {"1.0,0.0,1e-1", C{1, 0, 0.1}},
         {"0.2, 0.4, 0.6", std::nullopt}, // spaces: two pieces fail, one number is left
@@ -75,12 +75,10 @@ TEST(ColorText, InkContrastsWithTheFace)
         ColorComponents face;
         FaceColor expected;
     } cases[] = {
-        {{0.95, 0.88, 0.71}, black},
-        {{0, 0, 0}, white},
+        {{0.95, 0.88, 0.71}, black}, {{0, 0, 0}, white},
         {{0.46, 0.46, 0.46}, white}, // luminance just below 0.179
         {{0.47, 0.47, 0.47}, black}, // just above
-        {{0, 0, 1}, white},
-        {{1, 0, 0}, black},
+        {{0, 0, 1}, white},          {{1, 0, 0}, black},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ink(c.face), c.expected) << c.face[0] << "," << c.face[1] << "," << c.face[2];
@@ -142,12 +140,8 @@ TEST(FaceAppearanceRules, SecondsHandHidesOnlyAboveTheThreshold)
         double multiplier;
         bool shown;
     } cases[] = {
-        {true, true, 10, 10, true},
-        {true, true, 10, 10.5, false},
-        {true, true, 10, 0.01, true},
-        {true, false, 10, 1000, true},
-        {false, false, 10, 1, false},
-        {false, true, 10, 1, false},
+        {true, true, 10, 10, true},     {true, true, 10, 10.5, false}, {true, true, 10, 0.01, true},
+        {true, false, 10, 1000, true},  {false, false, 10, 1, false},  {false, true, 10, 1, false},
         {true, true, 5000, 1000, true}, // a stored value outside the field's range is used as stored
     };
     for (const Case& c : cases) {
@@ -187,7 +181,8 @@ TEST(FaceAppearanceRules, AssemblesTheStoredSettings)
 
 TEST(FaceAppearanceRules, ThresholdEntryIsClamped)
 {
-    const std::pair<std::int64_t, std::int64_t> cases[] = {{0, 1}, {-7, 1}, {1, 1}, {30, 30}, {1000, 1000}, {5000, 1000}};
+    const std::pair<std::int64_t, std::int64_t> cases[] = {{0, 1},   {-7, 1},      {1, 1},
+                                                           {30, 30}, {1000, 1000}, {5000, 1000}};
     for (const auto& [entered, stored] : cases)
         EXPECT_EQ(clampedSecondsHandThreshold(entered), stored) << entered;
 }

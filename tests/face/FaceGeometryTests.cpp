@@ -11,7 +11,10 @@ namespace {
 
 constexpr double sqrt2 = std::numbers::sqrt2;
 
-double distance(FacePoint a, FacePoint b) { return std::hypot(a.x - b.x, a.y - b.y); }
+double distance(FacePoint a, FacePoint b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 // The direction of `p` seen from `centre`, as a fraction of a turn clockwise from twelve.
 double fractionOf(FacePoint centre, FacePoint p)
@@ -132,8 +135,8 @@ TEST(FaceLayout, HandsPointAtTheirTimes)
         double second;
     } cases[] = {
         {0, 0, 0, 0},
-        {10800, 0.25, 0, 0},    // 03:00
-        {43200, 0, 0, 0},       // noon draws as midnight
+        {10800, 0.25, 0, 0}, // 03:00
+        {43200, 0, 0, 0},    // noon draws as midnight
         {86399, 86399.0 / 43200 - 1, 86399.0 / 3600 - 23, 59.0 / 60},
         {16215, 16215.0 / 43200, 16215.0 / 3600 - 4, 0.25},
     };

@@ -32,7 +32,10 @@ ClockFace bareFace(double seconds)
     return face;
 }
 
-QColor pixel(const QImage& image, double x, double y) { return image.pixelColor(int(x), int(y)); }
+QColor pixel(const QImage& image, double x, double y)
+{
+    return image.pixelColor(int(x), int(y));
+}
 
 bool isColour(QColor actual, int r, int g, int b, int tolerance = 8)
 {
@@ -42,16 +45,17 @@ bool isColour(QColor actual, int r, int g, int b, int tolerance = 8)
 
 MATCHER_P3(IsRgb, r, g, b, "")
 {
-    *result_listener << "is " << arg.red() << "," << arg.green() << "," << arg.blue() << " alpha " << arg.alpha();
+    *result_listener << "is " << arg.red() << "," << arg.green() << "," << arg.blue() << " alpha "
+                     << arg.alpha();
     return isColour(arg, r, g, b);
 }
 
 TEST(FaceRender, HourHandPointsRightAtThree)
 {
     FaceRenderer renderer;
-    const QImage& image = renderer.render(bareFace(10800), {400, 400}); // R = 200, centre 200
-    EXPECT_THAT(pixel(image, 200 + 0.3 * 200, 200), IsRgb(255, 0, 0));   // hour hand
-    EXPECT_THAT(pixel(image, 200, 200 - 0.5 * 200), IsRgb(255, 0, 0));   // minute hand, up
+    const QImage& image = renderer.render(bareFace(10800), {400, 400});    // R = 200, centre 200
+    EXPECT_THAT(pixel(image, 200 + 0.3 * 200, 200), IsRgb(255, 0, 0));     // hour hand
+    EXPECT_THAT(pixel(image, 200, 200 - 0.5 * 200), IsRgb(255, 0, 0));     // minute hand, up
     EXPECT_THAT(pixel(image, 200 - 0.3 * 200, 200), IsRgb(255, 255, 255)); // nothing points left
     EXPECT_THAT(pixel(image, 200, 200 + 0.3 * 200), IsRgb(255, 255, 255)); // nor down
 }
@@ -103,7 +107,8 @@ TEST(FaceRender, SecondsHandHidesAboveTheThreshold)
     a.faceSize = 100;
     FaceRenderer renderer;
     // 00:00:15: the seconds hand alone points right; drawn at opacity 0.8 over white.
-    EXPECT_THAT(pixel(renderer.render(clockFace(a, 15, 10), {400, 400}), 200 + 0.6 * 200, 200), IsRgb(255, 51, 51));
+    EXPECT_THAT(pixel(renderer.render(clockFace(a, 15, 10), {400, 400}), 200 + 0.6 * 200, 200),
+                IsRgb(255, 51, 51));
     EXPECT_THAT(pixel(renderer.render(clockFace(a, 15, 10.5), {400, 400}), 200 + 0.6 * 200, 200),
                 IsRgb(255, 255, 255));
 }

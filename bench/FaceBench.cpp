@@ -1,0 +1,52 @@
+// Full face (all marks, Arabic numerals, classic hands, seconds hand) rendered into one reused image,
+// as the preview and the face feed do every frame.
+#include "face/FaceAppearance.h"
+#include "face/FacePainter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+
+namespace {
+
+using namespace tarnwick;
+
+// Fonts need a GUI application; the benchmark program's main does not make one. Another benchmark
+// file may already have made one, so make it only when none exists.
+void ensureGuiApplication()
+{
+    if (QCoreApplication::instance()) return;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "tarnwick-bench";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+}
+
+void renderFace(benchmark::State& state, int side)
+{
+    ensureGuiApplication();
+    FaceAppearance a;
+    a.faceColor = "0.95,0.88,0.71";
+    a.hands = HandStyle::classic;
+    a.ticks = TickStyle::all;
+    a.numerals = NumeralStyle::arabic;
+    a.showSecondsHand = true;
+    a.faceSize = 100;
+    FaceRenderer renderer;
+    double seconds = 10 * 3600 + 8 * 60 + 36;
+    for (auto _ : state) {
+        seconds += 1.0 / 60; // a new reading every frame, as the display does
+        const QImage& image = renderer.render(clockFace(a, seconds, 1), {side, side});
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
+// Named by hand: an argument would add a second "/1024" to the name.
+const bool registered = [] {
+    benchmark::RegisterBenchmark("Face/render/1024", renderFace, 1024)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Face/render/512", renderFace, 512)->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+} // namespace
