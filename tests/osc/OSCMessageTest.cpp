@@ -1,5 +1,6 @@
 #include "OSCTestBytes.h"
 #include "osc/OSCCommand.h"
+#include "OSCTestPrint.h"
 #include "osc/OSCMessage.h"
 
 #include <gtest/gtest.h>

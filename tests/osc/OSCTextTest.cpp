@@ -1,3 +1,4 @@
+#include "OSCTestPrint.h"
 #include "osc/OSCMessage.h"
 
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace tarnwick {
@@ -68,21 +70,24 @@ TEST(OSCText, RefusesInvalidLines)
 }
 
 // The number syntax is the POSIX one even when the process runs in a locale whose decimal
-// separator is a comma. The locale is compiled into a temporary folder, as test machines often
-// carry only the C locale.
+// separator is a comma. Such a locale is compiled into a temporary folder (numbers only, so it
+// takes milliseconds), as test machines often carry only the C locale.
 TEST(OSCText, NumbersIgnoreTheProcessLocale)
 {
     const auto dir = std::filesystem::temp_directory_path() / ("tarnwick-locale-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
-    const std::string build = "localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
-    std::system(build.c_str()); // warns and exits non-zero on harmless locale-data notes
-    const bool built = std::filesystem::exists(dir / "de_DE.UTF-8" / "LC_NUMERIC");
+    std::ofstream(dir / "comma.src") << "LC_NUMERIC\ndecimal_point \",\"\nthousands_sep \".\"\n"
+                                        "grouping 3;3\nEND LC_NUMERIC\n";
+    // localedef notes the categories left out and exits non-zero; the numbers are all we need.
+    const std::string build = "localedef -c -f ANSI_X3.4-1968 -i '" + (dir / "comma.src").string() + "' '" +
+                              (dir / "comma").string() + "' >/dev/null 2>&1";
+    [[maybe_unused]] const int status = std::system(build.c_str());
     setenv("LOCPATH", dir.c_str(), 1);
-    const bool set = built && std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    const bool set = std::setlocale(LC_NUMERIC, "comma") != nullptr;
     unsetenv("LOCPATH");
     if (!set) {
         std::filesystem::remove_all(dir);
-        GTEST_SKIP() << "could not build a German locale";
+        GTEST_SKIP() << "could not build a locale with a decimal comma";
     }
     ASSERT_EQ(std::strtod("2,5", nullptr), 2.5); // the locale is really in force
 

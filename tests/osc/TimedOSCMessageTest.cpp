@@ -1,3 +1,4 @@
+#include "OSCTestPrint.h"
 #include "osc/OSCMessage.h"
 #include "osc/TimedOSCMessage.h"
 
