@@ -126,12 +126,45 @@ bool SyphonStillImage::sameName(const QString& a, const QString& b)
 
 void SyphonStillImage::sortPresetNames(QStringList& names)
 {
+    // Digit runs compare as numbers and the text between them without regard to case, the
+    // order a file browser shows. Done by hand: Qt's collator has no numeric mode without ICU.
     QCollator collator;
-    collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    // Names the collator holds equal still get one fixed order.
-    std::stable_sort(names.begin(), names.end(), [&collator](const QString& a, const QString& b) {
-        const int order = collator.compare(a, b);
+    const auto compareNatural = [&collator](const QString& a, const QString& b) {
+        qsizetype i = 0, j = 0;
+        while (i < a.size() && j < b.size()) {
+            const bool digitA = a[i].isDigit(), digitB = b[j].isDigit();
+            qsizetype ei = i, ej = j;
+            while (ei < a.size() && a[ei].isDigit() == digitA)
+                ++ei;
+            while (ej < b.size() && b[ej].isDigit() == digitB)
+                ++ej;
+            const QStringView runA = QStringView(a).sliced(i, ei - i);
+            const QStringView runB = QStringView(b).sliced(j, ej - j);
+            int order = 0;
+            if (digitA && digitB) {
+                // Compare numbers of any length: drop leading zeros, then longer is larger.
+                QStringView na = runA, nb = runB;
+                while (na.size() > 1 && na.front() == QLatin1Char('0'))
+                    na = na.sliced(1);
+                while (nb.size() > 1 && nb.front() == QLatin1Char('0'))
+                    nb = nb.sliced(1);
+                order = na.size() != nb.size() ? (na.size() < nb.size() ? -1 : 1)
+                                               : na.compare(nb);
+            } else {
+                order = collator.compare(runA.toString().toCaseFolded(),
+                                         runB.toString().toCaseFolded());
+            }
+            if (order != 0)
+                return order;
+            i = ei;
+            j = ej;
+        }
+        return (i < a.size()) - (j < b.size());
+    };
+    // Names that still compare equal ("a" and "A") get one fixed order.
+    std::stable_sort(names.begin(), names.end(), [&](const QString& a, const QString& b) {
+        const int order = compareNatural(a, b);
         return order != 0 ? order < 0 : a < b;
     });
 }
