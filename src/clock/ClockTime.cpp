@@ -19,7 +19,13 @@ double elapsedOrZero(Instant from, Instant to)
 
 double ClockTime::wrapToDay(double x)
 {
-    double r = std::fmod(x, secondsPerDay);
+    // Readings almost always lie within a day of the day itself; there the remainder is a single
+    // exact subtraction, the same value fmod would give at a fraction of its cost.
+    if (x >= 0 && x < secondsPerDay)
+        return x;
+    if (x >= secondsPerDay && x < 2 * secondsPerDay)
+        return x - secondsPerDay;
+    double r = x >= -secondsPerDay && x < 0 ? x : std::fmod(x, secondsPerDay);
     if (r < 0) {
         r += secondsPerDay;
         // A tiny negative remainder rounds up to exactly a day when added; the day is half open.

@@ -19,9 +19,10 @@ Instant plusSeconds(Instant instant, double x)
         return Instant{least};
 
     // Whole seconds and the fraction separately, so that a large x keeps its nanoseconds.
-    const double whole = std::trunc(x);
-    const double fractionNs = (x - whole) * 1e9;
-    const auto wholeNs = static_cast<std::int64_t>(whole) * 1'000'000'000;
+    // Converting to an integer truncates towards zero, and within the bound above it is exact.
+    const auto wholeSeconds = static_cast<std::int64_t>(x);
+    const double fractionNs = (x - static_cast<double>(wholeSeconds)) * 1e9;
+    const auto wholeNs = wholeSeconds * 1'000'000'000;
     const auto roundedNs = static_cast<std::int64_t>(fractionNs + (fractionNs >= 0 ? 0.5 : -0.5));
     std::int64_t sum = 0;
     if (__builtin_add_overflow(instant.nanoseconds, wholeNs, &sum) ||

@@ -20,6 +20,7 @@ TEST(DayArithmetic, wrapsIntoTheHalfOpenDay)
     } cases[] = {
         {-1e-12, lastSecondOfDay}, // would round up to 86,400 without the clamp
         {86'400, 0},
+        {86'400.5, 0.5},
         {-0.5, 86'399.5},
         {172'800.25, 0.25},
         {-86'400.25, 86'399.75},
