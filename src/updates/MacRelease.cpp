@@ -6,72 +6,69 @@ namespace tarnwick {
 
 namespace {
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+bool isAsciiDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 
 bool isAbsoluteURL(std::string_view text)
 {
     const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size())
-        return false;
-    if (!isAsciiLetter(text[0]))
-        return false;
+    if (colon == std::string_view::npos || colon == 0 || colon + 1 == text.size()) return false;
+    if (!isAsciiLetter(text[0])) return false;
     for (std::size_t i = 1; i < colon; ++i) {
         const char c = text[i];
-        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != '+' && c != '-' && c != '.')
-            return false;
+        if (!isAsciiLetter(c) && !isAsciiDigit(c) && c != '+' && c != '-' && c != '.') return false;
     }
     for (std::size_t i = colon + 1; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c <= 0x20 || c >= 0x7f)
-            return false;
+        if (c <= 0x20 || c >= 0x7f) return false;
     }
     return true;
 }
 
 MacRelease::Decoded MacRelease::decode(std::string_view bytes)
 {
-    if (bytes.size() > maxEncodedSize)
-        return DecodeError::tooLarge;
+    if (bytes.size() > maxEncodedSize) return DecodeError::tooLarge;
     // No exceptions: a parse failure comes back as a discarded value.
     const nlohmann::json document = nlohmann::json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (document.is_discarded())
-        return DecodeError::notJSON;
-    if (!document.is_object())
-        return DecodeError::notAnObject;
+    if (document.is_discarded()) return DecodeError::notJSON;
+    if (!document.is_object()) return DecodeError::notAnObject;
 
     MacRelease release;
     const auto version = document.find("version");
-    if (version == document.end() || !version->is_string())
-        return DecodeError::badVersion;
+    if (version == document.end() || !version->is_string()) return DecodeError::badVersion;
     release.version = version->get<std::string>();
 
     const auto build = document.find("build");
     if (build != document.end() && !build->is_null()) {
-        if (!build->is_string())
-            return DecodeError::badBuild;
+        if (!build->is_string()) return DecodeError::badBuild;
         release.build = build->get<std::string>();
     }
 
     const auto url = document.find("downloadUrl");
-    if (url == document.end() || !url->is_string())
-        return DecodeError::badDownloadUrl;
+    if (url == document.end() || !url->is_string()) return DecodeError::badDownloadUrl;
     release.downloadUrl = url->get<std::string>();
-    if (!isAbsoluteURL(release.downloadUrl))
-        return DecodeError::badDownloadUrl;
+    if (!isAbsoluteURL(release.downloadUrl)) return DecodeError::badDownloadUrl;
     return release;
 }
 
 std::string MacRelease::label() const
 {
-    if (!build)
-        return version;
+    if (!build) return version;
     return version + " (build " + *build + ")";
 }
 
-std::string MacRelease::dismissalText() const { return version + "/" + build.value_or(std::string()); }
+std::string MacRelease::dismissalText() const
+{
+    return version + "/" + build.value_or(std::string());
+}
 
 const char* describe(MacRelease::DecodeError error)
 {

@@ -9,13 +9,11 @@ namespace {
 // The value of a digits-only text, nothing above `limit`.
 std::optional<std::int64_t> decimalValue(std::string_view text, std::int64_t limit)
 {
-    if (!digitsOnly(text))
-        return std::nullopt;
+    if (!digitsOnly(text)) return std::nullopt;
     std::int64_t value = 0;
     for (const char c : text) {
         const int digit = c - '0';
-        if (value > (limit - digit) / 10)
-            return std::nullopt;
+        if (value > (limit - digit) / 10) return std::nullopt;
         value = value * 10 + digit;
     }
     return value;
@@ -25,11 +23,9 @@ std::optional<std::int64_t> decimalValue(std::string_view text, std::int64_t lim
 
 bool digitsOnly(std::string_view text)
 {
-    if (text.empty())
-        return false;
+    if (text.empty()) return false;
     for (const char c : text) {
-        if (c < '0' || c > '9')
-            return false;
+        if (c < '0' || c > '9') return false;
     }
     return true;
 }
@@ -43,18 +39,14 @@ std::optional<VersionComponents> components(std::string_view version)
         const std::size_t dot = version.find('.', start);
         const std::string_view piece =
             version.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-        if (count == result.size())
-            return std::nullopt; // a fourth piece
+        if (count == result.size()) return std::nullopt; // a fourth piece
         const auto value = decimalValue(piece, std::numeric_limits<std::int32_t>::max());
-        if (!value)
-            return std::nullopt;
+        if (!value) return std::nullopt;
         result[count++] = static_cast<std::int32_t>(*value);
-        if (dot == std::string_view::npos)
-            break;
+        if (dot == std::string_view::npos) break;
         start = dot + 1;
     }
-    if (count < 2)
-        return std::nullopt;
+    if (count < 2) return std::nullopt;
     return result; // a missing third piece stays 0
 }
 
@@ -67,24 +59,18 @@ std::optional<bool> isNewer(const MacRelease& release, std::string_view installe
                             std::string_view installedBuild)
 {
     const auto offered = components(release.version);
-    if (!offered)
-        return std::nullopt;
+    if (!offered) return std::nullopt;
     const auto installed = components(installedVersion);
-    if (!installed)
-        return std::nullopt;
+    if (!installed) return std::nullopt;
     std::optional<std::int64_t> offeredBuild;
     if (release.build) {
         offeredBuild = buildNumber(*release.build);
-        if (!offeredBuild)
-            return std::nullopt;
+        if (!offeredBuild) return std::nullopt;
     }
-    if (*installed != *offered)
-        return *installed < *offered; // std::array compares lexicographically
-    if (!offeredBuild)
-        return false;
+    if (*installed != *offered) return *installed < *offered; // std::array compares lexicographically
+    if (!offeredBuild) return false;
     const auto installedNumber = buildNumber(installedBuild);
-    if (!installedNumber)
-        return false;
+    if (!installedNumber) return false;
     return *installedNumber < *offeredBuild;
 }
 

@@ -30,7 +30,8 @@ TEST(MacRelease, DecodesTheReleaseObjectAndIgnoresOtherKeys)
     const Case cases[] = {
         {R"({"version":"2.1","build":"40","downloadUrl":"https://tarnwick.app/download"})", release("40")},
         {R"({"version":"2.1","downloadUrl":"https://tarnwick.app/download"})", release(std::nullopt)},
-        {R"({"version":"2.1","build":null,"downloadUrl":"https://tarnwick.app/download"})", release(std::nullopt)},
+        {R"({"version":"2.1","build":null,"downloadUrl":"https://tarnwick.app/download"})",
+         release(std::nullopt)},
         {R"( {"notes":{"en":["x"]},"downloadUrl":"https://tarnwick.app/download","size":12,"version":"2.1"} )",
          release(std::nullopt)},
         // The decoder does not judge the version or the build text: comparison does.
@@ -40,7 +41,8 @@ TEST(MacRelease, DecodesTheReleaseObjectAndIgnoresOtherKeys)
         {R"({"version":2.1,"downloadUrl":"https://tarnwick.app/download"})", Error::badVersion},
         {R"({"version":null,"downloadUrl":"https://tarnwick.app/download"})", Error::badVersion},
         {R"({"version":"2.1","build":40,"downloadUrl":"https://tarnwick.app/download"})", Error::badBuild},
-        {R"({"version":"2.1","build":["40"],"downloadUrl":"https://tarnwick.app/download"})", Error::badBuild},
+        {R"({"version":"2.1","build":["40"],"downloadUrl":"https://tarnwick.app/download"})",
+         Error::badBuild},
         {R"({"version":"2.1"})", Error::badDownloadUrl},
         {R"({"version":"2.1","downloadUrl":null})", Error::badDownloadUrl},
         {R"({"version":"2.1","downloadUrl":"/download"})", Error::badDownloadUrl},
