@@ -1,0 +1,328 @@
+#pragma once
+// The main window's controller: owns the one clock, the in-memory state of every tab, the
+// timed messages, the OSC listener and sender, the QLab connection and the video feeds.
+// It has no widgets: the window shows its state and calls its operations, and it signals
+// `changed()` whenever something a view shows has changed. Time comes only from the injected
+// TimeSource, so tests drive it by hand.
+#include "clock/ClockTime.h"
+#include "face/ClockFace.h"
+#include "osc/OSCMessage.h"
+#include "osc/OSCUDP.h"
+#include "osc/TimedOSCMessage.h"
+#include "studio/Preferences.h"
+#include "studio/TimeFields.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <vector>
+
+namespace tarnwick {
+
+class PreferencesStore;
+class TimeSource;
+class MacUpdateChecker;
+class QLabOSCConnection;
+class SyphonFeedLoop;
+class FaceRenderer;
+struct SettingsDocument;
+struct SyphonStillImage;
+struct OSCCommand;
+struct FaceAppearance;
+enum class SyphonFeed;
+enum class BuiltInSyphonImage;
+
+// The timed-message sampler: the last sample taken by the engine tick.
+struct OSCScheduleSample {
+    struct Sample {
+        Instant instant;
+        WallDate date;
+        double seconds = 0;
+    };
+    std::optional<Sample> previous;
+};
+
+class RorirEdizov : public QObject {
+    Q_OBJECT
+
+public:
+    using OSCDestinationType = tarnwick::OSCDestinationType;
+    enum class OSCSection { receive, send, timed };
+    enum class SettingsTab { time, appearance, settings, osc };
+
+    RorirEdizov(PreferencesStore& store, const TimeSource& time, MacUpdateChecker* updates = nullptr,
+                QObject* parent = nullptr);
+    ~RorirEdizov() override;
+
+    // --- The view's life -------------------------------------------------------------------
+    // The window calls these when its content appears and goes away: appearing records the
+    // configured start and starts the engine tick, the OSC listener and the feed loop;
+    // disappearing stops all of them and closes the QLab connection.
+    void viewAppeared();
+    void viewDisappeared();
+    bool isViewActive() const { return viewActive_; }
+
+    // --- Clock ----------------------------------------------------------------------------
+    const ClockTime& clock() const { return clock_; }
+    ClockTime::Reading currentReading() const;
+    const TimeSource& timeSource() const { return time_; }
+
+    void advancePlayback(Instant at);
+    void setMode(bool live);
+    void togglePlayback(bool resumeAllowed);
+    void restartPlayback(qint64 start, double speed);
+    void transitionMode(bool toLive, std::optional<double> multiplier);
+    void captureLiveStart(WallDate date);
+    void sendEvent(ClockTime::Event event, double seconds);
+    void sampleTimedOSC(Instant at);
+
+    // --- Time tab --------------------------------------------------------------------------
+    qint64 configuredStart() const { return configuredStart_; }
+    double configuredSpeed() const { return configuredSpeed_; }
+    const TimeFields& startTime() const { return startTime_; }
+    const TimeFields& stopTime() const { return stopTime_; }
+    qint64 stopTarget() const { return stopTarget_; }
+    bool stopEnabled() const { return stopEnabled_; }
+    const QString& speedText() const { return speedText_; }
+    bool timeError() const { return timeError_; }
+    bool stopError() const { return stopError_; }
+    bool speedError() const { return speedError_; }
+
+    // Editing a field changes only its text; nothing is validated until an action runs.
+    void setStartTime(const TimeFields& fields);
+    void setStopTime(const TimeFields& fields);
+    void setSpeedText(const QString& text);
+
+    void applyTime();
+    void applyStopTime();
+    void setStopEnabled(bool on);
+    void applySpeed();
+    void setDirection(Direction direction);
+
+    // The derived texts of the Time tab and the readout.
+    QString catchupNote() const;                // "" when there is none
+    std::optional<QString> activeStopNote() const;
+    static QString readoutText(const ClockTime::Reading& reading);   // HH:MM:SS
+    static QString readoutStatus(const ClockTime::Reading& reading); // "Paused" or "Stopped"
+
+    // --- Appearance --------------------------------------------------------------------------
+    Preferences& preferences() { return prefs_; }
+    const Preferences& preferences() const { return prefs_; }
+    ClockFace clockFace(const ClockTime::Reading& reading) const;
+    QColor ink() const;
+    QColor tickColor() const;
+    QColor handColor() const;
+    QColor panelBackground() const; // transparent when not set
+    QColor faceColor() const;
+    static std::optional<std::array<double, 3>> colorComponents(const QString& text);
+    static QString storedValue(const QColor& color);
+    // Colour wells and other appearance controls write through these so views hear of it.
+    void setColorPreference(Pref key, const QColor& color);
+    void notifyPreferencesChanged();
+
+    // --- OSC: receive and send ---------------------------------------------------------------
+    bool oscReceiveEnabled() const;
+    QString oscListenPort() const;
+    bool oscSendEnabled() const;
+    QString oscDestinationHost() const;
+    QString oscDestinationPort() const;
+    OSCDestinationType oscDestinationType() const { return prefs_.oscDestinationType(); }
+    QString qlabWorkspace() const;
+    const QString& qlabPasscode() const { return qlabPasscode_; }
+
+    void setOscReceiveEnabled(bool on);
+    void setOscListenPort(const QString& text);
+    void setOscSendEnabled(bool on);
+    void setOscDestinationHost(const QString& host);
+    void setOscDestinationPort(const QString& port);
+    void setOscDestinationType(OSCDestinationType type);
+    void setQlabWorkspace(const QString& workspace);
+    void setQlabPasscode(const QString& passcode);
+
+    const QString& oscListenStatus() const { return oscListenStatus_; }
+    const std::optional<QString>& oscLastReceived() const { return oscLastReceived_; }
+    const std::optional<QString>& oscSendStatus() const { return oscSendStatus_; }
+    const QString& oscMessageText() const { return oscMessageText_; }
+    void setOscMessageText(const QString& text);
+    OSCSection oscSection() const { return oscSection_; }
+    void setOscSection(OSCSection section);
+
+    void receiveOSC(std::span<const std::uint8_t> datagram);
+    void sendOSC(const OSCMessage& message, bool showSuccess);
+    void sendCustomMessage();
+
+    // --- Timed messages ----------------------------------------------------------------------
+    const std::vector<TimedOSCMessage>& scheduledMessages() const { return scheduledMessages_; }
+    const TimeFields& scheduleTime() const { return scheduleTime_; }
+    const QString& scheduleCommand() const { return scheduleCommand_; }
+    const std::optional<QString>& scheduleError() const { return scheduleError_; }
+    void setScheduleTime(const TimeFields& fields);
+    void setScheduleCommand(const QString& text);
+    void addTimedOSC();
+    void removeTimedOSC(const Uuid& id);
+    const OSCScheduleSample& scheduleSample() const { return scheduleSample_; }
+
+    // --- Video feeds and the still image -----------------------------------------------------
+    std::map<SyphonFeed, QSizeF> requestedSyphonSizes() const;
+    const std::set<SyphonFeed>& syphonFailures() const;
+    const SyphonStillImage* syphonImage() const { return syphonImage_.get(); }
+    const std::optional<QString>& syphonImageError() const { return syphonImageError_; }
+    const QStringList& customSyphonPresets() const { return customSyphonPresets_; }
+    const QString& syphonPresetName() const { return syphonPresetName_; }
+    bool showingSyphonPresetName() const { return showingSyphonPresetName_; }
+    void setSyphonPresetName(const QString& name);
+    void loadBuiltInImage(BuiltInSyphonImage image);
+    void loadPresetImage(const QString& name);
+    void importImage(const QString& path);
+    void removeSyphonImage();
+    void beginSaveSyphonPreset();  // "Save Image as Preset…": prefill the name, open the prompt
+    void cancelSaveSyphonPreset();
+    void saveSyphonPreset();
+    void setFeedEnabled(SyphonFeed feed, bool on);
+    void setFeedFlipped(SyphonFeed feed, bool on);
+    void publishSyphonPass(); // one pass of the feed loop (the loop's timer calls it every 33 ms)
+
+    // --- Settings files ----------------------------------------------------------------------
+    // Validates the time controls; on success the document is ready in exportedSettings() and
+    // true is returned (the window opens its save dialog); on failure the Time tab is selected.
+    bool save();
+    const SettingsDocument* exportedSettings() const { return exportedSettings_.get(); }
+    // Writes the exported document atomically; errors go to showFileError.
+    bool writeExportedSettings(const QString& path);
+    // Reads, decodes and applies a file; any failure shows the error and changes nothing.
+    bool loadFile(const QString& path);
+    void load(const SettingsDocument& document);
+    void showFileError(const QString& description);
+    const std::optional<QString>& fileError() const { return fileError_; }
+    void clearFileError();
+
+    // --- Sidebar -------------------------------------------------------------------------------
+    SettingsTab selectedTab() const { return selectedTab_; }
+    void setSelectedTab(SettingsTab tab);
+    double preferredSidebarWidth() const;
+    void setPreferredSidebarWidth(double width);
+    std::optional<double> sidebarDragOrigin() const { return sidebarDragOrigin_; }
+    std::optional<double> draggedSidebarWidth() const { return draggedSidebarWidth_; }
+    void setSidebarDrag(std::optional<double> origin, std::optional<double> width);
+
+    MacUpdateChecker* updates() const { return updates_; }
+
+signals:
+    // Something a view shows has changed (fields, statuses, preferences written here).
+    void changed();
+    // Every clock event handed to the OSC reporter, in order, with its seconds of day.
+    void eventReported(tarnwick::ClockTime::Event event, double seconds);
+    // Every message that leaves through sendOSC while sending is enabled.
+    void oscMessageSent(const tarnwick::OSCMessage& message, bool showSuccess);
+
+private:
+    void initOSC();
+    void initSyphon();
+    void startSyphon();
+    void stopSyphon();
+    void engineStep();
+    void sendTimedMessagesAt(qint64 start);
+    void catchUp(double multiplier, int target, Instant now);
+    void storeHexFaceColour(const std::string& hex);
+    FaceAppearance appearance() const;
+    void restartListener();
+    void stopListener();
+    void listenerSettled(quint64 generation);
+    void destinationChanged();
+    void closeQLabConnection();
+    void performCommand(const OSCCommand& command, Instant now);
+    template <class Action> void imageAction(Action action);
+    void notify();
+
+    PreferencesStore& store_;
+    Preferences prefs_;
+    const TimeSource& time_;
+    MacUpdateChecker* updates_ = nullptr;
+
+    // Clock and time controls.
+    ClockTime clock_;
+    qint64 configuredStart_ = 0;
+    double configuredSpeed_ = 1.0;
+    TimeFields startTime_ = TimeFields::fromSeconds(0);
+    TimeFields stopTime_ = TimeFields::fromSeconds(0);
+    qint64 stopTarget_ = 0;
+    bool stopEnabled_ = false;
+    QString speedText_ = QStringLiteral("1");
+    bool timeError_ = false;
+    bool stopError_ = false;
+    bool speedError_ = false;
+
+    // Ticks and the view.
+    bool viewActive_ = false;
+    QTimer engineTimer_;
+
+    // OSC.
+    QString qlabPasscode_;
+    std::unique_ptr<QLabOSCConnection> qlabConnection_;
+    std::unique_ptr<OSCUDP::Listener> listener_;
+    QTimer listenerSettle_;
+    quint64 listenerGeneration_ = 0;
+    QString listenerPortText_;
+    QString oscListenStatus_ = QStringLiteral("Receiving off");
+    std::optional<QString> oscLastReceived_;
+    std::optional<QString> oscSendStatus_;
+    QString oscMessageText_;
+    OSCSection oscSection_ = OSCSection::send;
+
+    // Timed messages.
+    std::vector<TimedOSCMessage> scheduledMessages_;
+    OSCScheduleSample scheduleSample_;
+    TimeFields scheduleTime_ = TimeFields::fromSeconds(0);
+    QString scheduleCommand_;
+    std::optional<QString> scheduleError_;
+
+    // Feeds and the still image.
+    std::unique_ptr<SyphonFeedLoop> feedLoop_;
+    std::unique_ptr<FaceRenderer> faceRenderer_;
+    QTimer feedTimer_;
+    QTimer feedStartDelay_;
+    std::unique_ptr<SyphonStillImage> syphonImage_;
+    std::optional<QString> syphonImageError_;
+    QStringList customSyphonPresets_;
+    QString syphonPresetName_;
+    bool showingSyphonPresetName_ = false;
+
+    // Settings files.
+    std::unique_ptr<SettingsDocument> exportedSettings_;
+    std::optional<QString> fileError_;
+
+    // Sidebar.
+    SettingsTab selectedTab_ = SettingsTab::time;
+    std::optional<double> sidebarDragOrigin_;
+    std::optional<double> draggedSidebarWidth_;
+};
+
+template <> struct EnumCases<RorirEdizov::OSCSection> {
+    static constexpr std::array<std::pair<RorirEdizov::OSCSection, std::string_view>, 3> list{{
+        {RorirEdizov::OSCSection::receive, "Receive"},
+        {RorirEdizov::OSCSection::send, "Send"},
+        {RorirEdizov::OSCSection::timed, "Timed Messages"},
+    }};
+};
+
+template <> struct EnumCases<RorirEdizov::SettingsTab> {
+    static constexpr std::array<std::pair<RorirEdizov::SettingsTab, std::string_view>, 4> list{{
+        {RorirEdizov::SettingsTab::time, "Time"},
+        {RorirEdizov::SettingsTab::appearance, "Appearance"},
+        {RorirEdizov::SettingsTab::settings, "Settings"},
+        {RorirEdizov::SettingsTab::osc, "OSC"},
+    }};
+};
+
+} // namespace tarnwick
