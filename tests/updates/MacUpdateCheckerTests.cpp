@@ -379,15 +379,40 @@ TEST(MacUpdateCheckerNotice, Messages)
 }
 
 // The checker and the real client together, against a local server.
-TEST(MacUpdateCheckerWithServer, ManualChecksReportWhatTheServerSaid)
+MacUpdateService::Settings localService(const test::LocalReleaseServer& server)
 {
-    test::LocalReleaseServer server;
     MacUpdateService::Settings settings;
     settings.base = server.base();
     settings.installedVersion = QStringLiteral("2.0");
     settings.installedBuild = QStringLiteral("37");
     settings.limit = std::chrono::milliseconds(1500);
-    MacUpdateService service(settings);
+    return settings;
+}
+
+TEST(MacUpdateCheckerWithServer, FirstLaunchChecksFromTheEventLoopAndShowsTheBanner)
+{
+    test::LocalReleaseServer server;
+    server.setResponse(test::LocalReleaseServer::json(R"({"version":"2.0","build":"38","downloadUrl":")" +
+                                                      server.base().toUtf8() + "/download\"}"));
+    MacUpdateService service(localService(server));
+    MemoryStore defaults;
+    ManualTimeSource time{Instant{1}, start};
+    MacUpdateChecker checker(defaults, service, time);
+    checker.updateSchedule();
+    EXPECT_EQ(server.requests().size(), 0) << "the loop runs from the event loop, not inside updateSchedule";
+
+    ASSERT_TRUE(test::waitUntil([&] { return checker.automaticNotice().has_value(); }, 10000));
+    EXPECT_EQ(checker.automaticNotice()->label(), "2.0 (build 38)");
+    EXPECT_EQ(checker.manualNotice(), std::nullopt);
+    EXPECT_FALSE(checker.isChecking());
+    test::spin(100);
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST(MacUpdateCheckerWithServer, ManualChecksReportWhatTheServerSaid)
+{
+    test::LocalReleaseServer server;
+    MacUpdateService service(localService(server));
     MemoryStore defaults;
     ManualTimeSource time{Instant{1}, start};
     MacUpdateChecker checker(defaults, service, time);
