@@ -63,10 +63,10 @@ void grandfather(QPainter& p)
     hood.lineTo(760, 520);
     hood.closeSubpath();
     p.drawPath(hood);
-    p.drawRect(810, 520, 300, 460);   // trunk
-    p.drawRect(740, 980, 440, 100);   // base
+    p.drawRect(810, 520, 300, 460); // trunk
+    p.drawRect(740, 980, 440, 100); // base
     p.setBrush(QColor(40, 24, 12));
-    p.drawRect(870, 560, 180, 380);   // pendulum window
+    p.drawRect(870, 560, 180, 380); // pendulum window
     p.setPen(QPen(trim, 8));
     p.drawLine(960, 570, 960, 840);
     p.setBrush(trim);
@@ -138,8 +138,9 @@ void cinderellaScene(QPainter& p)
     p.drawPath(moon.subtracted(bite));
     const QColor wall(200, 210, 240);
     p.setBrush(wall);
-    const struct { double x, w, top; } towers[] = {
-        {620, 110, 420}, {760, 90, 520}, {880, 160, 300}, {1070, 90, 520}, {1190, 110, 420}};
+    const struct {
+        double x, w, top;
+    } towers[] = {{620, 110, 420}, {760, 90, 520}, {880, 160, 300}, {1070, 90, 520}, {1190, 110, 420}};
     for (const auto& t : towers) {
         p.drawRect(QRectF(t.x, t.top, t.w, 900 - t.top));
         QPainterPath roof;
@@ -198,8 +199,8 @@ void snowflake(QPainter& p)
     p.fillRect(0, 0, W, H, sky);
     QRandomGenerator random(5);
     for (int i = 0; i < 30; ++i)
-        snowflakeShape(p, QPointF(random.bounded(W), random.bounded(H)),
-                       12 + random.bounded(30), QColor(255, 255, 255, 110));
+        snowflakeShape(p, QPointF(random.bounded(W), random.bounded(H)), 12 + random.bounded(30),
+                       QColor(255, 255, 255, 110));
     snowflakeShape(p, QPointF(W / 2.0, H / 2.0), 420, Qt::white);
 }
 
@@ -244,8 +245,7 @@ int main(int argc, char** argv)
         cinderellaScene(p);
     });
     ok &= save(folder, QStringLiteral("Snowflake"), false, snowflake);
-    ok &= save(folder, QStringLiteral("Snowflake (Transparent)"), true, [](QPainter& p) {
-        snowflakeShape(p, QPointF(W / 2.0, H / 2.0), 420, Qt::white);
-    });
+    ok &= save(folder, QStringLiteral("Snowflake (Transparent)"), true,
+               [](QPainter& p) { snowflakeShape(p, QPointF(W / 2.0, H / 2.0), 420, Qt::white); });
     return ok ? 0 : 1;
 }

@@ -93,15 +93,13 @@ struct ClockSyphonOutput::StreamEvents {
     static void paramChanged(void* data, uint32_t id, const spa_pod* param)
     {
         auto* self = static_cast<ClockSyphonOutput*>(data);
-        if (id != SPA_PARAM_Format)
-            return;
+        if (id != SPA_PARAM_Format) return;
         self->formatAgreed_ = false;
-        if (!param)
-            return; // the format was cleared: the receiver left
+        if (!param) return; // the format was cleared: the receiver left
         spa_video_info_raw info{};
-        if (spa_format_video_raw_parse(param, &info) < 0 || info.format != SPA_VIDEO_FORMAT_BGRA
-            || static_cast<int>(info.size.width) != self->frameSize_.width()
-            || static_cast<int>(info.size.height) != self->frameSize_.height())
+        if (spa_format_video_raw_parse(param, &info) < 0 || info.format != SPA_VIDEO_FORMAT_BGRA ||
+            static_cast<int>(info.size.width) != self->frameSize_.width() ||
+            static_cast<int>(info.size.height) != self->frameSize_.height())
             return;
         self->formatAgreed_ = true;
         uint8_t storage[512];
@@ -117,20 +115,17 @@ struct ClockSyphonOutput::StreamEvents {
     static void removeBuffer(void* data, pw_buffer* buffer)
     {
         auto* self = static_cast<ClockSyphonOutput*>(data);
-        if (self->spare_ == buffer)
-            self->spare_ = nullptr;
+        if (self->spare_ == buffer) self->spare_ = nullptr;
     }
 };
 
 std::unique_ptr<ClockSyphonOutput> ClockSyphonOutput::create(const QString& name, QSizeF size,
                                                              MonotonicClock clock)
 {
-    if (!(size.width() >= 1 && size.height() >= 1 && size.width() <= maxSide
-          && size.height() <= maxSide))
+    if (!(size.width() >= 1 && size.height() >= 1 && size.width() <= maxSide && size.height() <= maxSide))
         return nullptr;
     auto connection = PipeWireConnection::acquire();
-    if (!connection)
-        return nullptr;
+    if (!connection) return nullptr;
 
     std::unique_ptr<ClockSyphonOutput> output(new ClockSyphonOutput);
     output->name_ = name;
@@ -140,28 +135,24 @@ std::unique_ptr<ClockSyphonOutput> ClockSyphonOutput::create(const QString& name
     output->connection_ = connection;
 
     const QByteArray utf8 = name.toUtf8();
-    pw_properties* props = pw_properties_new(
-        PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
-        "Source", PW_KEY_NODE_NAME, utf8.constData(), PW_KEY_NODE_DESCRIPTION, utf8.constData(),
-        PW_KEY_MEDIA_NAME, utf8.constData(), nullptr);
+    pw_properties* props = pw_properties_new(PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_MEDIA_TYPE, "Video",
+                                             PW_KEY_MEDIA_CATEGORY, "Source", PW_KEY_NODE_NAME,
+                                             utf8.constData(), PW_KEY_NODE_DESCRIPTION, utf8.constData(),
+                                             PW_KEY_MEDIA_NAME, utf8.constData(), nullptr);
     output->stream_ = pw_stream_new(connection->core(), utf8.constData(), props);
-    if (!output->stream_)
-        return nullptr;
+    if (!output->stream_) return nullptr;
     output->events_ = std::make_unique<StreamEvents>();
     output->events_->events.version = PW_VERSION_STREAM_EVENTS;
     output->events_->events.state_changed = &StreamEvents::stateChanged;
     output->events_->events.param_changed = &StreamEvents::paramChanged;
     output->events_->events.remove_buffer = &StreamEvents::removeBuffer;
-    pw_stream_add_listener(output->stream_, &output->events_->hook, &output->events_->events,
-                           output.get());
+    pw_stream_add_listener(output->stream_, &output->events_->hook, &output->events_->events, output.get());
 
     uint8_t storage[512];
     spa_pod_builder b{};
     spa_pod_builder_init(&b, storage, sizeof storage);
-    const spa_pod* params[1] = {
-        buildFormat(&b, output->frameSize_.width(), output->frameSize_.height())};
-    const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER
-                                                    | PW_STREAM_FLAG_MAP_BUFFERS);
+    const spa_pod* params[1] = {buildFormat(&b, output->frameSize_.width(), output->frameSize_.height())};
+    const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS);
     if (pw_stream_connect(output->stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0)
         return nullptr;
 
@@ -170,17 +161,15 @@ std::unique_ptr<ClockSyphonOutput> ClockSyphonOutput::create(const QString& name
     for (;;) {
         const auto state = pw_stream_get_state(output->stream_, nullptr);
         output->state_ = state;
-        if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING)
-            break;
-        if (state == PW_STREAM_STATE_ERROR || !connection->isAlive() || deadline.hasExpired())
-            return nullptr;
+        if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING) break;
+        if (state == PW_STREAM_STATE_ERROR || !connection->isAlive() || deadline.hasExpired()) return nullptr;
         PipeWireConnection::iterate(static_cast<int>(qMin<qint64>(deadline.remainingTime(), 50)));
     }
 
     if (auto* app = QCoreApplication::instance()) {
         ClockSyphonOutput* raw = output.get();
-        output->terminationObserver_ = QObject::connect(app, &QCoreApplication::aboutToQuit,
-                                                        app, [raw] { raw->stop(); });
+        output->terminationObserver_ =
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [raw] { raw->stop(); });
     }
     return output;
 }
@@ -196,11 +185,9 @@ ClockSyphonOutput::~ClockSyphonOutput()
 
 void ClockSyphonOutput::stop()
 {
-    if (stopped_)
-        return;
+    if (stopped_) return;
     stopped_ = true;
-    if (terminationObserver_)
-        QObject::disconnect(terminationObserver_);
+    if (terminationObserver_) QObject::disconnect(terminationObserver_);
     terminationObserver_ = {};
     spare_ = nullptr;
     if (stream_) {
@@ -239,14 +226,11 @@ void ClockSyphonOutput::publishFrame(bool flipVertically, const std::optional<QU
                                      const Renderer& image)
 {
     const Instant now = clock_();
-    if (stopped_)
-        return;
-    if (!pacing_.shouldSend(now, stillID, flipVertically, hasClients()))
-        return;
+    if (stopped_) return;
+    if (!pacing_.shouldSend(now, stillID, flipVertically, hasClients())) return;
     // No free buffer means the receivers still hold every earlier frame: drop this one.
     pw_buffer* buffer = takeBuffer();
-    if (!buffer)
-        return;
+    if (!buffer) return;
     const QImage picture = image ? image() : QImage();
     if (picture.isNull() || !fill(buffer, picture, flipVertically, now)) {
         spare_ = buffer; // kept for the next frame; nothing recorded, so it is tried again
@@ -260,8 +244,7 @@ void ClockSyphonOutput::publishFrame(bool flipVertically, const std::optional<QU
 
 pw_buffer* ClockSyphonOutput::takeBuffer()
 {
-    if (!hasClients() || !formatAgreed_)
-        return nullptr;
+    if (!hasClients() || !formatAgreed_) return nullptr;
     if (spare_) {
         pw_buffer* buffer = spare_;
         spare_ = nullptr;
@@ -273,38 +256,32 @@ pw_buffer* ClockSyphonOutput::takeBuffer()
 bool ClockSyphonOutput::fill(pw_buffer* buffer, const QImage& picture, bool flip, Instant now)
 {
     spa_buffer* sb = buffer->buffer;
-    if (!sb || sb->n_datas < 1)
-        return false;
+    if (!sb || sb->n_datas < 1) return false;
     spa_data& d = sb->datas[0];
     const int width = frameSize_.width();
     const int height = frameSize_.height();
     const std::size_t stride = static_cast<std::size_t>(width) * 4;
     const std::size_t needed = stride * static_cast<std::size_t>(height);
-    if (!d.data || d.maxsize < needed || !d.chunk)
-        return false;
+    if (!d.data || d.maxsize < needed || !d.chunk) return false;
 
     QImage frame;
     if (picture.size() == frameSize_) {
-        frame = picture.format() == QImage::Format_ARGB32
-                    ? picture
-                    : picture.convertToFormat(QImage::Format_ARGB32);
+        frame = picture.format() == QImage::Format_ARGB32 ? picture
+                                                          : picture.convertToFormat(QImage::Format_ARGB32);
     } else {
         // Centred on a transparent frame, as a view placed in the frame would be.
         frame = QImage(frameSize_, QImage::Format_ARGB32);
         frame.fill(Qt::transparent);
         QPainter painter(&frame);
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPoint((width - picture.width()) / 2, (height - picture.height()) / 2),
-                          picture);
+        painter.drawImage(QPoint((width - picture.width()) / 2, (height - picture.height()) / 2), picture);
     }
-    if (frame.isNull())
-        return false;
+    if (frame.isNull()) return false;
 
     auto* out = static_cast<uint8_t*>(d.data);
     for (int y = 0; y < height; ++y) {
         const int target = flip ? height - 1 - y : y;
-        std::memcpy(out + stride * static_cast<std::size_t>(target), frame.constScanLine(y),
-                    stride);
+        std::memcpy(out + stride * static_cast<std::size_t>(target), frame.constScanLine(y), stride);
     }
     d.chunk->offset = 0;
     d.chunk->size = static_cast<uint32_t>(needed);

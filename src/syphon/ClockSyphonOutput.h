@@ -71,8 +71,7 @@ public:
 
 private:
     ClockSyphonOutput() = default;
-    void publishFrame(bool flipVertically, const std::optional<QUuid>& stillID,
-                      const Renderer& image);
+    void publishFrame(bool flipVertically, const std::optional<QUuid>& stillID, const Renderer& image);
     pw_buffer* takeBuffer();
     bool fill(pw_buffer* buffer, const QImage& picture, bool flip, Instant now);
 

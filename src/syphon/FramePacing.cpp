@@ -6,14 +6,12 @@ namespace {
 constexpr std::int64_t oneSecond = 1'000'000'000;
 }
 
-bool FramePacing::shouldSend(Instant now, const std::optional<QUuid>& still, bool flip,
-                             bool hasClients) const
+bool FramePacing::shouldSend(Instant now, const std::optional<QUuid>& still, bool flip, bool hasClients) const
 {
     const bool changed = still != lastStillID_ || !lastFlip_ || *lastFlip_ != flip;
     // A still picture never counts as watched: it is repeated once a second whatever happens.
     const bool live = !still && hasClients;
-    if (live || changed || !lastFrame_)
-        return true;
+    if (live || changed || !lastFrame_) return true;
     return now.nanoseconds - lastFrame_->nanoseconds >= oneSecond;
 }
 

@@ -18,8 +18,7 @@ class FramePacing {
 public:
     // `still` is the identity of the still picture offered, or nothing for a view feed.
     // `hasClients` is whether a receiver is connected; it only matters for view feeds.
-    bool shouldSend(Instant now, const std::optional<QUuid>& still, bool flip,
-                    bool hasClients) const;
+    bool shouldSend(Instant now, const std::optional<QUuid>& still, bool flip, bool hasClients) const;
 
     // Called once a frame has really been handed to the receivers.
     void recordSent(Instant now, const std::optional<QUuid>& still, bool flip);

@@ -30,8 +30,7 @@ LoopState& state()
         pw_init(nullptr, nullptr);
         auto* st = new LoopState;
         st->loop = pw_loop_new(nullptr);
-        if (st->loop)
-            st->context = pw_context_new(st->loop, nullptr, 0);
+        if (st->loop) st->context = pw_context_new(st->loop, nullptr, 0);
         return st;
     }();
     return *s;
@@ -40,8 +39,7 @@ LoopState& state()
 void runReadyWork(int timeoutMs)
 {
     LoopState& s = state();
-    if (!s.loop)
-        return;
+    if (!s.loop) return;
     pw_loop_enter(s.loop);
     pw_loop_iterate(s.loop, timeoutMs);
     pw_loop_leave(s.loop);
@@ -52,11 +50,9 @@ void runReadyWork(int timeoutMs)
 void ensureNotifier()
 {
     LoopState& s = state();
-    if (s.notifier || !s.loop || !QCoreApplication::instance())
-        return;
+    if (s.notifier || !s.loop || !QCoreApplication::instance()) return;
     const int fd = pw_loop_get_fd(s.loop);
-    if (fd < 0)
-        return;
+    if (fd < 0) return;
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] { runReadyWork(0); });
     s.notifier = notifier;
@@ -68,25 +64,21 @@ void PipeWireConnection::onCoreError(void* data, unsigned id, int, int, const ch
 {
     // Errors about single objects (a stream's node, a link) reach their own listeners; an
     // error about the core itself means the daemon is gone.
-    if (id == PW_ID_CORE)
-        static_cast<PipeWireConnection*>(data)->alive_ = false;
+    if (id == PW_ID_CORE) static_cast<PipeWireConnection*>(data)->alive_ = false;
 }
 
 std::shared_ptr<PipeWireConnection> PipeWireConnection::acquire()
 {
     LoopState& s = state();
-    if (!s.context)
-        return nullptr;
+    if (!s.context) return nullptr;
     ensureNotifier();
-    if (s.current && s.current->alive_)
-        return s.current;
+    if (s.current && s.current->alive_) return s.current;
     s.current.reset();
 
     pw_loop_enter(s.loop);
     pw_core* core = pw_context_connect(s.context, nullptr, 0);
     pw_loop_leave(s.loop);
-    if (!core)
-        return nullptr;
+    if (!core) return nullptr;
 
     std::shared_ptr<PipeWireConnection> connection(new PipeWireConnection);
     connection->core_ = core;
@@ -112,8 +104,7 @@ void PipeWireConnection::iterate(int timeoutMs)
 
 PipeWireConnection::~PipeWireConnection()
 {
-    if (!core_)
-        return;
+    if (!core_) return;
     LoopState& s = state();
     pw_loop_enter(s.loop);
     spa_hook_remove(&listener_->hook);

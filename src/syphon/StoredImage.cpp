@@ -48,17 +48,15 @@ QByteArray StoredImage::encoded() const
 
 std::optional<StoredImage> StoredImage::fromPropertyList(const QByteArray& bytes)
 {
-    if (bytes.isEmpty() || bytes.size() > maxFileSize)
-        return std::nullopt;
+    if (bytes.isEmpty() || bytes.size() > maxFileSize) return std::nullopt;
     plist_t root = nullptr;
     plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
     PlistPtr owner(root);
-    if (!root || plist_get_node_type(root) != PLIST_DICT)
-        return std::nullopt;
+    if (!root || plist_get_node_type(root) != PLIST_DICT) return std::nullopt;
     plist_t name = plist_dict_get_item(root, "filename");
     plist_t data = plist_dict_get_item(root, "png");
-    if (!name || plist_get_node_type(name) != PLIST_STRING || !data
-        || plist_get_node_type(data) != PLIST_DATA)
+    if (!name || plist_get_node_type(name) != PLIST_STRING || !data ||
+        plist_get_node_type(data) != PLIST_DATA)
         return std::nullopt;
 
     StoredImage image;
@@ -93,16 +91,12 @@ void StoredImage::write(const QString& path) const
 StoredImage StoredImage::read(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw SyphonStillImage::Failure(file.errorString());
-    if (file.size() > maxFileSize)
-        throw SyphonStillImage::Failure(damagedMessage());
+    if (!file.open(QIODevice::ReadOnly)) throw SyphonStillImage::Failure(file.errorString());
+    if (file.size() > maxFileSize) throw SyphonStillImage::Failure(damagedMessage());
     const QByteArray bytes = file.read(maxFileSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw SyphonStillImage::Failure(file.errorString());
+    if (file.error() != QFileDevice::NoError) throw SyphonStillImage::Failure(file.errorString());
     auto image = fromPropertyList(bytes);
-    if (!image)
-        throw SyphonStillImage::Failure(damagedMessage());
+    if (!image) throw SyphonStillImage::Failure(damagedMessage());
     return *image;
 }
 

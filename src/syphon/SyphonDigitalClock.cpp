@@ -16,8 +16,7 @@ QString SyphonDigitalClock::timeText(double secondsOfDay)
     long long whole = std::isfinite(secondsOfDay)
                           ? static_cast<long long>(std::fmod(std::floor(secondsOfDay), double(day)))
                           : 0;
-    if (whole < 0)
-        whole += day;
+    if (whole < 0) whole += day;
     return QStringLiteral("%1:%2:%3")
         .arg(whole / 3600, 2, 10, QLatin1Char('0'))
         .arg(whole / 60 % 60, 2, 10, QLatin1Char('0'))

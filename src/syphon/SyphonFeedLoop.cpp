@@ -16,8 +16,7 @@ QString feedName(SyphonFeed feed)
 std::optional<QSizeF> lookup(const SyphonFeedLoop::Sizes& sizes, SyphonFeed feed)
 {
     const auto it = sizes.find(feed);
-    if (it == sizes.end())
-        return std::nullopt;
+    if (it == sizes.end()) return std::nullopt;
     return it->second;
 }
 
@@ -26,9 +25,7 @@ std::optional<QSizeF> lookup(const SyphonFeedLoop::Sizes& sizes, SyphonFeed feed
 SyphonFeedLoop::SyphonFeedLoop(Factory factory) : factory_(std::move(factory))
 {
     if (!factory_)
-        factory_ = [](const QString& name, QSizeF size) {
-            return ClockSyphonOutput::create(name, size);
-        };
+        factory_ = [](const QString& name, QSizeF size) { return ClockSyphonOutput::create(name, size); };
 }
 
 SyphonFeedLoop::~SyphonFeedLoop()
@@ -37,14 +34,11 @@ SyphonFeedLoop::~SyphonFeedLoop()
 }
 
 SyphonFeedLoop::Sizes SyphonFeedLoop::requestedSizes(bool analogEnabled, bool digitalEnabled,
-                                                     bool imageEnabled,
-                                                     const SyphonStillImage* image)
+                                                     bool imageEnabled, const SyphonStillImage* image)
 {
     Sizes sizes;
-    if (analogEnabled)
-        sizes[SyphonFeed::analog] = *fixedFrameSize(SyphonFeed::analog);
-    if (digitalEnabled)
-        sizes[SyphonFeed::digital] = *fixedFrameSize(SyphonFeed::digital);
+    if (analogEnabled) sizes[SyphonFeed::analog] = *fixedFrameSize(SyphonFeed::analog);
+    if (digitalEnabled) sizes[SyphonFeed::digital] = *fixedFrameSize(SyphonFeed::digital);
     if (imageEnabled && image && !image->frame.isNull())
         sizes[SyphonFeed::image] = QSizeF(image->frame.size());
     return sizes;
@@ -95,12 +89,10 @@ void SyphonFeedLoop::pass(const Sizes& requested, const Frames& frames)
     // Not retried until the requested size changes (off and on again, another picture size).
     sizes_ = requested;
 
-    if (auto* analog = output(SyphonFeed::analog))
-        analog->publish(frames.clockFace, frames.flipClockFace);
+    if (auto* analog = output(SyphonFeed::analog)) analog->publish(frames.clockFace, frames.flipClockFace);
     if (auto* digital = output(SyphonFeed::digital)) {
         const QString time = frames.digitalTime;
-        digital->publish([&time] { return SyphonDigitalClock{time}.render(); },
-                         frames.flipDigital);
+        digital->publish([&time] { return SyphonDigitalClock{time}.render(); }, frames.flipDigital);
     }
     if (auto* image = output(SyphonFeed::image); image && frames.image)
         image->publish(*frames.image, frames.flipImage);

@@ -20,8 +20,7 @@ struct SyphonStillImage;
 class SyphonFeedLoop {
 public:
     using Sizes = std::map<SyphonFeed, QSizeF>;
-    using Factory =
-        std::function<std::unique_ptr<ClockSyphonOutput>(const QString& name, QSizeF size)>;
+    using Factory = std::function<std::unique_ptr<ClockSyphonOutput>(const QString& name, QSizeF size)>;
 
     // What the feeds show on this pass. The renderers run only for frames that go out.
     struct Frames {

@@ -33,8 +33,7 @@ QString fromRaw(std::string_view raw)
 
 SyphonStillImage makePicture(const QString& filename, const QImage& decoded)
 {
-    return SyphonStillImage{QUuid::createUuid(), filename,
-                            decoded.convertToFormat(QImage::Format_ARGB32)};
+    return SyphonStillImage{QUuid::createUuid(), filename, decoded.convertToFormat(QImage::Format_ARGB32)};
 }
 
 int graphemeCount(const QString& text)
@@ -53,8 +52,8 @@ QString folded(const QString& text)
     out.reserve(decomposed.size());
     for (const QChar c : decomposed) {
         const auto category = c.category();
-        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining
-            || category == QChar::Mark_Enclosing)
+        if (category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+            category == QChar::Mark_Enclosing)
             continue;
         out.append(c);
     }
@@ -90,8 +89,8 @@ QString errorDescription(SyphonStillImage::ImageError error)
 
 QString SyphonStillImage::storageDirectory()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/Quillfield");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Quillfield");
 }
 
 QString SyphonStillImage::currentImagePath()
@@ -101,19 +100,18 @@ QString SyphonStillImage::currentImagePath()
 
 QString SyphonStillImage::presetPath(const QString& name)
 {
-    return storageDirectory() + QStringLiteral("/Image Presets/") + name
-           + QStringLiteral(".plist");
+    return storageDirectory() + QStringLiteral("/Image Presets/") + name + QStringLiteral(".plist");
 }
 
 std::optional<QString> SyphonStillImage::validPresetName(const QString& name)
 {
     const QString trimmed = name.trimmed();
-    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('.'))
-        || graphemeCount(trimmed) > maxPresetNameLength)
+    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('.')) ||
+        graphemeCount(trimmed) > maxPresetNameLength)
         return std::nullopt;
     for (const QChar c : trimmed) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':')
-            || c.category() == QChar::Other_Control)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
+            c.category() == QChar::Other_Control)
             return std::nullopt;
     }
     return trimmed;
@@ -149,14 +147,11 @@ void SyphonStillImage::sortPresetNames(QStringList& names)
                     na = na.sliced(1);
                 while (nb.size() > 1 && nb.front() == QLatin1Char('0'))
                     nb = nb.sliced(1);
-                order = na.size() != nb.size() ? (na.size() < nb.size() ? -1 : 1)
-                                               : na.compare(nb);
+                order = na.size() != nb.size() ? (na.size() < nb.size() ? -1 : 1) : na.compare(nb);
             } else {
-                order = collator.compare(runA.toString().toCaseFolded(),
-                                         runB.toString().toCaseFolded());
+                order = collator.compare(runA.toString().toCaseFolded(), runB.toString().toCaseFolded());
             }
-            if (order != 0)
-                return order;
+            if (order != 0) return order;
             i = ei;
             j = ej;
         }
@@ -173,11 +168,9 @@ StoredImage SyphonStillImage::record() const
 {
     QByteArray png;
     QBuffer buffer(&png);
-    if (frame.isNull() || !buffer.open(QIODevice::WriteOnly))
-        throw Failure(ImageError::encodingFailed);
+    if (frame.isNull() || !buffer.open(QIODevice::WriteOnly)) throw Failure(ImageError::encodingFailed);
     QImageWriter writer(&buffer, "png");
-    if (!writer.write(frame))
-        throw Failure(ImageError::encodingFailed);
+    if (!writer.write(frame)) throw Failure(ImageError::encodingFailed);
     return StoredImage{filename, png};
 }
 
@@ -192,8 +185,7 @@ SyphonStillImage SyphonStillImage::decode(const StoredImage& stored)
     if (!size.isValid() || size.width() > maxLongestSide || size.height() > maxLongestSide)
         throw Failure(ImageError::unreadable);
     const QImage image = reader.read();
-    if (image.isNull())
-        throw Failure(ImageError::unreadable);
+    if (image.isNull()) throw Failure(ImageError::unreadable);
     return makePicture(stored.filename, image);
 }
 
@@ -201,13 +193,11 @@ SyphonStillImage SyphonStillImage::importFile(const QString& path)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true); // EXIF orientation: rotated photos come out upright
-    if (!reader.canRead())
-        throw Failure(ImageError::unreadable);
+    if (!reader.canRead()) throw Failure(ImageError::unreadable);
 
     const QSize stored = reader.size();
     if (stored.isValid()) {
-        if (stored.isEmpty()
-            || static_cast<qint64>(stored.width()) * stored.height() > maxDecodedPixels)
+        if (stored.isEmpty() || static_cast<qint64>(stored.width()) * stored.height() > maxDecodedPixels)
             throw Failure(ImageError::unreadable);
         // The orientation swaps sides but not the longest one, so the header size decides.
         if (std::max(stored.width(), stored.height()) > maxLongestSide)
@@ -216,11 +206,9 @@ SyphonStillImage SyphonStillImage::importFile(const QString& path)
     // A format that does not tell its size first keeps Qt's own allocation limit, which only
     // applies without a scaled size.
     QImage image = reader.read();
-    if (image.isNull())
-        throw Failure(ImageError::unreadable);
+    if (image.isNull()) throw Failure(ImageError::unreadable);
     if (std::max(image.width(), image.height()) > maxLongestSide)
-        image = image.scaled(maxLongestSide, maxLongestSide, Qt::KeepAspectRatio,
-                             Qt::SmoothTransformation);
+        image = image.scaled(maxLongestSide, maxLongestSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
     SyphonStillImage picture = makePicture(QFileInfo(path).fileName(), image);
     picture.record().write(currentImagePath());
@@ -230,16 +218,14 @@ SyphonStillImage SyphonStillImage::importFile(const QString& path)
 SyphonStillImage SyphonStillImage::loadPreset(BuiltInSyphonImage image, const QString& folder)
 {
     const QString path = builtInImagePath(image, folder);
-    if (folder.isEmpty() || !QFileInfo(path).isFile())
-        throw Failure(ImageError::unreadable);
+    if (folder.isEmpty() || !QFileInfo(path).isFile()) throw Failure(ImageError::unreadable);
     return importFile(path);
 }
 
 SyphonStillImage SyphonStillImage::loadPreset(const QString& named)
 {
     const auto name = validPresetName(named);
-    if (!name)
-        throw Failure(ImageError::invalidPresetName);
+    if (!name) throw Failure(ImageError::invalidPresetName);
     const StoredImage stored = StoredImage::read(presetPath(*name));
     SyphonStillImage picture = decode(stored);
     stored.write(currentImagePath());
@@ -249,15 +235,12 @@ SyphonStillImage SyphonStillImage::loadPreset(const QString& named)
 QString SyphonStillImage::savePreset(const SyphonStillImage& from, const QString& named)
 {
     const auto name = validPresetName(named);
-    if (!name)
-        throw Failure(ImageError::invalidPresetName);
+    if (!name) throw Failure(ImageError::invalidPresetName);
     // Built-in names are reserved even though no preset file carries them.
     for (const auto& [value, raw] : EnumCases<BuiltInSyphonImage>::list)
-        if (sameName(*name, fromRaw(raw)))
-            throw Failure(ImageError::duplicatePresetName);
+        if (sameName(*name, fromRaw(raw))) throw Failure(ImageError::duplicatePresetName);
     for (const QString& existing : customPresetNames())
-        if (sameName(*name, existing))
-            throw Failure(ImageError::duplicatePresetName);
+        if (sameName(*name, existing)) throw Failure(ImageError::duplicatePresetName);
     from.record().write(presetPath(*name));
     return *name;
 }
@@ -268,25 +251,20 @@ QStringList SyphonStillImage::customPresetNames()
     const fs::path folder(
         QFile::encodeName(storageDirectory() + QStringLiteral("/Image Presets")).toStdString());
     std::error_code ec;
-    if (!fs::exists(folder, ec))
-        return {};
+    if (!fs::exists(folder, ec)) return {};
     fs::directory_iterator it(folder, ec);
-    if (ec)
-        throw Failure(QString::fromStdString(ec.message()));
+    if (ec) throw Failure(QString::fromStdString(ec.message()));
     QStringList names;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         const fs::path& entry = it->path();
         const std::string file = entry.filename().string();
-        if (file.empty() || file.front() == '.' || entry.extension() != ".plist")
-            continue;
+        if (file.empty() || file.front() == '.' || entry.extension() != ".plist") continue;
         std::error_code typeError;
         // Symbolic links count as what they are, not as what they point to.
-        if (!it->is_regular_file(typeError) || it->is_symlink(typeError) || typeError)
-            continue;
+        if (!it->is_regular_file(typeError) || it->is_symlink(typeError) || typeError) continue;
         names.append(QFile::decodeName(entry.stem().c_str()));
     }
-    if (ec)
-        throw Failure(QString::fromStdString(ec.message()));
+    if (ec) throw Failure(QString::fromStdString(ec.message()));
     sortPresetNames(names);
     return names;
 }
@@ -295,15 +273,13 @@ void SyphonStillImage::remove()
 {
     const QString path = currentImagePath();
     QFile file(path);
-    if (file.exists() && !file.remove())
-        throw Failure(file.errorString());
+    if (file.exists() && !file.remove()) throw Failure(file.errorString());
 }
 
 std::optional<SyphonStillImage> SyphonStillImage::restore()
 {
     const QString path = currentImagePath();
-    if (!QFileInfo::exists(path))
-        return std::nullopt;
+    if (!QFileInfo::exists(path)) return std::nullopt;
     return decode(StoredImage::read(path));
 }
 

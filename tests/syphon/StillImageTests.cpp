@@ -67,11 +67,11 @@ QByteArray bombPNG(quint32 side)
     QByteArray header(13, '\0');
     qToBigEndian<quint32>(side, header.data());
     qToBigEndian<quint32>(side, header.data() + 4);
-    header[8] = 8; // bit depth
-    header[9] = 6; // RGBA
+    header[8] = 8;                                                          // bit depth
+    header[9] = 6;                                                          // RGBA
     const QByteArray zeros = qCompress(QByteArray(64 * 1024, '\0')).mid(4); // zlib stream
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zeros)
-           + chunk("IEND", {});
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", zeros) +
+           chunk("IEND", {});
 }
 
 class StillImageTest : public testing::Test {
@@ -151,9 +151,9 @@ TEST_F(StillImageTest, SavedPresetsAndReservedNames)
     EXPECT_TRUE(QFileInfo(presetsFolder() + QStringLiteral("/Stage Left.plist")).isFile());
     EXPECT_EQ(SyphonStillImage::savePreset(picture, QStringLiteral("Café")), QStringLiteral("Café"));
 
-    for (const QString& name : {QStringLiteral("big ben"), QStringLiteral("SNOWFLAKE"),
-                               QStringLiteral("cinderella (transparent)"), QStringLiteral("cafe"),
-                               QStringLiteral("CAFÉ"), QStringLiteral("stage left")}) {
+    for (const QString& name :
+         {QStringLiteral("big ben"), QStringLiteral("SNOWFLAKE"), QStringLiteral("cinderella (transparent)"),
+          QStringLiteral("cafe"), QStringLiteral("CAFÉ"), QStringLiteral("stage left")}) {
         const auto failure = failureOf([&] { SyphonStillImage::savePreset(picture, name); });
         ASSERT_TRUE(failure) << name.toStdString();
         EXPECT_EQ(failure->error(), ImageError::duplicatePresetName) << name.toStdString();
@@ -181,9 +181,9 @@ TEST_F(StillImageTest, SavedPresetsAndReservedNames)
 TEST_F(StillImageTest, PresetListOrderAndWhatCounts)
 {
     EXPECT_TRUE(SyphonStillImage::customPresetNames().isEmpty()); // no folder at all
-    for (const QString& name : {QStringLiteral("Act 10.plist"), QStringLiteral("Act 2.plist"),
-                               QStringLiteral("act 3.plist"), QStringLiteral(".hidden.plist"),
-                               QStringLiteral("notes.txt"), QStringLiteral("bad:name.plist")})
+    for (const QString& name :
+         {QStringLiteral("Act 10.plist"), QStringLiteral("Act 2.plist"), QStringLiteral("act 3.plist"),
+          QStringLiteral(".hidden.plist"), QStringLiteral("notes.txt"), QStringLiteral("bad:name.plist")})
         touchPreset(name);
     QDir().mkpath(presetsFolder() + QStringLiteral("/folder.plist"));
     QFile::link(presetsFolder() + QStringLiteral("/Act 2.plist"),
@@ -218,7 +218,8 @@ TEST_F(StillImageTest, ImportLimitsTheLongestSide)
     };
     for (const auto& c : cases) {
         const QString name = QStringLiteral("picture.") + QLatin1String(c.format);
-        const QString path = saveImage(name, solid(c.stored.width(), c.stored.height(), Qt::darkGreen), c.format);
+        const QString path =
+            saveImage(name, solid(c.stored.width(), c.stored.height(), Qt::darkGreen), c.format);
         const SyphonStillImage picture = SyphonStillImage::importFile(path);
         EXPECT_EQ(picture.frame.size(), c.expected) << c.stored.width() << "x" << c.stored.height();
         EXPECT_EQ(picture.filename, name);
@@ -252,7 +253,8 @@ TEST_F(StillImageTest, ImportTurnsRotatedPhotosUpright)
 
 TEST_F(StillImageTest, UnreadableFilesLeaveTheCurrentPictureAlone)
 {
-    const SyphonStillImage first = SyphonStillImage::importFile(saveImage(QStringLiteral("first.png"), solid(64, 48, Qt::yellow)));
+    const SyphonStillImage first =
+        SyphonStillImage::importFile(saveImage(QStringLiteral("first.png"), solid(64, 48, Qt::yellow)));
     QFile text(file(QStringLiteral("notes.png")));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("this is not a picture\n");
@@ -263,8 +265,8 @@ TEST_F(StillImageTest, UnreadableFilesLeaveTheCurrentPictureAlone)
     bomb.close();
     ASSERT_EQ(QImageReader(bomb.fileName()).size(), QSize(30000, 30000)); // the header is readable
 
-    for (const QString& path : {text.fileName(), bomb.fileName(), file(QStringLiteral("absent.png")),
-                               files_.path()}) {
+    for (const QString& path :
+         {text.fileName(), bomb.fileName(), file(QStringLiteral("absent.png")), files_.path()}) {
         const auto failure = failureOf([&] { SyphonStillImage::importFile(path); });
         ASSERT_TRUE(failure) << path.toStdString();
         EXPECT_EQ(failure->error(), ImageError::unreadable);
@@ -280,7 +282,8 @@ TEST_F(StillImageTest, RemoveForgetsOnlyTheCurrentPicture)
 {
     EXPECT_FALSE(SyphonStillImage::restore());
     EXPECT_NO_THROW(SyphonStillImage::remove()); // nothing to remove is fine
-    const SyphonStillImage picture = SyphonStillImage::importFile(saveImage(QStringLiteral("a.png"), solid(16, 16, Qt::red)));
+    const SyphonStillImage picture =
+        SyphonStillImage::importFile(saveImage(QStringLiteral("a.png"), solid(16, 16, Qt::red)));
     SyphonStillImage::savePreset(picture, QStringLiteral("Keep"));
     ASSERT_TRUE(QFileInfo::exists(currentFile()));
     SyphonStillImage::remove();
@@ -306,7 +309,8 @@ TEST_F(StillImageTest, BuiltInPictures)
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->error(), ImageError::duplicatePresetName);
 
-    const auto missing = failureOf([&] { SyphonStillImage::loadPreset(BuiltInSyphonImage::artDeco, files_.path()); });
+    const auto missing =
+        failureOf([&] { SyphonStillImage::loadPreset(BuiltInSyphonImage::artDeco, files_.path()); });
     ASSERT_TRUE(missing);
     EXPECT_EQ(missing->error(), ImageError::unreadable);
 }
@@ -324,8 +328,8 @@ TEST_F(StillImageTest, StoredImageFormat)
     EXPECT_EQ(StoredImage::fromPropertyList(binary), stored);
 
     const QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                           "<key>filename</key><string>Caf\xc3\xa9.png</string><key>png</key><data>"
-                           + png.toBase64() + "</data></dict></plist>\n";
+                           "<key>filename</key><string>Caf\xc3\xa9.png</string><key>png</key><data>" +
+                           png.toBase64() + "</data></dict></plist>\n";
     EXPECT_EQ(StoredImage::fromPropertyList(xml), stored);
 
     const QByteArray wrong[] = {
@@ -333,7 +337,9 @@ TEST_F(StillImageTest, StoredImageFormat)
         QByteArray("garbage that is no property list"),
         QByteArray("bplist00") + QByteArray(40, '\xff'),
         "<plist version=\"1.0\"><array><string>x</string></array></plist>",
-        "<plist version=\"1.0\"><dict><key>filename</key><integer>3</integer><key>png</key><data>AA==</data></dict></plist>",
+        "<plist "
+        "version=\"1.0\"><dict><key>filename</key><integer>3</integer><key>png</key><data>AA==</data></"
+        "dict></plist>",
         "<plist version=\"1.0\"><dict><key>filename</key><string>x</string></dict></plist>",
     };
     for (const QByteArray& bytes : wrong)

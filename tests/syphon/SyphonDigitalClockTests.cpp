@@ -16,14 +16,14 @@ TEST(SyphonDigitalClockTest, TimeTextDropsTheFractionAndFoldsIntoADay)
         double seconds;
         const char* text;
     } cases[] = {
-        {0, "00:00:00"},         {86399.9, "23:59:59"}, {45296.9, "12:34:56"},
-        {3600, "01:00:00"},      {59.999, "00:00:59"},  {86400, "00:00:00"},
-        {-0.5, "23:59:59"},      {std::numeric_limits<double>::quiet_NaN(), "00:00:00"},
+        {0, "00:00:00"},       {86399.9, "23:59:59"},
+        {45296.9, "12:34:56"}, {3600, "01:00:00"},
+        {59.999, "00:00:59"},  {86400, "00:00:00"},
+        {-0.5, "23:59:59"},    {std::numeric_limits<double>::quiet_NaN(), "00:00:00"},
         {90061, "01:01:01"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SyphonDigitalClock::timeText(c.seconds), QString::fromLatin1(c.text))
-            << c.seconds;
+        EXPECT_EQ(SyphonDigitalClock::timeText(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
 }
 
 TEST(SyphonDigitalClockTest, WhiteFiguresCentredOnATransparentFrame)
@@ -37,8 +37,7 @@ TEST(SyphonDigitalClockTest, WhiteFiguresCentredOnATransparentFrame)
         const auto* row = reinterpret_cast<const QRgb*>(frame.constScanLine(y));
         for (int x = 0; x < frame.width(); ++x) {
             const QRgb p = row[x];
-            if (qAlpha(p) == 0)
-                continue;
+            if (qAlpha(p) == 0) continue;
             // Straight alpha: even the soft edges of the figures are full white.
             ASSERT_GE(qRed(p), 250) << x << "," << y;
             ASSERT_GE(qGreen(p), 250) << x << "," << y;

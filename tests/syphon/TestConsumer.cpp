@@ -1,0 +1,250 @@
+#include "TestConsumer.h"
+
+#include <pipewire/pipewire.h>
+#include <spa/param/video/format-utils.h>
+#include <spa/pod/builder.h>
+
+#include <chrono>
+#include <thread>
+
+namespace tarnwick::test {
+
+struct TestConsumer::Hooks {
+    spa_hook registryHook{};
+    pw_registry_events registryEvents{};
+    spa_hook streamHook{};
+    pw_stream_events streamEvents{};
+
+    static void global(void* data, uint32_t id, uint32_t, const char* type, uint32_t, const spa_dict* props)
+    {
+        if (std::string(type) != PW_TYPE_INTERFACE_Node || !props) return;
+        auto* self = static_cast<TestConsumer*>(data);
+        std::map<std::string, std::string> values;
+        const spa_dict_item* item;
+        spa_dict_for_each(item, props) values[item->key] = item->value ? item->value : "";
+        std::lock_guard lock(self->mutex_);
+        self->nodes_[id] = std::move(values);
+    }
+    static void globalRemove(void* data, uint32_t id)
+    {
+        auto* self = static_cast<TestConsumer*>(data);
+        std::lock_guard lock(self->mutex_);
+        self->nodes_.erase(id);
+    }
+    static void stateChanged(void* data, pw_stream_state, pw_stream_state state, const char*)
+    {
+        auto* self = static_cast<TestConsumer*>(data);
+        std::lock_guard lock(self->mutex_);
+        self->state_ = state;
+    }
+    static void paramChanged(void* data, uint32_t id, const spa_pod* param)
+    {
+        if (id != SPA_PARAM_Format || !param) return;
+        auto* self = static_cast<TestConsumer*>(data);
+        spa_video_info_raw info{};
+        if (spa_format_video_raw_parse(param, &info) < 0) return;
+        Format f;
+        f.videoFormat = info.format;
+        f.size = QSize(static_cast<int>(info.size.width), static_cast<int>(info.size.height));
+        f.framerateNum = static_cast<int>(info.framerate.num);
+        f.framerateDenom = static_cast<int>(info.framerate.denom);
+        f.maxFramerateNum = static_cast<int>(info.max_framerate.num);
+        f.maxFramerateDenom = static_cast<int>(info.max_framerate.denom);
+        {
+            std::lock_guard lock(self->mutex_);
+            self->format_ = f;
+        }
+        // Ask for the header too, to see the source's frame numbers.
+        uint8_t storage[256];
+        spa_pod_builder b{};
+        spa_pod_builder_init(&b, storage, sizeof storage);
+        spa_pod_frame frame{};
+        spa_pod_builder_push_object(&b, &frame, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta);
+        spa_pod_builder_prop(&b, SPA_PARAM_META_type, 0);
+        spa_pod_builder_id(&b, SPA_META_Header);
+        spa_pod_builder_prop(&b, SPA_PARAM_META_size, 0);
+        spa_pod_builder_int(&b, sizeof(spa_meta_header));
+        const spa_pod* params[1] = {static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &frame))};
+        pw_stream_update_params(self->stream_, params, 1);
+    }
+    static void process(void* data)
+    {
+        auto* self = static_cast<TestConsumer*>(data);
+        pw_buffer* buffer = pw_stream_dequeue_buffer(self->stream_);
+        if (!buffer) return;
+        spa_buffer* sb = buffer->buffer;
+        if (sb->n_datas >= 1 && sb->datas[0].data && sb->datas[0].chunk) {
+            const spa_data& d = sb->datas[0];
+            const uint32_t offset = std::min(d.chunk->offset, d.maxsize);
+            const uint32_t size = std::min(d.chunk->size, d.maxsize - offset);
+            Frame frame;
+            frame.stride = d.chunk->stride;
+            frame.bytes = QByteArray(static_cast<const char*>(d.data) + offset, static_cast<qsizetype>(size));
+            if (auto* header = static_cast<spa_meta_header*>(
+                    spa_buffer_find_meta_data(sb, SPA_META_Header, sizeof(spa_meta_header))))
+                frame.sequence = header->seq;
+            std::lock_guard lock(self->mutex_);
+            if (self->format_) frame.size = self->format_->size;
+            self->last_ = std::move(frame);
+            ++self->frames_;
+        }
+        pw_stream_queue_buffer(self->stream_, buffer);
+    }
+};
+
+TestConsumer::TestConsumer() : hooks_(std::make_unique<Hooks>())
+{
+    pw_init(nullptr, nullptr);
+    loop_ = pw_thread_loop_new("test-consumer", nullptr);
+    context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
+    pw_thread_loop_start(loop_);
+    pw_thread_loop_lock(loop_);
+    core_ = pw_context_connect(context_, nullptr, 0);
+    if (core_) {
+        registry_ = pw_core_get_registry(core_, PW_VERSION_REGISTRY, 0);
+        hooks_->registryEvents.version = PW_VERSION_REGISTRY_EVENTS;
+        hooks_->registryEvents.global = &Hooks::global;
+        hooks_->registryEvents.global_remove = &Hooks::globalRemove;
+        pw_registry_add_listener(registry_, &hooks_->registryHook, &hooks_->registryEvents, this);
+    }
+    pw_thread_loop_unlock(loop_);
+}
+
+TestConsumer::~TestConsumer()
+{
+    unlink();
+    pw_thread_loop_lock(loop_);
+    if (registry_) {
+        spa_hook_remove(&hooks_->registryHook);
+        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry_));
+    }
+    if (core_) pw_core_disconnect(core_);
+    pw_thread_loop_unlock(loop_);
+    pw_thread_loop_stop(loop_);
+    pw_context_destroy(context_);
+    pw_thread_loop_destroy(loop_);
+}
+
+std::optional<std::map<std::string, std::string>> TestConsumer::node(std::uint32_t id) const
+{
+    std::lock_guard lock(mutex_);
+    const auto it = nodes_.find(id);
+    if (it == nodes_.end()) return std::nullopt;
+    return it->second;
+}
+
+int TestConsumer::nodesNamed(const std::string& name) const
+{
+    std::lock_guard lock(mutex_);
+    int count = 0;
+    for (const auto& [id, props] : nodes_) {
+        const auto it = props.find(PW_KEY_NODE_NAME);
+        count += it != props.end() && it->second == name;
+    }
+    return count;
+}
+
+bool TestConsumer::linkTo(std::uint32_t sourceNode)
+{
+    if (!core_ || stream_) return false;
+    pw_thread_loop_lock(loop_);
+    pw_properties* props =
+        pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture", PW_KEY_MEDIA_ROLE,
+                          "Camera", PW_KEY_NODE_NAME, "tarnwick-test-consumer", nullptr);
+    stream_ = pw_stream_new(core_, "tarnwick-test-consumer", props);
+    hooks_->streamEvents.version = PW_VERSION_STREAM_EVENTS;
+    hooks_->streamEvents.state_changed = &Hooks::stateChanged;
+    hooks_->streamEvents.param_changed = &Hooks::paramChanged;
+    hooks_->streamEvents.process = &Hooks::process;
+    pw_stream_add_listener(stream_, &hooks_->streamHook, &hooks_->streamEvents, this);
+
+    uint8_t storage[1024];
+    spa_pod_builder b{};
+    spa_pod_builder_init(&b, storage, sizeof storage);
+    spa_pod_frame f{}, choice{};
+    spa_pod_builder_push_object(&b, &f, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
+    spa_pod_builder_prop(&b, SPA_FORMAT_mediaType, 0);
+    spa_pod_builder_id(&b, SPA_MEDIA_TYPE_video);
+    spa_pod_builder_prop(&b, SPA_FORMAT_mediaSubtype, 0);
+    spa_pod_builder_id(&b, SPA_MEDIA_SUBTYPE_raw);
+    spa_pod_builder_prop(&b, SPA_FORMAT_VIDEO_format, 0);
+    spa_pod_builder_id(&b, SPA_VIDEO_FORMAT_BGRA);
+    spa_pod_builder_prop(&b, SPA_FORMAT_VIDEO_size, 0);
+    spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Range, 0);
+    spa_pod_builder_rectangle(&b, 320, 240);
+    spa_pod_builder_rectangle(&b, 1, 1);
+    spa_pod_builder_rectangle(&b, 16384, 16384);
+    spa_pod_builder_pop(&b, &choice);
+    spa_pod_builder_prop(&b, SPA_FORMAT_VIDEO_framerate, 0);
+    spa_pod_builder_push_choice(&b, &choice, SPA_CHOICE_Range, 0);
+    spa_pod_builder_fraction(&b, 0, 1);
+    spa_pod_builder_fraction(&b, 0, 1);
+    spa_pod_builder_fraction(&b, 1000, 1);
+    spa_pod_builder_pop(&b, &choice);
+    const spa_pod* params[1] = {static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &f))};
+    const auto flags =
+        static_cast<pw_stream_flags>(PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_DONT_RECONNECT);
+    const bool connected = pw_stream_connect(stream_, PW_DIRECTION_INPUT, PW_ID_ANY, flags, params, 1) >= 0;
+    pw_thread_loop_unlock(loop_);
+    if (!connected) return false;
+
+    // The input node must exist before it can be linked.
+    std::uint32_t inputNode = SPA_ID_INVALID;
+    for (int i = 0; i < 400 && inputNode == SPA_ID_INVALID; ++i) {
+        pw_thread_loop_lock(loop_);
+        if (pw_stream_get_state(stream_, nullptr) == PW_STREAM_STATE_PAUSED)
+            inputNode = pw_stream_get_node_id(stream_);
+        pw_thread_loop_unlock(loop_);
+        if (inputNode == SPA_ID_INVALID) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (inputNode == SPA_ID_INVALID) return false;
+
+    pw_thread_loop_lock(loop_);
+    const std::string output = std::to_string(sourceNode);
+    const std::string input = std::to_string(inputNode);
+    pw_properties* linkProps =
+        pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, output.c_str(), PW_KEY_LINK_INPUT_NODE, input.c_str(),
+                          PW_KEY_OBJECT_LINGER, "false", nullptr);
+    link_ = static_cast<pw_proxy*>(pw_core_create_object(core_, "link-factory", PW_TYPE_INTERFACE_Link,
+                                                         PW_VERSION_LINK, &linkProps->dict, 0));
+    pw_properties_free(linkProps);
+    pw_thread_loop_unlock(loop_);
+    return link_ != nullptr;
+}
+
+void TestConsumer::unlink()
+{
+    pw_thread_loop_lock(loop_);
+    if (link_) {
+        pw_proxy_destroy(link_);
+        link_ = nullptr;
+    }
+    if (stream_) {
+        pw_stream_disconnect(stream_);
+        pw_stream_destroy(stream_);
+        stream_ = nullptr;
+    }
+    pw_thread_loop_unlock(loop_);
+    std::lock_guard lock(mutex_);
+    format_.reset();
+}
+
+std::optional<TestConsumer::Format> TestConsumer::format() const
+{
+    std::lock_guard lock(mutex_);
+    return format_;
+}
+
+int TestConsumer::frameCount() const
+{
+    std::lock_guard lock(mutex_);
+    return frames_;
+}
+
+std::optional<TestConsumer::Frame> TestConsumer::lastFrame() const
+{
+    std::lock_guard lock(mutex_);
+    return last_;
+}
+
+} // namespace tarnwick::test

@@ -1,0 +1,79 @@
+#pragma once
+// A receiver of the tests' own: a separate PipeWire client on its own thread that watches the
+// daemon's nodes, and an input stream it links itself to a chosen source (there is no session
+// manager in the test daemon). It never reconnects on its own.
+#include <QByteArray>
+#include <QSize>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+struct pw_thread_loop;
+struct pw_context;
+struct pw_core;
+struct pw_registry;
+struct pw_stream;
+struct pw_proxy;
+
+namespace tarnwick::test {
+
+class TestConsumer {
+public:
+    TestConsumer();
+    ~TestConsumer();
+    TestConsumer(const TestConsumer&) = delete;
+    TestConsumer& operator=(const TestConsumer&) = delete;
+
+    bool isConnected() const { return core_ != nullptr; }
+
+    // The properties of the node with this id, or nothing when no such node exists.
+    std::optional<std::map<std::string, std::string>> node(std::uint32_t id) const;
+    // How many nodes carry this node.name.
+    int nodesNamed(const std::string& name) const;
+
+    // Makes the input stream and links it to `sourceNode`. False when either step fails.
+    bool linkTo(std::uint32_t sourceNode);
+    // Drops the input stream (and with it the link).
+    void unlink();
+
+    struct Format {
+        std::uint32_t videoFormat = 0;
+        QSize size;
+        int framerateNum = -1, framerateDenom = -1;
+        int maxFramerateNum = -1, maxFramerateDenom = -1;
+    };
+    struct Frame {
+        QSize size;
+        int stride = 0;
+        QByteArray bytes;
+        std::uint64_t sequence = 0;
+    };
+    std::optional<Format> format() const;
+    int frameCount() const;
+    std::optional<Frame> lastFrame() const;
+
+private:
+    struct Hooks;
+    friend struct Hooks;
+
+    pw_thread_loop* loop_ = nullptr;
+    pw_context* context_ = nullptr;
+    pw_core* core_ = nullptr;
+    pw_registry* registry_ = nullptr;
+    pw_stream* stream_ = nullptr;
+    pw_proxy* link_ = nullptr;
+    std::unique_ptr<Hooks> hooks_;
+
+    mutable std::mutex mutex_;
+    std::map<std::uint32_t, std::map<std::string, std::string>> nodes_;
+    std::optional<Format> format_;
+    int frames_ = 0;
+    std::optional<Frame> last_;
+    int state_ = 0;
+};
+
+} // namespace tarnwick::test
