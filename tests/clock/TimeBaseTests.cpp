@@ -92,9 +92,15 @@ TEST(Calendar, wallSecondsFollowAChangeOfZoneAtOnce)
         setenv("TZ", c.tz, 1); // no explicit reload: the calendar notices TZ on its own
         EXPECT_DOUBLE_EQ(ClockTime::wallSeconds(date), c.expected) << c.tz;
     }
+    // A forced reload passes through another TZ and must leave the environment as it found it.
+    setenv("TZ", "XST-5:30", 1);
+    Calendar::reloadCurrent();
+    EXPECT_DOUBLE_EQ(ClockTime::wallSeconds(date), 49'530.25 + 5.5 * 3600);
+    EXPECT_STREQ(std::getenv("TZ"), "XST-5:30");
     unsetenv("TZ");
     Calendar::reloadCurrent();
     const double systemZone = ClockTime::wallSeconds(date);
+    EXPECT_EQ(std::getenv("TZ"), nullptr);
     EXPECT_GE(systemZone, 0);
     EXPECT_LT(systemZone, secondsPerDay);
     useUtc();
