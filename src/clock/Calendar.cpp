@@ -70,7 +70,8 @@ struct ZoneFile {
 // The system's local zone. glibc reads the zone once and afterwards re-reads it only when a
 // call to tzset() sees a TZ text different from the last one, so a new /etc/localtime under an
 // unchanged (usually unset) TZ would never be noticed. We watch TZ on every use (cheap) and the
-// file at most once a second, and force glibc to reload when either changed.
+// file at most once a second, and force glibc to reload when either changed
+// (Calendar.wallSecondsFollowAChangeOfZoneAtOnce).
 class LocalCalendar final : public Calendar {
 public:
     TimeOfDay timeOfDay(WallDate date) const override

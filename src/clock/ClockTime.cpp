@@ -28,7 +28,8 @@ double ClockTime::wrapToDay(double x)
     double r = x >= -secondsPerDay && x < 0 ? x : std::fmod(x, secondsPerDay);
     if (r < 0) {
         r += secondsPerDay;
-        // A tiny negative remainder rounds up to exactly a day when added; the day is half open.
+        // A tiny negative remainder rounds up to exactly a day when added; the day is half open
+        // (DayArithmetic.wrapsIntoTheHalfOpenDay).
         if (r > lastSecondOfDay)
             r = lastSecondOfDay;
     }
@@ -156,6 +157,8 @@ ClockTime::Events ClockTime::advance(Instant to, WallDate date)
             events.emplace_back(Event::catchupCompleted, wallSeconds(date));
             return events;
         } else {
+            // Anchored at the crossing, not at this tick: a late tick must not lose the time
+            // run at 1x since (advanceMakesTheAutomaticTransitions, "ticked late").
             const double target = *catchupTarget;
             transitioningToPlayback = false;
             anchor = Anchor{target, crossing->instant};

@@ -94,7 +94,8 @@ void ClockTime::updateLiveTarget(double from, WallDate date)
     const double gap = wrapToDay((w - from) * s);
     const double closingRate = speed - s;
     // A forward clock at exactly 1x never closes the gap; rather than divide by zero we let it
-    // meet live time at once, as a slower forward clock would (its meeting lies in the past).
+    // meet live time at once, as a slower forward clock would (its meeting lies in the past;
+    // updateLiveTargetMeetsTheWallClock).
     const double t = closingRate == 0 ? 0 : gap / closingRate;
     liveDistance = speed * t;
     catchupTarget = wrapToDay(w + t);
