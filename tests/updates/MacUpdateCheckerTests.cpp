@@ -69,12 +69,6 @@ MacRelease release(const char* version, std::optional<std::string> build)
 
 class CheckerTest : public ::testing::Test {
 protected:
-    // Both clocks move together, as they do while the computer is awake.
-    void advance(double seconds)
-    {
-        const auto ns = static_cast<std::int64_t>(seconds * 1e9);
-        time.set(Instant{time.now().nanoseconds + ns}, time.wallNow() + std::chrono::nanoseconds(ns));
-    }
     void storeLastCheck(double secondsAgo)
     {
         const auto at =
@@ -154,12 +148,12 @@ TEST_F(CheckerTest, LoopWaitsOnTheMonotonicClockThenChecks)
     checker.wake();
     ASSERT_EQ(releases.requests, 0);
 
-    advance(3599);
+    time.advance(3599);
     checker.wake(); // the timer woke early (a slice of a long wait): nothing happens yet
     EXPECT_EQ(releases.requests, 0);
     EXPECT_NEAR(checker.secondsUntilNextPass().value_or(-1), 1, 0.002);
 
-    advance(1);
+    time.advance(1);
     checker.wake();
     EXPECT_EQ(releases.requests, 1);
     releases.answerFailure();
@@ -169,8 +163,8 @@ TEST_F(CheckerTest, LoopWaitsOnTheMonotonicClockThenChecks)
 
     // The wall clock set back two days: the next pass, due on the monotonic clock, finds the
     // last check in the future and checks.
-    time.set(time.now(), time.wallNow() - std::chrono::hours(48));
-    advance(86400);
+    time.jumpWall(-48 * 3600);
+    time.advance(86400);
     checker.wake();
     EXPECT_EQ(releases.requests, 2);
 }
@@ -182,7 +176,7 @@ TEST_F(CheckerTest, PassWithinASecondOfTheDeadlineWaitsTheShortestWait)
     checker.wake();
     EXPECT_EQ(releases.requests, 0);
     EXPECT_NEAR(checker.secondsUntilNextPass().value_or(-1), MacUpdateChecker::shortestWait, 0.002);
-    advance(1);
+    time.advance(1);
     checker.wake();
     EXPECT_EQ(releases.requests, 1);
 }
@@ -191,17 +185,17 @@ TEST_F(CheckerTest, TogglingStoresTheSettingAndRestartsTheLoop)
 {
     const auto toggled = countEmissions(checker, &MacUpdateChecker::automaticChecksEnabledChanged);
     automaticCheckFinding(ReleaseSource::Result(std::optional<MacRelease>()));
-    advance(30);
+    time.advance(30);
 
     checker.setAutomaticChecksEnabled(false);
     EXPECT_EQ(store.readBool(MacUpdateChecker::automaticChecksKey), false);
     EXPECT_EQ(checker.secondsUntilNextPass(), std::nullopt);
-    advance(2 * 86400);
+    time.advance(2 * 86400);
     checker.wake(); // a timer event already on its way finds the loop cancelled
     EXPECT_EQ(releases.requests, 1);
 
     // Back on within a minute of the check (the wall clock had not moved in the meantime).
-    time.set(time.now(), time.wallNow() - std::chrono::seconds(2 * 86400));
+    time.jumpWall(-2 * 86400);
     checker.setAutomaticChecksEnabled(true);
     checker.wake();
     EXPECT_EQ(releases.requests, 1);
@@ -242,7 +236,7 @@ TEST_F(CheckerTest, ManualRequestDuringAnAutomaticCheckReportsThatCheck)
     storeLastCheck(2 * 86400);
     checker.updateSchedule();
     checker.wake();
-    advance(5);
+    time.advance(5);
     checker.startCheck(true);
     checker.startCheck(false);
     EXPECT_EQ(releases.requests, 1);
@@ -355,7 +349,7 @@ TEST_F(CheckerTest, DismissingRemembersTheReleaseAndClearsOnlyItsBanner)
     checker.dismiss(offered);
     EXPECT_EQ(store.readText(MacUpdateChecker::dismissedKey), QStringLiteral("2.1/40"));
     EXPECT_EQ(checker.automaticNotice(), std::nullopt);
-    advance(86400);
+    time.advance(86400);
     checker.wake();
     ASSERT_EQ(releases.requests, 2);
     releases.answer(offered);
