@@ -41,14 +41,20 @@ void SyphonDigitalClock::draw(QPainter& painter, int width, int height) const
 #endif
 }
 
+void SyphonDigitalClock::renderInto(QImage& frame) const
+{
+    if (frame.size() != QSize(frameWidth, frameHeight) ||
+        frame.format() != QImage::Format_ARGB32_Premultiplied)
+        frame = QImage(frameWidth, frameHeight, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(Qt::transparent);
+    QPainter painter(&frame);
+    draw(painter, frameWidth, frameHeight);
+}
+
 QImage SyphonDigitalClock::render() const
 {
-    QImage frame(frameWidth, frameHeight, QImage::Format_ARGB32_Premultiplied);
-    frame.fill(Qt::transparent);
-    {
-        QPainter painter(&frame);
-        draw(painter, frameWidth, frameHeight);
-    }
+    QImage frame;
+    renderInto(frame);
     return frame.convertToFormat(QImage::Format_ARGB32);
 }
 

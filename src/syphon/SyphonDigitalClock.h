@@ -22,6 +22,9 @@ struct SyphonDigitalClock {
 
     // The frame as straight-alpha ARGB32.
     QImage render() const;
+    // Draws the frame into `frame`, made or reused as a 1024 × 256 premultiplied image, so a
+    // caller that renders every frame allocates nothing.
+    void renderInto(QImage& frame) const;
     // Draws the text centred in `width` × `height` on a painter that starts transparent.
     void draw(QPainter& painter, int width, int height) const;
 };

@@ -58,6 +58,7 @@ private:
     std::map<SyphonFeed, std::unique_ptr<ClockSyphonOutput>> outputs_;
     Sizes sizes_;
     std::set<SyphonFeed> failures_;
+    QImage digitalFrame_; // reused for every readout frame
 };
 
 } // namespace tarnwick

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <spa/param/video/raw.h>
 
@@ -146,6 +147,20 @@ TEST_F(FeedsTest, FramesCarryTheExactPixelsUprightOrFlipped)
         EXPECT_EQ(frame->stride, 16 * 4);
         EXPECT_EQ(frame->bytes, expectedBytes(picture, flip)) << "flip " << flip;
     }
+    // A premultiplied picture (what QPainter draws into) still goes out with straight alpha.
+    QImage premultiplied = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    premultiplied.setPixel(0, 0, qRgba(128, 128, 128, 128)); // half-transparent white
+    expectFrame(*output, premultiplied, false);
+    const QByteArray bytes = consumer_.lastFrame()->bytes;
+    EXPECT_EQ(bytes.left(4), QByteArray("\xff\xff\xff\x80", 4));
+    // Undoing the premultiplication may round either way by one step.
+    const QByteArray straight = expectedBytes(premultiplied.convertToFormat(QImage::Format_ARGB32), false);
+    ASSERT_EQ(bytes.size(), straight.size());
+    int worst = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        worst = std::max(worst, std::abs(static_cast<quint8>(bytes[i]) - static_cast<quint8>(straight[i])));
+    EXPECT_LE(worst, 1);
+
     // A smaller picture is centred on a transparent frame.
     expectFrame(*output, pattern(4, 3, 9).copy(0, 0, 4, 3), false);
     QImage centred(16, 9, QImage::Format_ARGB32);
@@ -232,6 +247,24 @@ TEST_F(FeedsTest, StopWithdrawsTheSourceOnce)
     output->publish([&] { return ++renders, pattern(1024, 256, 0); }, true);
     EXPECT_EQ(renders, 0);
     EXPECT_EQ(output->framesSent(), 0u);
+}
+
+TEST_F(FeedsTest, QuittingTheApplicationStopsEverySource)
+{
+    auto running = create(QStringLiteral("Clock Face"), QSizeF(64, 64));
+    auto stoppedEarlier = create(QStringLiteral("Image"), QSizeF(64, 64));
+    auto dropped = create(QStringLiteral("Digital Clock"), QSizeF(64, 64));
+    ASSERT_TRUE(running && stoppedEarlier && dropped);
+    const auto node = running->nodeId();
+    ASSERT_TRUE(waitUntil([&] { return consumer_.node(node).has_value(); }));
+    stoppedEarlier->stop();
+    dropped.reset(); // a dropped publisher must not hear about the quit
+
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec(); // returns at once, announcing aboutToQuit on the way out
+    EXPECT_TRUE(running->isStopped());
+    EXPECT_TRUE(stoppedEarlier->isStopped());
+    ASSERT_TRUE(waitUntil([&] { return !consumer_.node(node).has_value(); }));
 }
 
 TEST_F(FeedsTest, FeedLoopKeepsOnePublisherPerRequestedSize)
