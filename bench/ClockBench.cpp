@@ -30,8 +30,7 @@ void readingBench(benchmark::State& state)
     Instant now = origin;
     for (auto _ : state) {
         now.nanoseconds += 16'666'667; // one display frame; stays well before the crossing
-        if (now.nanoseconds > origin.nanoseconds + 150'000'000'000)
-            now = origin;
+        if (now.nanoseconds > origin.nanoseconds + 150'000'000'000) now = origin;
         benchmark::DoNotOptimize(clock.reading(now, date));
     }
 }
@@ -44,8 +43,7 @@ void advanceNoEventBench(benchmark::State& state)
     Instant now = origin;
     for (auto _ : state) {
         now.nanoseconds += 20'000'000; // one engine tick
-        if (now.nanoseconds > origin.nanoseconds + 150'000'000'000)
-            now = origin;
+        if (now.nanoseconds > origin.nanoseconds + 150'000'000'000) now = origin;
         auto events = clock.advance(now, date);
         benchmark::DoNotOptimize(events);
     }

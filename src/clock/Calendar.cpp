@@ -43,8 +43,7 @@ struct ZoneFile {
 
     static Node node(int result, const struct stat& st)
     {
-        if (result != 0)
-            return {};
+        if (result != 0) return {};
         return {true, st.st_dev, st.st_ino, st.st_size,
                 static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
     }
@@ -84,12 +83,12 @@ public:
         {
             std::lock_guard lock(mutex_);
             followZoneChanges();
-            if (localtime_r(&t, &tm) == nullptr)
-                return TimeOfDay{0, 0, 0, static_cast<long>(nanosecond)};
+            if (localtime_r(&t, &tm) == nullptr) return TimeOfDay{0, 0, 0, static_cast<long>(nanosecond)};
         }
         // A leap second (tm_sec 60, only in zones that count them) is shown as the last second
         // of its minute so that the time of day never reaches 86,400.
-        return TimeOfDay{tm.tm_hour, tm.tm_min, tm.tm_sec > 59 ? 59 : tm.tm_sec, static_cast<long>(nanosecond)};
+        return TimeOfDay{tm.tm_hour, tm.tm_min, tm.tm_sec > 59 ? 59 : tm.tm_sec,
+                         static_cast<long>(nanosecond)};
     }
 
     void reload()

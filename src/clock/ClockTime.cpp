@@ -21,17 +21,14 @@ double ClockTime::wrapToDay(double x)
 {
     // Readings almost always lie within a day of the day itself; there the remainder is a single
     // exact subtraction, the same value fmod would give at a fraction of its cost.
-    if (x >= 0 && x < secondsPerDay)
-        return x;
-    if (x >= secondsPerDay && x < 2 * secondsPerDay)
-        return x - secondsPerDay;
+    if (x >= 0 && x < secondsPerDay) return x;
+    if (x >= secondsPerDay && x < 2 * secondsPerDay) return x - secondsPerDay;
     double r = x >= -secondsPerDay && x < 0 ? x : std::fmod(x, secondsPerDay);
     if (r < 0) {
         r += secondsPerDay;
         // A tiny negative remainder rounds up to exactly a day when added; the day is half open
         // (DayArithmetic.wrapsIntoTheHalfOpenDay).
-        if (r > lastSecondOfDay)
-            r = lastSecondOfDay;
+        if (r > lastSecondOfDay) r = lastSecondOfDay;
     }
     return r;
 }
@@ -50,8 +47,7 @@ double ClockTime::wallSeconds(WallDate at, const Calendar& calendar)
 
 std::optional<ClockTime::Crossing> ClockTime::catchupCrossing() const
 {
-    if (!anchor || !catchupTarget)
-        return std::nullopt;
+    if (!anchor || !catchupTarget) return std::nullopt;
     const double distance = liveDistance ? *liveDistance : distanceAhead(*catchupTarget, anchor->seconds);
     return Crossing{plusSeconds(anchor->instant, distance / speed), distance};
 }
@@ -63,14 +59,12 @@ std::optional<double> ClockTime::stopDistance() const
 
 std::optional<double> ClockTime::stopDistance(const std::optional<Crossing>& crossing) const
 {
-    if (liveDistance || !anchor || !stopTarget)
-        return std::nullopt;
+    if (liveDistance || !anchor || !stopTarget) return std::nullopt;
     // A transition measures its stop from the playback start time it is heading for.
     if (transitioningToPlayback && catchupTarget && crossing)
         return crossing->distance + distanceAhead(*stopTarget, *catchupTarget);
     const double d = distanceAhead(*stopTarget, anchor->seconds);
-    if (d == 0 && skipInitialStop)
-        return secondsPerDay;
+    if (d == 0 && skipInitialStop) return secondsPerDay;
     return d;
 }
 
@@ -83,14 +77,12 @@ double ClockTime::distanceTravelled(Instant sinceAnchorAt) const
 double ClockTime::distanceTravelled(Instant t, const std::optional<Crossing>& crossing,
                                     std::optional<double> stop) const
 {
-    if (!anchor)
-        return 0;
+    if (!anchor) return 0;
     double d = 0;
     if (crossing && t >= crossing->instant) {
         // Past a target's crossing the clock runs at 1x; past live's it follows the wall clock.
         d = crossing->distance;
-        if (!liveDistance)
-            d += elapsedOrZero(crossing->instant, t);
+        if (!liveDistance) d += elapsedOrZero(crossing->instant, t);
     } else {
         d = elapsedOrZero(anchor->instant, t) * speed;
     }
@@ -100,19 +92,15 @@ double ClockTime::distanceTravelled(Instant t, const std::optional<Crossing>& cr
 
 ClockTime::Reading ClockTime::reading(Instant at, WallDate date) const
 {
-    if (pausedSeconds)
-        return {*pausedSeconds, false, true, speed};
-    if (frozenReading)
-        return *frozenReading;
-    if (!anchor)
-        return {wallSeconds(date), false, false, 1.0};
+    if (pausedSeconds) return {*pausedSeconds, false, true, speed};
+    if (frozenReading) return *frozenReading;
+    if (!anchor) return {wallSeconds(date), false, false, 1.0};
 
     const auto crossing = catchupCrossing();
     const auto stop = stopDistance(crossing);
     const double d = distanceTravelled(at, crossing, stop);
 
-    if (liveDistance && crossing && at >= crossing->instant)
-        return {wallSeconds(date), false, false, 1.0};
+    if (liveDistance && crossing && at >= crossing->instant) return {wallSeconds(date), false, false, 1.0};
 
     if (stopTarget && stop) {
         Instant stopInstant;
@@ -124,8 +112,7 @@ ClockTime::Reading ClockTime::reading(Instant at, WallDate date) const
             stopInstant = plusSeconds(anchor->instant, *stop / speed);
         }
         // The stop shows from the exact instant it is due, before advance() freezes it.
-        if (at >= stopInstant)
-            return {*stopTarget, true, false, rate};
+        if (at >= stopInstant) return {*stopTarget, true, false, rate};
     }
 
     const bool forward = direction == Direction::forward;
@@ -139,8 +126,7 @@ ClockTime::Reading ClockTime::reading(Instant at, WallDate date) const
 ClockTime::Events ClockTime::advance(Instant to, WallDate date)
 {
     Events events; // no allocation until an event is appended
-    if (!anchor || pausedSeconds || frozenReading)
-        return events;
+    if (!anchor || pausedSeconds || frozenReading) return events;
 
     bool settled = true;
     if (catchupTarget) {

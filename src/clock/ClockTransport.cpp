@@ -14,8 +14,7 @@ ClockTime::Reading stoppedAt(const ClockTime::Reading& r, double multiplier)
 
 void ClockTime::togglePlayback(Instant at, WallDate date)
 {
-    if (!anchor)
-        return; // live time cannot be paused
+    if (!anchor) return; // live time cannot be paused
     const Reading r = reading(at, date);
     if (!r.isStopped && !r.isPaused) {
         pausedSeconds = r.seconds; // a pending catch-up stays pending
@@ -32,14 +31,12 @@ void ClockTime::togglePlayback(Instant at, WallDate date)
     pausedSeconds.reset();
     reanchor(r, at);
     // Leaving a stop: the stop time under our feet must not stop us again at once.
-    if (r.isStopped)
-        skipInitialStop = true;
+    if (r.isStopped) skipInitialStop = true;
 }
 
 void ClockTime::setStopTarget(std::optional<double> target, Instant instant, WallDate date)
 {
-    if (target == stopTarget)
-        return;
+    if (target == stopTarget) return;
     if (!anchor || liveDistance) {
         stopTarget = target; // armed for when playback runs
         return;
@@ -56,8 +53,7 @@ void ClockTime::setStopTarget(std::optional<double> target, Instant instant, Wal
 
 void ClockTime::setSpeed(double multiplier, Instant instant, WallDate date)
 {
-    if (!(multiplier >= 0.01 && multiplier <= 1000))
-        return;
+    if (!(multiplier >= 0.01 && multiplier <= 1000)) return;
     if (multiplier == speed && !catchupTarget && (!frozenReading || frozenReading->multiplier == multiplier))
         return;
     const Reading r = reading(instant, date);
@@ -74,8 +70,7 @@ void ClockTime::setSpeed(double multiplier, Instant instant, WallDate date)
 
 void ClockTime::setDirection(Direction newDirection, Instant instant, WallDate date)
 {
-    if (newDirection == direction)
-        return;
+    if (newDirection == direction) return;
     const Reading r = reading(instant, date);
     reanchor(r, instant);
     if (r.isStopped)
@@ -83,8 +78,7 @@ void ClockTime::setDirection(Direction newDirection, Instant instant, WallDate d
     else
         frozenReading.reset();
     direction = newDirection;
-    if (liveDistance)
-        updateLiveTarget(anchor->seconds, date);
+    if (liveDistance) updateLiveTarget(anchor->seconds, date);
 }
 
 void ClockTime::updateLiveTarget(double from, WallDate date)

@@ -11,12 +11,9 @@ Instant plusSeconds(Instant instant, double x)
     constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
     // Whole seconds up to this bound still fit in a nanosecond count; beyond it we saturate.
     constexpr double beyondRange = 9.2e9;
-    if (std::isnan(x))
-        return instant;
-    if (x >= beyondRange)
-        return Instant{most};
-    if (x <= -beyondRange)
-        return Instant{least};
+    if (std::isnan(x)) return instant;
+    if (x >= beyondRange) return Instant{most};
+    if (x <= -beyondRange) return Instant{least};
 
     // Whole seconds and the fraction separately, so that a large x keeps its nanoseconds.
     // Converting to an integer truncates towards zero, and within the bound above it is exact.

@@ -14,8 +14,7 @@ std::atomic<long> allocations{0};
 void* operator new(std::size_t size)
 {
     allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size)
@@ -58,7 +57,10 @@ TEST_F(UtcTest, readingNeverAllocates)
     catchingLive.updateLiveTarget(32'400, wallAt(33'000));
     const ClockTime clocks[] = {
         {},
-        {.speed = 20, .stopTarget = 36'300, .anchor = Anchor{32'400, t0}, .catchupTarget = 36'000,
+        {.speed = 20,
+         .stopTarget = 36'300,
+         .anchor = Anchor{32'400, t0},
+         .catchupTarget = 36'000,
          .transitioningToPlayback = true},
         {.speed = 10, .stopTarget = 1'500, .anchor = Anchor{1'000, t0}, .catchupTarget = 2'000},
         catchingLive,
@@ -79,7 +81,10 @@ TEST_F(UtcTest, readingNeverAllocates)
 
 TEST_F(UtcTest, advanceAllocatesOnlyWhenItReportsEvents)
 {
-    ClockTime clock{.speed = 20, .stopTarget = 36'000, .anchor = Anchor{32'400, t0}, .catchupTarget = 36'000,
+    ClockTime clock{.speed = 20,
+                    .stopTarget = 36'000,
+                    .anchor = Anchor{32'400, t0},
+                    .catchupTarget = 36'000,
                     .transitioningToPlayback = true};
     ClockTime::Events events;
     EXPECT_EQ(allocationsDuring([&] {

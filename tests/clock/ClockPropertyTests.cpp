@@ -20,8 +20,7 @@ double circularGap(double a, double b)
 
 ::testing::AssertionResult inDay(const Reading& r)
 {
-    if (r.seconds >= 0 && r.seconds < secondsPerDay)
-        return ::testing::AssertionSuccess();
+    if (r.seconds >= 0 && r.seconds < secondsPerDay) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "reading outside the day: " << r.seconds;
 }
 
@@ -36,13 +35,12 @@ double circularGap(double a, double b)
         (!c.frozenReading || (!c.catchupTarget && !c.liveDistance && !c.transitioningToPlayback)) &&
         (!c.liveDistance || (c.catchupTarget && !c.transitioningToPlayback)) &&
         (!c.transitioningToPlayback || c.catchupTarget);
-    if (ok)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "unknown state: speed " << c.speed << " anchor " << c.anchor.has_value()
-                                         << " paused " << c.pausedSeconds.has_value() << " frozen "
-                                         << c.frozenReading.has_value() << " target " << c.catchupTarget.has_value()
-                                         << " live " << c.liveDistance.has_value() << " transition "
-                                         << c.transitioningToPlayback;
+    if (ok) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "unknown state: speed " << c.speed << " anchor " << c.anchor.has_value() << " paused "
+           << c.pausedSeconds.has_value() << " frozen " << c.frozenReading.has_value() << " target "
+           << c.catchupTarget.has_value() << " live " << c.liveDistance.has_value() << " transition "
+           << c.transitioningToPlayback;
 }
 
 class Simulation {
@@ -64,9 +62,12 @@ public:
     double timeOfDay(const Reading& now)
     {
         switch (pick(4)) {
-        case 0: return now.seconds;
-        case 1: return static_cast<double>(pick(86'400));
-        default: return uniform(0, secondsPerDay);
+        case 0:
+            return now.seconds;
+        case 1:
+            return static_cast<double>(pick(86'400));
+        default:
+            return uniform(0, secondsPerDay);
         }
     }
 
@@ -74,11 +75,21 @@ public:
     {
         double seconds = 0;
         switch (pick(6)) {
-        case 0: seconds = 0; break;
-        case 1: seconds = 0.02; break;
-        case 2: seconds = uniform(0, 5); break;
-        case 3: seconds = uniform(0, 600); break;
-        case 4: seconds = uniform(0, 100'000); break;
+        case 0:
+            seconds = 0;
+            break;
+        case 1:
+            seconds = 0.02;
+            break;
+        case 2:
+            seconds = uniform(0, 5);
+            break;
+        case 3:
+            seconds = uniform(0, 600);
+            break;
+        case 4:
+            seconds = uniform(0, 100'000);
+            break;
         case 5:
             // Land exactly on (or a nanosecond either side of) a pending crossing.
             if (const auto c = clock.catchupCrossing(); c && c->instant > now_) {
@@ -87,8 +98,7 @@ public:
             }
             break;
         }
-        if (seconds < 0)
-            seconds = 0;
+        if (seconds < 0) seconds = 0;
         const Instant next = plusSeconds(now_, seconds);
         wall_ += std::chrono::nanoseconds{next.nanoseconds - now_.nanoseconds};
         now_ = next;
@@ -144,21 +154,31 @@ TEST_F(UtcTest, randomSequencesKeepTheClockConsistent)
             ASSERT_EQ(beforeTick.isStopped, r.isStopped);
             ASSERT_FALSE(r.isStopped && !clock.frozenReading && clock.anchor && !clock.pausedSeconds)
                 << "a due stop survived the engine tick";
-            ASSERT_TRUE(clock.advance(now, wall).empty()) << "a second tick at the same instant reported again";
+            ASSERT_TRUE(clock.advance(now, wall).empty())
+                << "a second tick at the same instant reported again";
 
             // One operation, compared with the reading just before it.
             bool continuous = true;
             std::optional<double> expectedSeconds; // where a jump is defined to land
             switch (sim.pick(12)) {
             case 0:
-            case 1: clock.togglePlayback(now, wall); break;
-            case 2: clock.setStopTarget(sim.chance(0.25) ? std::nullopt : std::optional(sim.timeOfDay(r)), now, wall); break;
+            case 1:
+                clock.togglePlayback(now, wall);
+                break;
+            case 2:
+                clock.setStopTarget(sim.chance(0.25) ? std::nullopt : std::optional(sim.timeOfDay(r)), now,
+                                    wall);
+                break;
             case 3: {
-                const double m = sim.chance(0.1) ? clock.speed : sim.chance(0.1) ? sim.uniform(-5, 0.01) : sim.speed();
+                const double m = sim.chance(0.1)   ? clock.speed
+                                 : sim.chance(0.1) ? sim.uniform(-5, 0.01)
+                                                   : sim.speed();
                 clock.setSpeed(m, now, wall);
                 break;
             }
-            case 4: clock.setDirection(sim.chance(0.5) ? Direction::forward : Direction::reverse, now, wall); break;
+            case 4:
+                clock.setDirection(sim.chance(0.5) ? Direction::forward : Direction::reverse, now, wall);
+                break;
             case 5:
                 if (clock.isLive()) {
                     clock.enterPlaybackFromLive(r.seconds, now);
@@ -172,25 +192,33 @@ TEST_F(UtcTest, randomSequencesKeepTheClockConsistent)
                 continuous = false;
                 const double start = sim.timeOfDay(r);
                 expectedSeconds = start;
-                clock.restartAt(start, now, sim.speed(), sim.chance(0.5) ? std::optional(sim.timeOfDay(r)) : std::nullopt);
+                clock.restartAt(start, now, sim.speed(),
+                                sim.chance(0.5) ? std::optional(sim.timeOfDay(r)) : std::nullopt);
                 break;
             }
-            case 7: clock.catchUpToLive(sim.catchUpSpeed(), r.seconds, now, wall); break;
-            case 8: clock.transitionToPlayback(sim.catchUpSpeed(), r.seconds, now, sim.timeOfDay(r)); break;
-            case 9: clock.catchUpToTarget(sim.catchUpSpeed(), r, now, sim.timeOfDay(r)); break;
+            case 7:
+                clock.catchUpToLive(sim.catchUpSpeed(), r.seconds, now, wall);
+                break;
+            case 8:
+                clock.transitionToPlayback(sim.catchUpSpeed(), r.seconds, now, sim.timeOfDay(r));
+                break;
+            case 9:
+                clock.catchUpToTarget(sim.catchUpSpeed(), r, now, sim.timeOfDay(r));
+                break;
             case 10: {
-                if (!sim.chance(0.1))
-                    break;
+                if (!sim.chance(0.1)) break;
                 continuous = false;
                 const bool live = sim.chance(0.3);
                 const double start = sim.timeOfDay(r);
                 expectedSeconds = live ? ClockTime::wallSeconds(wall) : start;
-                clock = ClockTime::fromSettings(sim.speed(), sim.chance(0.5) ? Direction::forward : Direction::reverse,
-                                                sim.chance(0.5) ? std::optional(sim.timeOfDay(r)) : std::nullopt,
-                                                live ? std::nullopt : std::optional(start), now, wall, now);
+                clock = ClockTime::fromSettings(
+                    sim.speed(), sim.chance(0.5) ? Direction::forward : Direction::reverse,
+                    sim.chance(0.5) ? std::optional(sim.timeOfDay(r)) : std::nullopt,
+                    live ? std::nullopt : std::optional(start), now, wall, now);
                 break;
             }
-            default: break; // just time passing
+            default:
+                break; // just time passing
             }
 
             const Reading after = clock.reading(now, wall);
@@ -209,7 +237,8 @@ TEST_F(UtcTest, randomSequencesKeepTheClockConsistent)
             // What the face would show between ticks stays within the day.
             for (double ahead : {0.001, sim.uniform(0, 90'000)}) {
                 const Instant later = plusSeconds(now, ahead);
-                ASSERT_TRUE(inDay(clock.reading(later, wall + std::chrono::nanoseconds{later.nanoseconds - now.nanoseconds})));
+                ASSERT_TRUE(inDay(clock.reading(
+                    later, wall + std::chrono::nanoseconds{later.nanoseconds - now.nanoseconds})));
             }
             sim.stepTime(clock);
         }

@@ -45,15 +45,16 @@ protected:
 };
 
 // Seconds agree to within a nanosecond; flags and rate exactly.
-inline ::testing::AssertionResult sameReading(const ClockTime::Reading& expected, const ClockTime::Reading& got)
+inline ::testing::AssertionResult sameReading(const ClockTime::Reading& expected,
+                                              const ClockTime::Reading& got)
 {
     if (std::fabs(expected.seconds - got.seconds) <= 1e-9 && expected.isStopped == got.isStopped &&
         expected.isPaused == got.isPaused && expected.multiplier == got.multiplier)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "expected " << expected.seconds << (expected.isStopped ? " stopped" : "")
-                                         << (expected.isPaused ? " paused" : "") << " x" << expected.multiplier
-                                         << ", got " << got.seconds << (got.isStopped ? " stopped" : "")
-                                         << (got.isPaused ? " paused" : "") << " x" << got.multiplier;
+    return ::testing::AssertionFailure()
+           << "expected " << expected.seconds << (expected.isStopped ? " stopped" : "")
+           << (expected.isPaused ? " paused" : "") << " x" << expected.multiplier << ", got " << got.seconds
+           << (got.isStopped ? " stopped" : "") << (got.isPaused ? " paused" : "") << " x" << got.multiplier;
 }
 
 } // namespace tarnwick::clocktest

@@ -34,7 +34,8 @@ TEST_F(UtcTest, togglePlaybackPausesAndResumesWithoutAJump)
 TEST_F(UtcTest, pausedCatchUpsCarryOnFromThePausedPosition)
 {
     // A transition paused half way still reaches its start time, later by the pause.
-    ClockTime clock{.speed = 20, .anchor = Anchor{32'400, t0}, .catchupTarget = 36'000, .transitioningToPlayback = true};
+    ClockTime clock{
+        .speed = 20, .anchor = Anchor{32'400, t0}, .catchupTarget = 36'000, .transitioningToPlayback = true};
     clock.togglePlayback(after(90), wallAt(0));
     clock.togglePlayback(after(190), wallAt(0));
     EXPECT_TRUE(sameReading({34'200, false, false, 20}, readAt(clock, 190)));
@@ -73,7 +74,8 @@ TEST_F(UtcTest, resumingFromAStopRunsOnUntilTheStopTimeComesRoundAgain)
 TEST_F(UtcTest, setStopTarget)
 {
     const ClockTime running{.speed = 2, .stopTarget = 1'000, .anchor = Anchor{100, t0}};
-    const ClockTime stopped{.stopTarget = 200, .frozenReading = Reading{200, true, false, 4}, .anchor = Anchor{0, t0}};
+    const ClockTime stopped{
+        .stopTarget = 200, .frozenReading = Reading{200, true, false, 4}, .anchor = Anchor{0, t0}};
     struct Case {
         const char* name;
         ClockTime clock;
@@ -81,15 +83,24 @@ TEST_F(UtcTest, setStopTarget)
         ClockTime expected; // after the call at t0 + 10 s
     } cases[] = {
         {"the same time again: no re-anchor", running, 1'000, running},
-        {"a running clock re-anchors and heads for the new time", running, 500,
+        {"a running clock re-anchors and heads for the new time",
+         running,
+         500,
          {.speed = 2, .stopTarget = 500, .anchor = Anchor{120, after(10)}}},
-        {"a stopped clock stays where it stands", stopped, 300,
-         {.stopTarget = 300, .frozenReading = Reading{200, true, false, 4}, .anchor = Anchor{200, after(10)}}},
-        {"a stopped clock runs on when the stop is cleared", stopped, std::nullopt,
+        {"a stopped clock stays where it stands",
+         stopped,
+         300,
+         {.stopTarget = 300,
+          .frozenReading = Reading{200, true, false, 4},
+          .anchor = Anchor{200, after(10)}}},
+        {"a stopped clock runs on when the stop is cleared",
+         stopped,
+         std::nullopt,
          {.anchor = Anchor{200, after(10)}}},
         {"a live clock only stores it", {}, 100, {.stopTarget = 100}},
         {"a paused clock stays paused",
-         {.pausedSeconds = 50, .skipInitialStop = true, .anchor = Anchor{40, t0}}, 60,
+         {.pausedSeconds = 50, .skipInitialStop = true, .anchor = Anchor{40, t0}},
+         60,
          {.stopTarget = 60, .pausedSeconds = 50, .anchor = Anchor{50, after(10)}}},
     };
     for (const auto& c : cases) {
@@ -106,10 +117,15 @@ TEST_F(UtcTest, setSpeed)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const ClockTime running{.anchor = Anchor{100, t0}};
-    const ClockTime stopped{.speed = 2, .stopTarget = 200, .frozenReading = Reading{200, true, false, 1},
+    const ClockTime stopped{.speed = 2,
+                            .stopTarget = 200,
+                            .frozenReading = Reading{200, true, false, 1},
                             .anchor = Anchor{0, t0}};
-    const ClockTime transition{.speed = 20, .stopTarget = 36'000, .anchor = Anchor{32'400, t0},
-                               .catchupTarget = 36'000, .transitioningToPlayback = true};
+    const ClockTime transition{.speed = 20,
+                               .stopTarget = 36'000,
+                               .anchor = Anchor{32'400, t0},
+                               .catchupTarget = 36'000,
+                               .transitioningToPlayback = true};
     struct Case {
         const char* name;
         ClockTime clock;
@@ -122,11 +138,21 @@ TEST_F(UtcTest, setSpeed)
         {"the fastest", running, 1000, {.speed = 1000, .anchor = Anchor{110, after(10)}}},
         {"the slowest", running, 0.01, {.speed = 0.01, .anchor = Anchor{110, after(10)}}},
         {"the same speed: nothing", running, 1, running},
-        {"the same speed while stopped replaces the frozen rate", stopped, 2,
-         {.speed = 2, .stopTarget = 200, .frozenReading = Reading{200, true, false, 2}, .anchor = Anchor{200, after(10)}}},
-        {"cancels a transition, even at the same speed", transition, 20,
+        {"the same speed while stopped replaces the frozen rate",
+         stopped,
+         2,
+         {.speed = 2,
+          .stopTarget = 200,
+          .frozenReading = Reading{200, true, false, 2},
+          .anchor = Anchor{200, after(10)}}},
+        {"cancels a transition, even at the same speed",
+         transition,
+         20,
          {.speed = 20, .stopTarget = 36'000, .anchor = Anchor{32'600, after(10)}}},
-        {"takes a live clock into playback at the wall time", {}, 2, {.speed = 2, .anchor = Anchor{50'400, after(10)}}},
+        {"takes a live clock into playback at the wall time",
+         {},
+         2,
+         {.speed = 2, .anchor = Anchor{50'400, after(10)}}},
         {"the same speed leaves a live clock live", {}, 1, {}},
     };
     for (const auto& c : cases) {
@@ -146,7 +172,9 @@ TEST_F(UtcTest, setDirection)
 {
     ClockTime running{.speed = 2, .stopTarget = 50, .anchor = Anchor{100, t0}};
     running.setDirection(reverse, after(10), wallAt(0));
-    EXPECT_EQ(running, (ClockTime{.speed = 2, .direction = reverse, .stopTarget = 50, .anchor = Anchor{120, after(10)}}));
+    EXPECT_EQ(
+        running,
+        (ClockTime{.speed = 2, .direction = reverse, .stopTarget = 50, .anchor = Anchor{120, after(10)}}));
     EXPECT_TRUE(sameReading({50, true, false, 2}, readAt(running, 45)));
     running.setDirection(reverse, after(20), wallAt(0));
     EXPECT_EQ(running.anchor, (Anchor{120, after(10)}));
@@ -199,17 +227,25 @@ TEST_F(UtcTest, updateLiveTargetMeetsTheWallClock)
 
 TEST_F(UtcTest, stateEntries)
 {
-    const ClockTime busy{.speed = 3, .direction = reverse, .stopTarget = 700,
-                         .frozenReading = Reading{700, true, false, 3}, .pausedSeconds = std::nullopt,
-                         .skipInitialStop = true, .anchor = Anchor{1, t0}, .catchupTarget = 9,
-                         .liveDistance = 8, .transitioningToPlayback = true};
+    const ClockTime busy{.speed = 3,
+                         .direction = reverse,
+                         .stopTarget = 700,
+                         .frozenReading = Reading{700, true, false, 3},
+                         .pausedSeconds = std::nullopt,
+                         .skipInitialStop = true,
+                         .anchor = Anchor{1, t0},
+                         .catchupTarget = 9,
+                         .liveDistance = 8,
+                         .transitioningToPlayback = true};
     ClockTime clock = busy;
     clock.enterLive();
     EXPECT_EQ(clock, (ClockTime{.stopTarget = 700}));
 
     clock = busy;
     clock.enterPlaybackFromLive(50'400, after(1));
-    EXPECT_EQ(clock, (ClockTime{.speed = 3, .direction = reverse, .stopTarget = 700, .anchor = Anchor{50'400, after(1)}}));
+    EXPECT_EQ(
+        clock,
+        (ClockTime{.speed = 3, .direction = reverse, .stopTarget = 700, .anchor = Anchor{50'400, after(1)}}));
 
     clock = busy;
     clock.restartAt(36'000, after(2), 4, std::nullopt);
@@ -217,13 +253,21 @@ TEST_F(UtcTest, stateEntries)
 
     clock = busy;
     clock.transitionToPlayback(20, 32'400, after(3), 36'000);
-    EXPECT_EQ(clock, (ClockTime{.speed = 20, .direction = reverse, .stopTarget = 700, .anchor = Anchor{32'400, after(3)},
-                                .catchupTarget = 36'000, .transitioningToPlayback = true}));
+    EXPECT_EQ(clock, (ClockTime{.speed = 20,
+                                .direction = reverse,
+                                .stopTarget = 700,
+                                .anchor = Anchor{32'400, after(3)},
+                                .catchupTarget = 36'000,
+                                .transitioningToPlayback = true}));
 
     clock = busy;
     clock.catchUpToLive(5, 33'600, after(4), wallAt(33'000));
-    EXPECT_EQ(clock, (ClockTime{.speed = 5, .direction = reverse, .stopTarget = 700, .anchor = Anchor{33'600, after(4)},
-                                .catchupTarget = 33'100, .liveDistance = 500}));
+    EXPECT_EQ(clock, (ClockTime{.speed = 5,
+                                .direction = reverse,
+                                .stopTarget = 700,
+                                .anchor = Anchor{33'600, after(4)},
+                                .catchupTarget = 33'100,
+                                .liveDistance = 500}));
 
     // Setting off from a stop: the stop under our feet counts only when heading elsewhere.
     struct Case {
@@ -239,21 +283,28 @@ TEST_F(UtcTest, stateEntries)
     for (const auto& c : cases) {
         clock = busy;
         clock.catchUpToTarget(10, c.from, after(5), c.target);
-        EXPECT_EQ(clock, (ClockTime{.speed = 10, .direction = reverse, .stopTarget = 700, .skipInitialStop = c.skip,
-                                    .anchor = Anchor{c.from.seconds, after(5)}, .catchupTarget = c.target}))
+        EXPECT_EQ(clock, (ClockTime{.speed = 10,
+                                    .direction = reverse,
+                                    .stopTarget = 700,
+                                    .skipInitialStop = c.skip,
+                                    .anchor = Anchor{c.from.seconds, after(5)},
+                                    .catchupTarget = c.target}))
             << c.from.seconds << " -> " << c.target;
     }
 }
 
 TEST_F(UtcTest, freshValueFromASettingsFile)
 {
-    const ClockTime playback = ClockTime::fromSettings(2.5, reverse, 3'600, 36'000, after(1), wallAt(0), after(2));
-    EXPECT_EQ(playback, (ClockTime{.speed = 2.5, .direction = reverse, .stopTarget = 3'600,
-                                   .anchor = Anchor{36'000, after(2)}}));
+    const ClockTime playback =
+        ClockTime::fromSettings(2.5, reverse, 3'600, 36'000, after(1), wallAt(0), after(2));
+    EXPECT_EQ(
+        playback,
+        (ClockTime{
+            .speed = 2.5, .direction = reverse, .stopTarget = 3'600, .anchor = Anchor{36'000, after(2)}}));
     EXPECT_TRUE(sameReading({35'995, false, false, 2.5}, readAt(playback, 4)));
 
-    const ClockTime live = ClockTime::fromSettings(4, Direction::forward, std::nullopt, std::nullopt, after(1),
-                                                   wallAt(0), after(2));
+    const ClockTime live = ClockTime::fromSettings(4, Direction::forward, std::nullopt, std::nullopt,
+                                                   after(1), wallAt(0), after(2));
     EXPECT_EQ(live, (ClockTime{.speed = 4}));
     EXPECT_TRUE(sameReading({61, false, false, 1}, readAt(live, 9, 61)));
 }

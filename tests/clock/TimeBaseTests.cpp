@@ -35,7 +35,8 @@ TEST(Instant, plusSecondsRoundsToTheNearestNanosecondAndSaturates)
         {42, nan, 42},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(plusSeconds(Instant{c.from}, c.seconds).nanoseconds, c.expected) << c.from << " + " << c.seconds;
+        EXPECT_EQ(plusSeconds(Instant{c.from}, c.seconds).nanoseconds, c.expected)
+            << c.from << " + " << c.seconds;
 }
 
 TEST(Instant, elapsedSecondsSplitsWholeAndFractionEvenAcrossTheWholeRange)
@@ -53,7 +54,8 @@ TEST(Instant, elapsedSecondsSplitsWholeAndFractionEvenAcrossTheWholeRange)
         {most, least, -18'446'744'073.709551615},
     };
     for (const auto& c : cases)
-        EXPECT_DOUBLE_EQ(elapsedSeconds(Instant{c.from}, Instant{c.to}), c.expected) << c.from << " -> " << c.to;
+        EXPECT_DOUBLE_EQ(elapsedSeconds(Instant{c.from}, Instant{c.to}), c.expected)
+            << c.from << " -> " << c.to;
 }
 
 TEST(ManualTimeSource, movesBothClocksOrOnlyTheWallClock)
