@@ -74,7 +74,8 @@ void MacUpdateChecker::setAutomaticChecksEnabled(bool enabled)
 void MacUpdateChecker::updateSchedule()
 {
     // Stopping the timer and forgetting the deadline cancels the old loop outright: no pass of
-    // it can run afterwards, so a switched-off loop never starts another check.
+    // it can run afterwards, so a switched-off loop never starts another check
+    // (CheckerTest.TogglingStoresTheSettingAndRestartsTheLoop).
     timer_.stop();
     nextPass_.reset();
     if (!automaticChecksEnabled_) return;
@@ -125,6 +126,8 @@ double MacUpdateChecker::secondsUntilNextCheck() const
 
 void MacUpdateChecker::startCheck(bool manual)
 {
+    // Marked even while a check runs, so that check is reported in the alert
+    // (CheckerTest.ManualRequestDuringAnAutomaticCheckReportsThatCheck).
     if (manual) wantsManualResult_ = true;
     if (isChecking_) return;
     setChecking(true);

@@ -59,7 +59,8 @@ public:
         }
 
         // Qt's transfer timeout only fires after a silence; a server that trickles bytes
-        // would keep it from ever firing. This limit covers the whole exchange.
+        // would keep it from ever firing. This limit covers the whole exchange
+        // (MacUpdateService.FailsWhenTheServerIsSlowOrAbsent).
         limit_.setSingleShot(true);
         connect(&limit_, &QTimer::timeout, this, [this] {
             finish(failure(Failure::Kind::timedOut,

@@ -25,7 +25,8 @@ std::optional<std::int64_t> buildNumber(std::string_view text);
 // True when `release` is newer than the installed version and build; nothing when the answer
 // cannot be trusted (either version unreadable, or the release carries a build that is not a
 // number). The release build is checked even when the versions already differ, so a malformed
-// answer is refused the same way whatever version the program runs.
+// answer is refused the same way whatever version the program runs
+// (VersionOrder.IsNewerComparesVersionsThenBuilds).
 std::optional<bool> isNewer(const MacRelease& release, std::string_view installedVersion,
                             std::string_view installedBuild);
 
