@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -384,6 +386,89 @@ TEST(FeedsWithoutDaemonTest, PublisherFailsAndTheFeedReportsIt)
 
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
     if (!savedRemote.isEmpty()) qputenv("PIPEWIRE_REMOTE", savedRemote);
+    PipeWireConnection::forget();
+}
+
+// A daemon of the test's own, in its own runtime folder, so that it can be stopped and started.
+class PrivateDaemon {
+public:
+    explicit PrivateDaemon(const QString& runtime) : runtime_(runtime) {}
+    ~PrivateDaemon() { stop(); }
+    bool start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_);
+        env.remove(QStringLiteral("PIPEWIRE_REMOTE"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        process_.setProcessEnvironment(env);
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice()); // its harmless session-bus noise
+        process_.start(QStringLiteral("pipewire"), {});
+        if (!process_.waitForStarted(5000)) return false;
+        // Ready once a client gets an answer, as scripts/with-pipewire waits too.
+        return waitUntil([&] {
+            QProcess cli;
+            cli.setProcessEnvironment(process_.processEnvironment());
+            cli.setStandardOutputFile(QProcess::nullDevice());
+            cli.setStandardErrorFile(QProcess::nullDevice());
+            cli.start(QStringLiteral("pw-cli"), {QStringLiteral("info"), QStringLiteral("0")});
+            return cli.waitForFinished(5000) && cli.exitStatus() == QProcess::NormalExit &&
+                   cli.exitCode() == 0;
+        });
+    }
+    void stop()
+    {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) process_.kill();
+        process_.waitForFinished(5000);
+        QFile::remove(runtime_ + QStringLiteral("/pipewire-0"));
+        QFile::remove(runtime_ + QStringLiteral("/pipewire-0.lock"));
+    }
+
+private:
+    QString runtime_;
+    QProcess process_;
+};
+
+TEST(FeedsDaemonGoneTest, SourcesFailAndTheNextOneReconnects)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    PipeWireConnection::forget();
+    PrivateDaemon daemon(runtime.path());
+    ASSERT_TRUE(daemon.start()) << "the pipewire program is needed";
+
+    int attempts = 0;
+    SyphonFeedLoop loop([&](const QString& name, QSizeF size) {
+        ++attempts;
+        return ClockSyphonOutput::create(name, size);
+    });
+    const SyphonFeedLoop::Frames frames;
+    const auto digitalOn = SyphonFeedLoop::requestedSizes(false, true, false, nullptr);
+    loop.pass(digitalOn, frames);
+    ClockSyphonOutput* digital = loop.output(SyphonFeed::digital);
+    ASSERT_NE(digital, nullptr);
+
+    daemon.stop();
+    ASSERT_TRUE(waitUntil([&] { return digital->isBroken(); }));
+    loop.pass(digitalOn, frames); // shown as failed, not retried while nothing changes
+    EXPECT_EQ(loop.output(SyphonFeed::digital), nullptr);
+    EXPECT_EQ(loop.failures(), std::set<SyphonFeed>{SyphonFeed::digital});
+    EXPECT_EQ(attempts, 1);
+
+    ASSERT_TRUE(daemon.start());
+    loop.pass({}, frames);
+    loop.pass(digitalOn, frames); // off and on again: a fresh connection to the new daemon
+    EXPECT_EQ(attempts, 2);
+    ASSERT_NE(loop.output(SyphonFeed::digital), nullptr);
+    EXPECT_TRUE(loop.failures().empty());
+
+    loop.stopAll();
+    daemon.stop();
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
     PipeWireConnection::forget();
 }
 
