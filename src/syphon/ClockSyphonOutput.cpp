@@ -1,17 +1,16 @@
 #include "syphon/ClockSyphonOutput.h"
 
+#include "syphon/FrameCopy.h"
 #include "syphon/PipeWireConnection.h"
 #include "syphon/SyphonStillImage.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QPainter>
 
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
-#include <cstring>
 #include <ctime>
 
 namespace tarnwick {
@@ -22,19 +21,6 @@ namespace {
 constexpr int maxSide = 16384;
 constexpr int bufferCount = 3; // 2 halves a slow receiver's rate; 1 stalls it
 constexpr int readyWaitMs = 2000;
-
-// QRgb in memory is B, G, R, A on this little-endian platform: the BGRA the feeds announce.
-static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "frames are written as QRgb words in BGRA order");
-
-void unpremultiplyRow(const QRgb* in, QRgb* out, int width)
-{
-    for (int x = 0; x < width; ++x) {
-        const QRgb p = in[x];
-        const int alpha = qAlpha(p);
-        // Most pixels of a face or a readout are fully opaque or fully clear.
-        out[x] = alpha == 255 ? p : alpha == 0 ? 0 : qUnpremultiply(p);
-    }
-}
 
 Instant systemMonotonicNow()
 {
@@ -271,39 +257,11 @@ bool ClockSyphonOutput::fill(pw_buffer* buffer, const QImage& picture, bool flip
     spa_buffer* sb = buffer->buffer;
     if (!sb || sb->n_datas < 1) return false;
     spa_data& d = sb->datas[0];
-    const int width = frameSize_.width();
-    const int height = frameSize_.height();
-    const std::size_t stride = static_cast<std::size_t>(width) * 4;
-    const std::size_t needed = stride * static_cast<std::size_t>(height);
+    const std::size_t stride = static_cast<std::size_t>(frameSize_.width()) * 4;
+    const std::size_t needed = stride * static_cast<std::size_t>(frameSize_.height());
     if (!d.data || d.maxsize < needed || !d.chunk) return false;
 
-    QImage frame = picture;
-    if (picture.size() != frameSize_) {
-        // Centred on a transparent frame, as a view placed in the frame would be.
-        frame = QImage(frameSize_, QImage::Format_ARGB32);
-        frame.fill(Qt::transparent);
-        QPainter painter(&frame);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPoint((width - picture.width()) / 2, (height - picture.height()) / 2), picture);
-    } else if (frame.format() != QImage::Format_ARGB32 &&
-               frame.format() != QImage::Format_ARGB32_Premultiplied) {
-        frame = frame.convertToFormat(QImage::Format_ARGB32);
-    }
-    if (frame.isNull()) return false;
-
-    // Straight alpha goes out. A premultiplied picture (what QPainter draws fastest) is
-    // converted row by row straight into the buffer: no second full-size image per frame.
-    const bool premultiplied = frame.format() == QImage::Format_ARGB32_Premultiplied;
-    auto* out = static_cast<uint8_t*>(d.data);
-    for (int y = 0; y < height; ++y) {
-        const int target = flip ? height - 1 - y : y;
-        auto* row = out + stride * static_cast<std::size_t>(target);
-        if (premultiplied)
-            unpremultiplyRow(reinterpret_cast<const QRgb*>(frame.constScanLine(y)),
-                             reinterpret_cast<QRgb*>(row), width);
-        else
-            std::memcpy(row, frame.constScanLine(y), stride);
-    }
+    if (!writeBGRAFrame(picture, frameSize_, static_cast<uint8_t*>(d.data), d.maxsize, flip)) return false;
     d.chunk->offset = 0;
     d.chunk->size = static_cast<uint32_t>(needed);
     d.chunk->stride = static_cast<int32_t>(stride);

@@ -1,0 +1,17 @@
+#pragma once
+// Writes a picture into a feed's frame buffer: BGRA rows with straight alpha, top row first
+// unless flipped. The feed's frames are published from here, so it is kept apart to be measured.
+#include <QImage>
+#include <QSize>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tarnwick {
+
+// Fills `out` (at least width × 4 × height bytes, rows width × 4 bytes apart) with `picture`
+// as a `frame`-sized BGRA image. A picture of another size is centred on transparency; a
+// premultiplied picture is converted row by row on the way. False when `capacity` is too small.
+bool writeBGRAFrame(const QImage& picture, QSize frame, std::uint8_t* out, std::size_t capacity, bool flip);
+
+} // namespace tarnwick
