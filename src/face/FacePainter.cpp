@@ -57,6 +57,14 @@ void fillDot(QPainter& painter, const FaceDot& dot)
     painter.drawEllipse(toQPoint(dot.centre), dot.radius, dot.radius);
 }
 
+// `top` composited over the opaque `bottom`, in gamma-encoded components as the painter blends.
+FaceColor over(const FaceColor& top, const FaceColor& bottom)
+{
+    const double a = top.opacity;
+    return {top.red * a + bottom.red * (1 - a), top.green * a + bottom.green * (1 - a),
+            top.blue * a + bottom.blue * (1 - a), 1};
+}
+
 void drawHand(QPainter& painter, const FaceHand& hand)
 {
     if (hand.line) {
@@ -79,24 +87,25 @@ QColor toQColor(const FaceColor& color)
     return QColor::fromRgbF(float(color.red), float(color.green), float(color.blue), float(color.opacity));
 }
 
-QPainterPath outlinePath(const FaceOutline& outline)
+QPainterPath outlinePath(const FaceOutline& outline, qreal inset)
 {
-    const qreal half = outline.side / 2;
-    const QRectF rect(outline.centre.x - half, outline.centre.y - half, outline.side, outline.side);
+    const qreal side = std::max<qreal>(0, outline.side - 2 * inset);
+    const qreal radius = std::max<qreal>(0, outline.cornerRadius - inset);
+    const QRectF rect(outline.centre.x - side / 2, outline.centre.y - side / 2, side, side);
     QPainterPath path;
     if (outline.shape == FaceShape::round)
         path.addEllipse(rect);
-    else if (outline.cornerRadius <= 0)
+    else if (radius <= 0)
         path.addRect(rect);
     else if (outline.corners == CornerStyle::circular)
-        path.addRoundedRect(rect, outline.cornerRadius, outline.cornerRadius);
+        path.addRoundedRect(rect, radius, radius);
     else
-        path = continuousRoundedSquare(rect, outline.cornerRadius);
+        path = continuousRoundedSquare(rect, radius);
     return path;
 }
 
 void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, TextPathCache& text,
-                   FaceDrawing& scratch)
+                   FaceDrawing& scratch, FaceSurface surface)
 {
     layoutFace(face, size.width(), size.height(), scratch);
     const FaceDrawing& d = scratch;
@@ -106,8 +115,21 @@ void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, TextPa
     painter.setRenderHint(QPainter::Antialiasing, true);
 
     const QPainterPath outline = outlinePath(d.outline);
-    painter.fillPath(outline, toQColor(d.outline.fill));
-    painter.strokePath(outline, strokePen(d.outline.stroke, d.outline.strokeWidth, LineCap::butt));
+    const QPen outlinePen = strokePen(d.outline.stroke, d.outline.strokeWidth, LineCap::butt);
+    if (surface == FaceSurface::clear && d.outline.fill.opacity >= 1) {
+        // The same pixels without a translucent stroke, which Qt splits across its fill thread pool
+        // and then waits for: on a busy machine that wait cost several milliseconds a frame. The
+        // stroke goes down first, replacing the clear surface; the face inside the outline takes the
+        // stroke's colour as blended over the face; the face colour fills the rest.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.strokePath(outline, outlinePen);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.fillPath(outline, toQColor(over(d.outline.stroke, d.outline.fill)));
+        painter.fillPath(outlinePath(d.outline, d.outline.strokeWidth / 2), toQColor(d.outline.fill));
+    } else {
+        painter.fillPath(outline, toQColor(d.outline.fill));
+        painter.strokePath(outline, outlinePen);
+    }
 
     painter.setBrush(Qt::NoBrush);
     for (const FaceLine& line : d.tickLines)
@@ -129,12 +151,12 @@ void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, TextPa
     painter.restore();
 }
 
-void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size)
+void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, FaceSurface surface)
 {
     // Everything draws on the main thread; one cache serves the preview and the feed.
     static TextPathCache text;
     static FaceDrawing scratch;
-    drawClockFace(painter, face, size, text, scratch);
+    drawClockFace(painter, face, size, text, scratch, surface);
 }
 
 const QImage& FaceRenderer::render(const ClockFace& face, QSize size)
@@ -143,7 +165,7 @@ const QImage& FaceRenderer::render(const ClockFace& face, QSize size)
         image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
     image_.fill(Qt::transparent);
     QPainter painter(&image_);
-    drawClockFace(painter, face, QSizeF(size), text_, scratch_);
+    drawClockFace(painter, face, QSizeF(size), text_, scratch_, FaceSurface::clear);
     return image_;
 }
 

@@ -18,15 +18,22 @@ namespace tarnwick {
 QColor toQColor(const FaceColor& color);
 
 // The face outline: a circle, or a square whose corners are circular arcs (`CornerStyle::circular`)
-// or a smooth curve that eases into the sides without a jump in curvature (`continuous`).
-QPainterPath outlinePath(const FaceOutline& outline);
+// or a smooth curve that eases into the sides without a jump in curvature (`continuous`); `inset`
+// moves it inwards by that distance.
+QPainterPath outlinePath(const FaceOutline& outline, qreal inset = 0);
+
+// What lies under the face. `clear`: the target is transparent wherever the face does not draw
+// (a freshly cleared image), which lets the outline be drawn with opaque fills only. `shared`: the
+// target may hold anything (a window with its background), so everything blends over it.
+enum class FaceSurface { shared, clear };
 
 // Draws `face` laid out on a surface of `size` into `painter`, which the caller has set up (target,
 // transform). Turns antialiasing on for its own drawing and restores the painter's state.
-void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size);
+void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size,
+                   FaceSurface surface = FaceSurface::shared);
 // The same with caller-owned caches, for callers that keep them between frames.
 void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, TextPathCache& text,
-                   FaceDrawing& scratch);
+                   FaceDrawing& scratch, FaceSurface surface = FaceSurface::shared);
 
 // Renders faces into one reused image (ARGB32_Premultiplied, transparent around the face).
 class FaceRenderer {

@@ -113,6 +113,60 @@ TEST(FaceRender, SecondsHandHidesAboveTheThreshold)
                 IsRgb(255, 255, 255));
 }
 
+TEST(FaceRender, ClearSurfaceDrawsTheSamePixelsAsBlending)
+{
+    // The renderer draws the outline with opaque fills on its cleared image; drawing onto a shared
+    // surface blends a translucent stroke. Both must give the same picture. Antialiased edge pixels
+    // may differ a little (each way lays partial coverages over each other differently), so exact
+    // agreement is checked inside the two halves of the stroke and inside the face.
+    struct Case {
+        FaceShape shape;
+        TickLayout layout;
+        double corner;
+        int edgeTolerance;
+    } cases[] = {
+        {FaceShape::round, TickLayout::circular, 0, 16},
+        {FaceShape::square, TickLayout::squareEdge, 0, 16},
+        {FaceShape::square, TickLayout::squareEdge, 12, 16},
+        // The inner edge of a continuous corner is the same curve at a smaller radius, close to but
+        // not exactly the curve moved inwards.
+        {FaceShape::square, TickLayout::circular, 20, 24},
+    };
+    for (const Case& c : cases) {
+        ClockFace face = bareFace(1234);
+        face.faceColor = {0.95, 0.88, 0.71, 1};
+        face.shape = c.shape;
+        face.tickLayout = c.layout;
+        face.squareCornerRadius = c.corner;
+        face.faceSize = 90; // R = 450: the top edge at y = 50, the stroke 4.5 wide
+        FaceRenderer renderer;
+        const QImage clear = renderer.render(face, {1000, 1000});
+        QImage shared(1000, 1000, QImage::Format_ARGB32_Premultiplied);
+        shared.fill(Qt::transparent);
+        {
+            QPainter painter(&shared);
+            drawClockFace(painter, face, QSizeF(1000, 1000), FaceSurface::shared);
+        }
+        const auto difference = [&](int x, int y) {
+            const QRgb a = clear.pixel(x, y), b = shared.pixel(x, y);
+            return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                             std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+        };
+        int worst = 0;
+        for (int y = 0; y < 1000; ++y)
+            for (int x = 0; x < 1000; ++x)
+                worst = std::max(worst, difference(x, y));
+        const std::string name = std::string(rawText(c.shape)) + " " + std::string(rawText(c.layout));
+        EXPECT_LE(worst, c.edgeTolerance) << name;
+        EXPECT_LE(difference(500, 48), 2) << name << ": outer half of the stroke";
+        EXPECT_LE(difference(500, 51), 2) << name << ": inner half of the stroke";
+        EXPECT_LE(difference(500, 200), 2) << name << ": the face";
+        EXPECT_GT(qAlpha(clear.pixel(500, 48)), 0) << name; // the probes do lie on the stroke
+        EXPECT_LT(qAlpha(clear.pixel(500, 48)), 255) << name;
+        EXPECT_NE(clear.pixel(500, 51), clear.pixel(500, 200)) << name;
+    }
+}
+
 int inkPixelsAround(const QImage& image, FacePoint centre, int half)
 {
     int count = 0;
