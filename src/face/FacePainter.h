@@ -35,7 +35,8 @@ void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size,
 void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, TextPathCache& text,
                    FaceDrawing& scratch, FaceSurface surface = FaceSurface::shared);
 
-// Renders faces into one reused image (ARGB32_Premultiplied, transparent around the face).
+// Renders faces into one reused image (ARGB32_Premultiplied, transparent around the face). Like all
+// drawing with fonts, it needs a QGuiApplication to exist first.
 class FaceRenderer {
 public:
     const QImage& render(const ClockFace& face, QSize size);

@@ -22,6 +22,7 @@ namespace tarnwick {
 // TextPathCache draws fractional sizes exactly.
 QFont semiboldMonospacedFont(qreal pixelSize);
 
+// Needs a QGuiApplication (the font database) before it is constructed.
 class TextPathCache {
 public:
     // `font` gives the family and style; its size is ignored.
