@@ -22,7 +22,7 @@ QPointer<AboutTarnwick>& theWindow()
     return window;
 }
 
-std::optional<QString> present(const char* text)
+std::optional<QString> nonEmpty(const char* text)
 {
     if (!text || !*text)
         return std::nullopt;
@@ -54,8 +54,8 @@ QPixmap roundedIcon(qreal ratio)
 AboutTarnwick::Info AboutTarnwick::buildInfo()
 {
     Info info;
-    info.version = present(build::version);
-    info.build = present(build::buildNumber);
+    info.version = nonEmpty(build::version);
+    info.build = nonEmpty(build::buildNumber);
     info.credit = QString::fromUtf8(build::credit);
     info.website = QString::fromUtf8(build::website);
     info.developer = QString::fromUtf8(build::developerSite);

@@ -261,6 +261,8 @@ QComboBox* AppearanceTab::picker(const QString& name, const QStringList& options
     combo->addItems(options);
     combo->setAccessibleName(name);
     combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // The pop-up menus line up in one column of one width.
+    combo->setMinimumWidth(std::max(150, combo->sizeHint().width()));
     return combo;
 }
 

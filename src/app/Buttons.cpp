@@ -10,6 +10,8 @@ QPushButton* borderedButton(const QString& text, QWidget* parent)
 {
     auto* button = new QPushButton(text, parent);
     button->setAutoDefault(false);
+    // The platform style hugs the text; a little air makes the label readable at a glance.
+    button->setMinimumWidth(button->sizeHint().width() + 16);
     return button;
 }
 
@@ -19,13 +21,16 @@ QPushButton* prominentButton(const QString& text, QWidget* parent)
     const QPalette palette = button->palette();
     const QColor accent = palette.color(QPalette::Highlight);
     const QColor pressed = accent.darker(115);
+    // As tall as its bordered neighbours, so a row of buttons lines up.
+    const int height = button->sizeHint().height();
     button->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 5px;"
-                       " padding: 4px 12px; min-height: 18px; }"
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 4px;"
+                       " padding: 0 12px; }"
                        "QPushButton:pressed { background: %3; }"
                        "QPushButton:focus { border: 2px solid %4; }")
             .arg(accent.name(), palette.color(QPalette::HighlightedText).name(), pressed.name(),
                  palette.color(QPalette::WindowText).name()));
+    button->setFixedHeight(height);
     return button;
 }
 

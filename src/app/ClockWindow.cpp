@@ -3,6 +3,7 @@
 #include "app/AboutTarnwick.h"
 #include "app/AppIcon.h"
 #include "app/ClockPreview.h"
+#include "app/SegmentedControl.h"
 #include "app/SettingsPage.h"
 #include "app/SettingsSidebar.h"
 #include "app/SidebarDivider.h"
@@ -14,6 +15,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 
 #if TARNWICK_HAVE_UPDATES
 #include "updates/MacUpdateChecker.h"
@@ -165,6 +167,9 @@ void ClockWindow::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!appeared_) {
         appeared_ = true;
+        // Keyboard focus starts on the tab picker, not on the divider at the far left.
+        if (QWidget* first = content_->sidebar()->tabPicker()->segment(0))
+            first->setFocus(Qt::OtherFocusReason);
         controller_->viewAppeared();
         content_->tick();
     }

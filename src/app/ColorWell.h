@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QPushButton>
 
-class QColorDialog;
+#include <QColorDialog>
 
 namespace tarnwick {
 

@@ -35,7 +35,7 @@ void setCheck(QCheckBox* box, bool on)
 
 int labelWidth(const QWidget* widget)
 {
-    return widget->fontMetrics().horizontalAdvance(QStringLiteral("QLab workspace ID")) + 14;
+    return widget->fontMetrics().horizontalAdvance(QStringLiteral("QLab passcode (optional)")) + 14;
 }
 
 } // namespace
@@ -134,6 +134,7 @@ QWidget* OSCTab::buildReceive()
     commandsToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     commandsToggle_->setArrowType(Qt::RightArrow);
     commandsToggle_->setAccessibleName(QStringLiteral("OSC commands"));
+    commandsToggle_->setStyleSheet(QStringLiteral("QToolButton { border: none; padding: 2px 0; }"));
     layout->addWidget(commandsToggle_);
     commands_ = new QWidget(box);
     auto* list = column(commands_, 5);

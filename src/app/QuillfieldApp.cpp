@@ -36,6 +36,12 @@ int QuillfieldApp::run(int argc, char** argv)
         std::fputs(qPrintable(CommandLine::versionText()), stdout);
         return 0;
     }
+    // An unknown long option is ours to refuse; single-dash ones may still be Qt's own.
+    if (early.action == CommandLine::Action::error && early.error.contains(QStringLiteral("'--"))) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", qPrintable(program),
+                     qPrintable(early.error), qPrintable(program));
+        return 2;
+    }
     // Without a window no display is needed: the feeds and the face still draw offscreen.
     if (raw.contains(QStringLiteral("--headless")) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -16,8 +16,7 @@ namespace {
 
 // Presents the divider as an adjustable value: its value is the sidebar width in points, and
 // increasing or decreasing moves it one step.
-class DividerAccessible final : public QAccessibleWidget, public QAccessibleValueInterface,
-                                public QAccessibleActionInterface {
+class DividerAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
     explicit DividerAccessible(SidebarDivider* divider) : QAccessibleWidget(divider, QAccessible::Slider) {}
 
@@ -27,8 +26,6 @@ public:
     {
         if (type == QAccessible::ValueInterface)
             return static_cast<QAccessibleValueInterface*>(this);
-        if (type == QAccessible::ActionInterface)
-            return static_cast<QAccessibleActionInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
 

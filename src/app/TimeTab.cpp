@@ -79,8 +79,9 @@ QWidget* TimeTab::buildModeRow()
         refreshNow();
     });
     playPause_ = borderedButton(QString(), box);
-    playPause_->setIconSize(QSize(20, 20));
-    playPause_->setFixedSize(40, 32);
+    playPause_->setIconSize(QSize(18, 18));
+    playPause_->setMinimumWidth(0);
+    playPause_->setFixedSize(40, mode_->sizeHint().height());
     // In live mode the button is hidden but keeps its place, so the mode picker does not move.
     QSizePolicy keep = playPause_->sizePolicy();
     keep.setRetainSizeWhenHidden(true);

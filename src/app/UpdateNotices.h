@@ -7,7 +7,7 @@
 #include <QWidget>
 
 class QLabel;
-class QMessageBox;
+#include <QMessageBox>
 
 namespace tarnwick {
 

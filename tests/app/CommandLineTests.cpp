@@ -1,0 +1,57 @@
+// What the program makes of its command line.
+#include "app/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+namespace tarnwick {
+namespace {
+
+struct Case {
+    QStringList arguments; // after the program name
+    CommandLine::Action action;
+    bool headless;
+    const char* file;
+};
+
+TEST(CommandLine, ReadsOptionsAndOneSettingsFile)
+{
+    using A = CommandLine::Action;
+    const Case cases[] = {
+        {{}, A::run, false, ""},
+        {{"--headless"}, A::run, true, ""},
+        {{"show.json"}, A::run, false, "show.json"},
+        {{"--headless", "show.json"}, A::run, true, "show.json"},
+        {{"show.json", "--headless"}, A::run, true, "show.json"},
+        {{"--", "-odd name.json"}, A::run, false, "-odd name.json"},
+        {{"--", "--headless"}, A::run, false, "--headless"},
+        {{"-"}, A::run, false, "-"},
+        {{"--help"}, A::help, false, ""},
+        {{"-h", "--version"}, A::help, false, ""},
+        {{"--version", "--headless"}, A::version, true, ""},
+        {{"-v"}, A::version, false, ""},
+        {{"--bogus"}, A::error, false, ""},
+        {{"--help", "--bogus"}, A::error, false, ""},
+        {{"a.json", "b.json"}, A::error, false, "a.json"},
+        {{""}, A::error, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        const CommandLine line = CommandLine::parse(QStringList{QStringLiteral("tarnwick")} + c.arguments);
+        EXPECT_EQ(line.action, c.action);
+        if (c.action != A::error) {
+            EXPECT_EQ(line.headless, c.headless);
+            EXPECT_EQ(line.settingsFile, QString::fromUtf8(c.file));
+        } else {
+            EXPECT_FALSE(line.error.isEmpty());
+        }
+    }
+}
+
+TEST(CommandLine, VersionNamesVersionAndBuild)
+{
+    EXPECT_TRUE(CommandLine::versionText().startsWith(QStringLiteral("Tarnwick ")));
+    EXPECT_TRUE(CommandLine::versionText().contains(QStringLiteral("(build ")));
+}
+
+} // namespace
+} // namespace tarnwick

@@ -1,0 +1,134 @@
+// Every tab at the default and the minimum window size: no visible text is cut off, and each
+// view is saved as a picture in the build tree for a person to look at.
+#include "AppTestSupport.h"
+
+#include "app/ClockWindow.h"
+#include "app/OSCTab.h"
+#include "app/SettingsSidebar.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace tarnwick::apptest {
+namespace {
+
+// Widgets whose text needs more room than they were given, as "kind 'text' (have < need)".
+std::vector<std::string> clippedTexts(QWidget* root)
+{
+    std::vector<std::string> clipped;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->width() <= 0)
+            continue;
+        QString text;
+        int need = 0;
+        if (auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap() && !label->text().isEmpty() &&
+                                                     label->pixmap().isNull()) {
+            text = label->text();
+            need = label->minimumSizeHint().width();
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty()) {
+            text = b->text();
+            need = b->minimumSizeHint().width();
+        }
+        if (!text.isEmpty() && w->width() < need)
+            clipped.push_back(w->metaObject()->className() + std::string(" '") + text.toStdString() + "' (" +
+                              std::to_string(w->width()) + " < " + std::to_string(need) + ")");
+    }
+    return clipped;
+}
+
+class Screenshots : public AppTest {
+protected:
+    void capture(const QString& name)
+    {
+        frame();
+        const QString dir = QStringLiteral(TARNWICK_SCREENSHOT_DIR);
+        QDir().mkpath(dir);
+        const QImage shot = window->grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+        const auto clipped = clippedTexts(window.get());
+        EXPECT_TRUE(clipped.empty()) << name.toStdString() << ": " << testing::PrintToString(clipped);
+    }
+
+    void resizeContent(int w, int h)
+    {
+        window->resize(w, h + window->menuBar()->height());
+        QApplication::processEvents();
+        ASSERT_EQ(window->content()->size(), QSize(w, h));
+    }
+};
+
+TEST_F(Screenshots, EveryTabAtTheDefaultAndTheMinimumSize)
+{
+    open();
+    EXPECT_EQ(window->content()->size(), QSize(ClockWindow::defaultContentWidth, ClockWindow::defaultContentHeight));
+    struct Size {
+        const char* name;
+        int w, h;
+    };
+    for (const Size& size : {Size{"default", 1030, 700}, Size{"minimum", 740, 480}}) {
+        resizeContent(size.w, size.h);
+        const QString suffix = QLatin1Char('-') + QString::fromLatin1(size.name);
+        selectTab("Time");
+        capture(QStringLiteral("time") + suffix);
+        // Playback, paused, with a stop time armed and a catch-up running shows every note.
+        controller().setMode(false);
+        controller().togglePlayback(true);
+        controller().setStopTime({QStringLiteral("10"), QStringLiteral("00"), QStringLiteral("00")});
+        controller().setStopEnabled(true);
+        controller().setStopTime({QStringLiteral("11"), QStringLiteral("00"), QStringLiteral("00")});
+        controller().setSpeedText(QStringLiteral("fast"));
+        controller().applySpeed();
+        capture(QStringLiteral("time-notes") + suffix);
+        controller().setMode(true);
+
+        selectTab("Appearance");
+        capture(QStringLiteral("appearance") + suffix);
+        QAbstractButton* square = button(root(), QStringLiteral("Square"));
+        ASSERT_TRUE(square);
+        square->click();
+        named<QCheckBox>(root(), QStringLiteral("Rounded corners"))->click();
+        frame();
+        window->content()->sidebar()->scrollArea()->verticalScrollBar()->setValue(10000);
+        capture(QStringLiteral("appearance-square-scrolled") + suffix);
+        button(root(), QStringLiteral("Round"))->click();
+
+        selectTab("Settings");
+        capture(QStringLiteral("settings") + suffix);
+
+        selectTab("OSC");
+        controller().setOscSection(RorirEdizov::OSCSection::receive);
+        frame();
+        named<QToolButton>(root(), QStringLiteral("OSC commands"))->click();
+        capture(QStringLiteral("osc-receive") + suffix);
+        named<QToolButton>(root(), QStringLiteral("OSC commands"))->click();
+        controller().setOscSection(RorirEdizov::OSCSection::send);
+        controller().setOscDestinationType(OSCDestinationType::qlab);
+        frame();
+        capture(QStringLiteral("osc-send-qlab") + suffix);
+        controller().setOscDestinationType(OSCDestinationType::generic);
+        controller().setOscSection(RorirEdizov::OSCSection::timed);
+        frame();
+        capture(QStringLiteral("osc-timed-off") + suffix);
+        controller().setOscSendEnabled(true);
+        controller().setScheduleTime({QStringLiteral("09"), QStringLiteral("15"), QStringLiteral("00")});
+        controller().setScheduleCommand(QStringLiteral("/cue/12/start"));
+        controller().addTimedOSC();
+        controller().setScheduleTime({QStringLiteral("25"), QStringLiteral("00"), QStringLiteral("00")});
+        controller().addTimedOSC();
+        frame();
+        capture(QStringLiteral("osc-timed") + suffix);
+        controller().setOscSendEnabled(false);
+        controller().setOscSection(RorirEdizov::OSCSection::send);
+    }
+}
+
+} // namespace
+} // namespace tarnwick::apptest
