@@ -179,6 +179,7 @@ TEST_F(QLabConnection, JudgesTheLoginReply)
         {R"({"status":"ok","data":7})", true},
         {R"({"status":"error","data":"badpass"})", false},
         {R"({"status":"ok","data":"badpass"})", false},
+        {R"({"status":"ok","data":"okay"})", false},
         {R"({"data":"ok"})", false},
         {R"({"status":1,"data":"ok"})", false},
     };
