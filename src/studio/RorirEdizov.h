@@ -72,6 +72,8 @@ public:
     void viewAppeared();
     void viewDisappeared();
     bool isViewActive() const { return viewActive_; }
+    // The single-shot timer that runs the next engine step (armed after each step).
+    const QTimer& engineTimer() const { return engineTimer_; }
 
     // --- Clock ----------------------------------------------------------------------------
     const ClockTime& clock() const { return clock_; }

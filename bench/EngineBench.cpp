@@ -1,0 +1,87 @@
+// One engine tick of the controller with a busy timed-message list: a playback clock at 1000x
+// crosses 20 face seconds per 20 ms tick, so with thousands of entries spread over the day some
+// fire on most ticks. Preferences live in a real settings file and the messages go to a loopback
+// UDP socket, as in the running application.
+#include "clock/TimeSource.h"
+#include "settings/SettingsDocument.h"
+#include "studio/PreferencesStore.h"
+#include "studio/RorirEdizov.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace tarnwick;
+
+constexpr Instant origin{5'000'000'000'000};
+
+void ensureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "tarnwick-bench";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+}
+
+SettingsDocument busyDocument(int entries)
+{
+    SettingsDocument d;
+    d.isLive = false;
+    d.startingTime = 0;
+    d.speed = 1000;
+    std::vector<TimedOSCMessage> messages;
+    messages.reserve(std::size_t(entries));
+    for (int i = 0; i < entries; ++i)
+        messages.push_back({Uuid::random(), std::int64_t(i) * 86'400 / entries, "/cue/" + std::to_string(i) + "/start"});
+    d.timedOSCMessages = std::move(messages);
+    return d;
+}
+
+void engineTickBench(benchmark::State& state)
+{
+    ensureApplication();
+    QTemporaryDir dir;
+    SettingsFileStore store(dir.filePath(QStringLiteral("Tarnwick.conf")));
+    ManualTimeSource time(origin, WallDate{std::chrono::seconds{1'797'379'200}});
+    QUdpSocket sink; // bound on loopback; read only between measured stretches
+    if (!sink.bind(QHostAddress::LocalHost, 0)) {
+        state.SkipWithError("no loopback socket");
+        return;
+    }
+    auto controller = std::make_unique<RorirEdizov>(store, time);
+    controller->setOscDestinationHost(QStringLiteral("127.0.0.1"));
+    controller->setOscDestinationPort(QString::number(sink.localPort()));
+    controller->setOscSendEnabled(true);
+    controller->load(busyDocument(int(state.range(0))));
+
+    auto drain = [&] {
+        QCoreApplication::processEvents();
+        while (sink.hasPendingDatagrams())
+            sink.readDatagram(nullptr, 0);
+    };
+    // Between two ticks the application's event loop completes the sends of the last one; that
+    // work is not part of the tick, so it runs outside the measured time.
+    for (auto _ : state) {
+        time.advance(0.02);
+        controller->advancePlayback(time.now());
+        state.PauseTiming();
+        drain();
+        state.ResumeTiming();
+    }
+    controller.reset();
+    drain();
+    state.counters["entries"] = double(state.range(0));
+}
+BENCHMARK(engineTickBench)->Name("Engine/tick")->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
