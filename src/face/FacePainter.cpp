@@ -90,7 +90,9 @@ QColor toQColor(const FaceColor& color)
 QPainterPath outlinePath(const FaceOutline& outline, qreal inset)
 {
     const qreal side = std::max<qreal>(0, outline.side - 2 * inset);
-    const qreal radius = std::max<qreal>(0, outline.cornerRadius - inset);
+    // Moving a rounded corner by d changes its radius by d; a sharp corner stays sharp (as a mitred
+    // stroke's outer edge does).
+    const qreal radius = outline.cornerRadius > 0 ? std::max<qreal>(0, outline.cornerRadius - inset) : 0;
     const QRectF rect(outline.centre.x - side / 2, outline.centre.y - side / 2, side, side);
     QPainterPath path;
     if (outline.shape == FaceShape::round)
@@ -115,20 +117,22 @@ void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, TextPa
     painter.setRenderHint(QPainter::Antialiasing, true);
 
     const QPainterPath outline = outlinePath(d.outline);
-    const QPen outlinePen = strokePen(d.outline.stroke, d.outline.strokeWidth, LineCap::butt);
     if (surface == FaceSurface::clear && d.outline.fill.opacity >= 1) {
-        // The same pixels without a translucent stroke, which Qt splits across its fill thread pool
-        // and then waits for: on a busy machine that wait cost several milliseconds a frame. The
-        // stroke goes down first, replacing the clear surface; the face inside the outline takes the
-        // stroke's colour as blended over the face; the face colour fills the rest.
+        // The same pixels as below, from opaque and replacing fills only. A translucent stroke is
+        // split by Qt across its fill thread pool and then waited for, which cost several
+        // milliseconds a frame on a busy machine; a thin ring also rasterises slower than whole
+        // shapes. Layers: the stroke's colour out to the stroke's outer edge, replacing the clear
+        // surface; inside the outline, the stroke's colour as blended over the face; inside the
+        // stroke's inner edge, the face.
+        const qreal half = d.outline.strokeWidth / 2;
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.strokePath(outline, outlinePen);
+        painter.fillPath(outlinePath(d.outline, -half), toQColor(d.outline.stroke));
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         painter.fillPath(outline, toQColor(over(d.outline.stroke, d.outline.fill)));
-        painter.fillPath(outlinePath(d.outline, d.outline.strokeWidth / 2), toQColor(d.outline.fill));
+        painter.fillPath(outlinePath(d.outline, half), toQColor(d.outline.fill));
     } else {
         painter.fillPath(outline, toQColor(d.outline.fill));
-        painter.strokePath(outline, outlinePen);
+        painter.strokePath(outline, strokePen(d.outline.stroke, d.outline.strokeWidth, LineCap::butt));
     }
 
     painter.setBrush(Qt::NoBrush);
