@@ -1,7 +1,7 @@
 // Measures what the three feeds cost: publishes the clock face, the digital readout and a
 // 1920 × 1080 still at 30 passes a second for a fixed time and prints the CPU the process used.
 //   tarnwick-syphon-load [--seconds N] [--receivers] [--plain-face]
-// --plain-face sends a fixed premultiplied picture in place of drawing the face, which leaves
+// --plain-face sends a fixed straight-alpha picture in place of drawing the face, which leaves
 // the cost of the feeds themselves.
 // With --receivers a second process (this program with --consume) links one receiver to each
 // feed first. Run it beside a daemon: scripts/with-pipewire tarnwick-syphon-load --receivers
@@ -104,7 +104,7 @@ int main(int argc, char** argv)
         return image;
     };
 #endif
-    QImage plain(1024, 1024, QImage::Format_ARGB32_Premultiplied);
+    QImage plain(1024, 1024, QImage::Format_ARGB32);
     plain.fill(QColor(40, 80, 120, 200));
     if (plainFace) frames.clockFace = [&plain] { return plain; };
     frames.image = &still;
