@@ -40,26 +40,72 @@ char tagOf(const OSCMessage::Value& value)
     }
 }
 
-// Reads one padded string at pos; nothing when it is unterminated, not UTF-8, short of its
-// padding or padded with anything but zeros.
-std::optional<std::string_view> readString(std::span<const std::uint8_t> bytes, std::size_t& pos)
+constexpr std::size_t noString = static_cast<std::size_t>(-1);
+
+constexpr std::uint32_t highBits = 0x80808080u;
+constexpr std::uint32_t lowBits = 0x01010101u;
+
+constexpr bool hasZeroByte(std::uint32_t w) { return ((w - lowBits) & ~w & highBits) != 0; }
+
+// Finds the end of the padded string at pos (always a multiple of 4, as every item ends on a word
+// boundary): the index of its terminating zero, or noString when it is unterminated, holds a byte
+// the rule refuses, is short of its padding or is padded with anything but zeros. Whole words are
+// tested at once (`wordOK`), only the word holding the terminator byte by byte (`byteOK`), so the
+// receive path reads each byte once and mostly four at a time.
+template <class WordOK, class ByteOK>
+[[gnu::always_inline]] inline std::size_t stringEnd(std::span<const std::uint8_t> bytes, std::size_t pos, WordOK wordOK, ByteOK byteOK)
 {
-    const std::uint8_t* begin = bytes.data() + pos;
-    const std::size_t remaining = bytes.size() - pos;
-    const void* zero = remaining ? std::memchr(begin, 0, remaining) : nullptr;
-    if (!zero)
-        return std::nullopt;
-    const std::size_t length = static_cast<const std::uint8_t*>(zero) - begin;
-    const std::size_t padded = paddedStringSize(length);
-    if (padded > remaining)
-        return std::nullopt;
-    for (std::size_t i = length + 1; i < padded; ++i)
-        if (begin[i] != 0)
-            return std::nullopt;
-    if (!utf8::valid(begin, length))
-        return std::nullopt;
-    pos += padded;
-    return std::string_view(reinterpret_cast<const char*>(begin), length);
+    const std::uint8_t* data = bytes.data();
+    for (std::size_t at = pos; bytes.size() - at >= 4; at += 4) {
+        std::uint32_t w;
+        std::memcpy(&w, data + at, 4);
+        if (!hasZeroByte(w)) {
+            if (!wordOK(w))
+                return noString;
+            continue;
+        }
+        std::size_t zero = at;
+        while (data[zero] != 0) {
+            if (!byteOK(data[zero]))
+                return noString;
+            ++zero;
+        }
+        for (std::size_t k = zero + 1; k < at + 4; ++k)
+            if (data[k] != 0)
+                return noString;
+        return zero;
+    }
+    return noString;
+}
+
+// Address bytes are printable ASCII, 0x21 to 0x7E. With every high bit clear, adding 0x5F sets a
+// byte's high bit exactly when it is at least 0x21, and adding 1 exactly when it is 0x7F; neither
+// sum carries into the next byte.
+// (Function objects rather than functions, so that each use of stringEnd inlines its rule.)
+constexpr auto addressWord = [](std::uint32_t w) {
+    return (w & highBits) == 0 && ((w + 0x5F5F5F5Fu) & highBits) == highBits && ((w + lowBits) & highBits) == 0;
+};
+constexpr auto addressByte = [](std::uint8_t b) { return b >= 0x21 && b <= 0x7E; };
+constexpr auto anyWord = [](std::uint32_t) { return true; };
+constexpr auto anyByte = [](std::uint8_t) { return true; };
+
+std::string_view textAt(std::span<const std::uint8_t> bytes, std::size_t pos, std::size_t zero)
+{
+    return {reinterpret_cast<const char*>(bytes.data() + pos), zero - pos};
+}
+
+std::size_t afterString(std::size_t zero) { return (zero & ~std::size_t{3}) + 4; }
+
+// Overwrites a reused string. Texts of the same length as before (every "HH:MM:SS" time, most
+// repeated addresses) are copied in place, skipping the general replace path.
+void setText(std::string& target, std::string_view text)
+{
+    if (target.size() == text.size()) {
+        if (!text.empty())
+            std::memcpy(target.data(), text.data(), text.size());
+        return;
+    }
+    target.assign(text);
 }
 
 std::uint32_t readWord(const std::uint8_t* p)
@@ -117,46 +163,69 @@ bool OSCMessage::validAddress(std::string_view address)
     return true;
 }
 
-std::optional<OSCMessage> OSCMessage::fromPacket(std::span<const std::uint8_t> bytes)
+bool OSCMessage::fromPacket(std::span<const std::uint8_t> bytes, OSCMessage& into)
 {
-    std::size_t pos = 0;
-    const auto address = readString(bytes, pos);
-    if (!address)
-        return std::nullopt;
-    const auto tags = readString(bytes, pos);
-    if (!tags || !validAddress(*address) || tags->empty() || tags->front() != ',')
-        return std::nullopt;
+    const auto fail = [&into] {
+        into.address.clear();
+        into.arguments.clear();
+        return false;
+    };
 
-    // Check the tags and the length they imply before allocating anything: every argument takes
-    // at least four bytes, so the argument list never outgrows the input.
-    const std::string_view argumentTags = tags->substr(1);
-    for (char tag : argumentTags)
+    // The address: printable ASCII only, which also makes it valid UTF-8.
+    const std::size_t addressZero = stringEnd(bytes, 0, addressWord, addressByte);
+    if (addressZero == noString || addressZero < 2 || bytes[0] != '/')
+        return fail();
+    std::size_t pos = afterString(addressZero);
+
+    // The tags: a comma, then only i, f and s.
+    const std::size_t tagsZero = stringEnd(bytes, pos, anyWord, anyByte);
+    if (tagsZero == noString || tagsZero == pos || bytes[pos] != ',')
+        return fail();
+    const std::string_view tags = textAt(bytes, pos + 1, tagsZero);
+    for (char tag : tags)
         if (tag != 'i' && tag != 'f' && tag != 's')
-            return std::nullopt;
-    if (argumentTags.size() > (bytes.size() - pos) / 4)
-        return std::nullopt;
+            return fail();
+    pos = afterString(tagsZero);
+    // Every argument takes at least four bytes, so the argument list never outgrows the input.
+    if (tags.size() > (bytes.size() - pos) / 4)
+        return fail();
 
-    OSCMessage message;
-    message.address.assign(*address);
-    message.arguments.reserve(argumentTags.size());
-    for (char tag : argumentTags) {
-        if (tag == 's') {
-            const auto text = readString(bytes, pos);
-            if (!text)
-                return std::nullopt;
-            message.arguments.emplace_back(std::in_place_type<std::string>, *text);
+    setText(into.address, textAt(bytes, 0, addressZero));
+    into.arguments.resize(tags.size());
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        Value& value = into.arguments[i];
+        if (tags[i] == 's') {
+            const std::size_t zero = stringEnd(bytes, pos, anyWord, anyByte);
+            if (zero == noString)
+                return fail();
+            const std::string_view text = textAt(bytes, pos, zero);
+            if (!utf8::valid(text))
+                return fail();
+            if (auto* existing = std::get_if<std::string>(&value))
+                setText(*existing, text); // keeps the storage of an earlier message
+            else
+                value.emplace<std::string>(text);
+            pos = afterString(zero);
             continue;
         }
         if (bytes.size() - pos < 4)
-            return std::nullopt;
+            return fail();
         const std::uint32_t word = readWord(bytes.data() + pos);
         pos += 4;
-        if (tag == 'i')
-            message.arguments.emplace_back(static_cast<std::int32_t>(word));
+        if (tags[i] == 'i')
+            value = static_cast<std::int32_t>(word);
         else
-            message.arguments.emplace_back(std::bit_cast<float>(word));
+            value = std::bit_cast<float>(word);
     }
     if (pos != bytes.size())
+        return fail();
+    return true;
+}
+
+std::optional<OSCMessage> OSCMessage::fromPacket(std::span<const std::uint8_t> bytes)
+{
+    OSCMessage message;
+    if (!fromPacket(bytes, message))
         return std::nullopt;
     return message;
 }

@@ -35,6 +35,9 @@ struct OSCMessage {
 
     // Decoding: a whole message, or nothing (Invalid::message) for anything malformed.
     static std::optional<OSCMessage> fromPacket(std::span<const std::uint8_t> bytes);
+    // The same decoding into a caller-owned message whose storage is reused, so a receive loop
+    // stops allocating once its message has grown; false, with `into` left empty, when malformed.
+    static bool fromPacket(std::span<const std::uint8_t> bytes, OSCMessage& into);
     // The text syntax of a typed line: nothing (Invalid::message) when it is not valid.
     static std::optional<OSCMessage> fromText(std::string_view line);
 

@@ -2,6 +2,7 @@
 // UTF-8 helpers shared by the packet decoder and the text syntax (internal to the OSC library).
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace tarnwick::utf8 {
@@ -10,6 +11,12 @@ namespace tarnwick::utf8 {
 inline bool valid(const std::uint8_t* p, std::size_t n)
 {
     std::size_t i = 0;
+    // The common case, all ASCII, eight bytes at a time.
+    for (std::uint64_t w; n - i >= 8; i += 8) {
+        std::memcpy(&w, p + i, 8);
+        if (w & 0x8080808080808080u)
+            break;
+    }
     while (i < n) {
         const std::uint8_t b = p[i];
         if (b < 0x80) {

@@ -59,6 +59,19 @@ TEST(OSCMessageCodec, AppendsAfterWhatTheBufferHolds)
     EXPECT_EQ(buffer, hexBytes("AA  2F 61 00 00  2C 69 00 00  00 00 00 01"));
 }
 
+TEST(OSCMessageCodec, DecodesIntoAReusedMessage)
+{
+    // The receive loop keeps one message: each packet must replace it whole, whatever it held.
+    OSCMessage message{"/previous/long/address", {std::string(100, 'x'), 7, 1.5f}};
+    ASSERT_TRUE(OSCMessage::fromPacket(hexBytes("2F 61 00 00  2C 66 73 00  3C 23 D7 0A  68 69 00 00"), message));
+    EXPECT_EQ(message, (OSCMessage{"/a", {0.01f, std::string("hi")}}));
+    ASSERT_TRUE(OSCMessage::fromPacket(hexBytes("2F 62 00 00  2C 73 69 00  00 00 00 00  00 00 00 05"), message));
+    EXPECT_EQ(message, (OSCMessage{"/b", {std::string(), 5}}));
+    // A packet that fails late (after its first argument) leaves nothing behind.
+    EXPECT_FALSE(OSCMessage::fromPacket(hexBytes("2F 63 00 00  2C 73 69 00  68 69 00 00  00 00 01"), message));
+    EXPECT_EQ(message, OSCMessage{});
+}
+
 TEST(OSCMessageCodec, NaNPayloadSurvivesDecodeAndEncode)
 {
     // A signalling NaN must not be quieted on the way through.
