@@ -1,0 +1,143 @@
+// The OSC tab: its fields write their settings, and the listener follows them on a real socket.
+#include "AppTestSupport.h"
+
+#include "EventLoop.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QUdpSocket>
+
+namespace tarnwick::apptest {
+namespace {
+
+class OSCControls : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        open();
+        selectTab("OSC");
+    }
+    void type(const char* field, const QString& text)
+    {
+        QLineEdit* edit = named<QLineEdit>(root(), QString::fromUtf8(field));
+        ASSERT_TRUE(edit);
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+    QStringList shownTexts()
+    {
+        QStringList texts;
+        for (QLabel* label : root()->findChildren<QLabel*>())
+            if (label->isVisible())
+                texts << label->text();
+        return texts;
+    }
+    Preferences prefs() { return Preferences(store); }
+};
+
+// A port nobody listens on right now.
+quint16 freePort()
+{
+    QUdpSocket probe;
+    EXPECT_TRUE(probe.bind(QHostAddress::AnyIPv4, 0));
+    return probe.localPort();
+}
+
+TEST_F(OSCControls, ListenPortAndReceiveToggleWriteTheirSettingsAndRestartTheListener)
+{
+    button(root(), QStringLiteral("Receive"))->click();
+    frame();
+    const QString port = QString::number(freePort());
+    type("Listen port", port);
+    EXPECT_EQ(prefs().text(Pref::oscListenPort), port);
+    named<QCheckBox>(root(), QStringLiteral("Receive OSC"))->click();
+    EXPECT_TRUE(prefs().boolean(Pref::oscReceiveEnabled));
+    const QString listening = QStringLiteral("Listening on UDP port ") + port;
+    ASSERT_TRUE(test::waitUntil([&] {
+        frame();
+        return shownTexts().contains(listening);
+    })) << shownTexts().join(QLatin1Char('|')).toStdString();
+
+    // A datagram from outside reaches the controller and the tab shows it.
+    QUdpSocket sender;
+    const QByteArray toggle("/clock/mode/toggle\0\0,\0\0\0", 24);
+    sender.writeDatagram(toggle, QHostAddress::LocalHost, port.toUShort());
+    ASSERT_TRUE(test::waitUntil([&] {
+        frame();
+        return shownTexts().contains(QStringLiteral("Received /clock/mode/toggle"));
+    }));
+    EXPECT_FALSE(controller().clock().isLive());
+
+    // Switching off closes the socket: the port is free again.
+    named<QCheckBox>(root(), QStringLiteral("Receive OSC"))->click();
+    frame();
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("Receiving off")));
+    QUdpSocket again;
+    EXPECT_TRUE(again.bind(QHostAddress::AnyIPv4, port.toUShort()));
+}
+
+TEST_F(OSCControls, SendFieldsWriteTheirSettingsAndThePasscodeStaysInMemory)
+{
+    type("Destination host", QStringLiteral("192.0.2.7"));
+    type("Destination port", QStringLiteral("53001"));
+    EXPECT_EQ(prefs().text(Pref::oscDestinationHost), QStringLiteral("192.0.2.7"));
+    EXPECT_EQ(prefs().text(Pref::oscDestinationPort), QStringLiteral("53001"));
+
+    EXPECT_FALSE(named(root(), QStringLiteral("QLab workspace ID"))->isVisible());
+    button(root(), QStringLiteral("QLab (TCP)"))->click();
+    frame();
+    EXPECT_EQ(prefs().text(Pref::oscDestinationType), QStringLiteral("QLab (TCP)"));
+    ASSERT_TRUE(named(root(), QStringLiteral("QLab workspace ID"))->isVisible());
+    type("QLab workspace ID", QStringLiteral("ABC-123"));
+    type("QLab passcode", QStringLiteral("4321"));
+    EXPECT_EQ(prefs().text(Pref::qlabOSCWorkspace), QStringLiteral("ABC-123"));
+    EXPECT_EQ(controller().qlabPasscode(), QStringLiteral("4321"));
+    EXPECT_EQ(named<QLineEdit>(root(), QStringLiteral("QLab passcode"))->echoMode(), QLineEdit::Password);
+    for (const QVariant& value : store.snapshot())
+        EXPECT_NE(value.toString(), QStringLiteral("4321"));
+}
+
+TEST_F(OSCControls, SendingOffDisablesTheSendButtonAndReducesTheTimedSection)
+{
+    QPushButton* send = named<QPushButton>(root(), QStringLiteral("Send Message"));
+    ASSERT_TRUE(send);
+    EXPECT_FALSE(send->isEnabled());
+    button(root(), QStringLiteral("Timed Messages"))->click();
+    frame();
+    EXPECT_FALSE(named(root(), QStringLiteral("Timed OSC command"))->isVisible());
+    QCheckBox* toggle = qobject_cast<QCheckBox*>(button(root(), QStringLiteral("Send OSC")));
+    ASSERT_TRUE(toggle);
+    toggle->click();
+    frame();
+    EXPECT_TRUE(prefs().boolean(Pref::oscSendEnabled));
+    EXPECT_FALSE(toggle->isVisible()); // the section's full editor replaces it
+    ASSERT_TRUE(named(root(), QStringLiteral("Timed OSC command"))->isVisible());
+
+    // Adding through the fields, and an invalid time refused with its message.
+    type("OSC send Hours", QStringLiteral("9"));
+    type("OSC send Minutes", QStringLiteral("15"));
+    type("Timed OSC command", QStringLiteral("  /cue/12/start "));
+    QTest::keyClick(named<QLineEdit>(root(), QStringLiteral("Timed OSC command")), Qt::Key_Return);
+    frame();
+    ASSERT_EQ(controller().scheduledMessages().size(), 1u);
+    EXPECT_EQ(controller().scheduledMessages()[0].command, "/cue/12/start");
+    EXPECT_EQ(controller().scheduledMessages()[0].seconds, 33300);
+    auto* removeButton = named<QAbstractButton>(root(), QStringLiteral("Remove message at 09:15:00"));
+    ASSERT_TRUE(removeButton);
+    type("OSC send Hours", QStringLiteral("24"));
+    button(root(), QStringLiteral("Add Message"))->click();
+    frame();
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("Enter a valid 24-hour time.")));
+    removeButton->click();
+    frame();
+    EXPECT_TRUE(controller().scheduledMessages().empty());
+    EXPECT_TRUE(send->isEnabled());
+}
+
+} // namespace
+} // namespace tarnwick::apptest
