@@ -306,6 +306,34 @@ TEST_F(Clock, StopBoxWithInvalidFieldsStaysOff)
     EXPECT_EQ(c->clock(), before);
 }
 
+TEST_F(Clock, SetStopTimeStoresItAndMovesOnlyAnArmedStop)
+{
+    start(28'800);
+    restart("09", "00", "00");
+    const ClockTime before = c->clock();
+    c->setStopTime(fields("9", "60", "0"));
+    c->applyStopTime();
+    EXPECT_TRUE(c->stopError());
+    EXPECT_EQ(c->clock(), before);
+
+    c->setStopTime(fields("9", "0", "5")); // the box is off: only stored
+    c->applyStopTime();
+    EXPECT_FALSE(c->stopError());
+    EXPECT_EQ(c->stopTarget(), 32'405);
+    EXPECT_EQ(c->stopTime(), fields("09", "00", "05"));
+    EXPECT_EQ(c->clock().stopTarget, std::nullopt);
+    tick(10);
+    EXPECT_FALSE(reading().isStopped);
+
+    c->setStopEnabled(true); // arms the stored time, already behind the clock: a day away
+    c->setStopTime(fields("09", "00", "12"));
+    c->applyStopTime();
+    EXPECT_EQ(c->clock().stopTarget, 32'412.0);
+    events.clear();
+    tick(3);
+    EXPECT_EQ(events, (Events{{Event::stopTimeReached, 32'412}}));
+}
+
 TEST_F(Clock, UntickingTheStopWhileStoppedRunsOnAndReportsResumed)
 {
     start(28'800);
