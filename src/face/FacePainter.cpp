@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace tarnwick {
 namespace {
@@ -106,13 +107,11 @@ QPainterPath outlinePath(const FaceOutline& outline, qreal inset)
     return path;
 }
 
-void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, TextPathCache& text,
-                   FaceDrawing& scratch, FaceSurface surface)
-{
-    layoutFace(face, size.width(), size.height(), scratch);
-    const FaceDrawing& d = scratch;
-    if (!(d.radius > 0)) return;
+namespace {
 
+// The part of the face that stays while the clock runs: outline, marks and numerals.
+void drawDial(QPainter& painter, const FaceDrawing& d, TextPathCache& text, FaceSurface surface)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
 
@@ -144,7 +143,13 @@ void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, TextPa
     for (const FaceText& numeral : d.numerals)
         text.drawCentred(painter, QString::fromLatin1(numeral.text.data(), qsizetype(numeral.text.size())),
                          toQPoint(numeral.centre), numeral.pixelSize, toQColor(numeral.color));
+    painter.restore();
+}
 
+void drawHands(QPainter& painter, const FaceDrawing& d)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
     drawHand(painter, d.hourHand);
     drawHand(painter, d.minuteHand);
     if (d.secondsHand) {
@@ -153,6 +158,29 @@ void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, TextPa
     }
     fillDot(painter, d.hub);
     painter.restore();
+}
+
+// The fields the dial is drawn from; the others are reset so that equal dials compare equal.
+ClockFace dialOf(const ClockFace& face)
+{
+    ClockFace dial = face;
+    dial.seconds = 0;
+    dial.handColor = {};
+    dial.showSecondsHand = false;
+    dial.hands = HandStyle::classic;
+    dial.secondsHandMotion = SecondsHandMotion::smooth;
+    return dial;
+}
+
+} // namespace
+
+void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, TextPathCache& text,
+                   FaceDrawing& scratch, FaceSurface surface)
+{
+    layoutFace(face, size.width(), size.height(), scratch);
+    if (!(scratch.radius > 0)) return;
+    drawDial(painter, scratch, text, surface);
+    drawHands(painter, scratch);
 }
 
 void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, FaceSurface surface)
@@ -165,11 +193,28 @@ void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, FaceSu
 
 const QImage& FaceRenderer::render(const ClockFace& face, QSize size)
 {
-    if (image_.size() != size || image_.format() != QImage::Format_ARGB32_Premultiplied)
+    if (image_.size() != size || image_.format() != QImage::Format_ARGB32_Premultiplied) {
         image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
-    image_.fill(Qt::transparent);
-    QPainter painter(&image_);
-    drawClockFace(painter, face, QSizeF(size), text_, scratch_, FaceSurface::clear);
+        dial_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        dialFace_.reset();
+    }
+    layoutFace(face, size.width(), size.height(), scratch_);
+    // The dial only changes with the settings, so it is drawn once and copied under each frame's
+    // hands: the same pixels as drawing it every frame, for a fraction of the work.
+    const ClockFace dial = dialOf(face);
+    if (dialFace_ != dial) {
+        dial_.fill(Qt::transparent);
+        if (scratch_.radius > 0) {
+            QPainter painter(&dial_);
+            drawDial(painter, scratch_, text_, FaceSurface::clear);
+        }
+        dialFace_ = dial;
+    }
+    std::memcpy(image_.bits(), dial_.constBits(), std::size_t(dial_.sizeInBytes()));
+    if (scratch_.radius > 0) {
+        QPainter painter(&image_);
+        drawHands(painter, scratch_);
+    }
     return image_;
 }
 

@@ -11,6 +11,8 @@
 #include <QPainterPath>
 #include <QSizeF>
 
+#include <optional>
+
 class QPainter;
 
 namespace tarnwick {
@@ -35,7 +37,8 @@ void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size,
 void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, TextPathCache& text,
                    FaceDrawing& scratch, FaceSurface surface = FaceSurface::shared);
 
-// Renders faces into one reused image (ARGB32_Premultiplied, transparent around the face). Like all
+// Renders faces into one reused image (ARGB32_Premultiplied, transparent around the face), with the
+// same pixels as drawClockFace on a cleared image. Like all
 // drawing with fonts, it needs a QGuiApplication to exist first.
 class FaceRenderer {
 public:
@@ -43,6 +46,8 @@ public:
 
 private:
     QImage image_;
+    QImage dial_;                       // outline, marks and numerals of dialFace_
+    std::optional<ClockFace> dialFace_; // the face the dial was drawn for, without its hands
     TextPathCache text_;
     FaceDrawing scratch_;
 };

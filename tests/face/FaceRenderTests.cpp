@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <vector>
 
 namespace tarnwick {
 namespace {
@@ -165,6 +166,39 @@ TEST(FaceRender, ClearSurfaceDrawsTheSamePixelsAsBlending)
         EXPECT_LT(qAlpha(clear.pixel(500, 48)), 255) << name;
         EXPECT_NE(clear.pixel(500, 51), clear.pixel(500, 200)) << name;
     }
+}
+
+TEST(FaceRender, ReusedRendererFollowsEveryChange)
+{
+    // One renderer carried through a sequence of frames must give exactly what a fresh one gives
+    // for each frame: time, hands and every dial setting can change between frames.
+    ClockFace face = bareFace(100);
+    face.ticks = TickStyle::all;
+    face.numerals = NumeralStyle::arabic;
+    face.showSecondsHand = true;
+    std::vector<ClockFace> frames;
+    const auto next = [&](auto change) {
+        change(face);
+        frames.push_back(face);
+    };
+    next([](ClockFace&) {});
+    next([](ClockFace& f) { f.seconds = 4000.5; });
+    next([](ClockFace& f) { f.hands = HandStyle::baton; });
+    next([](ClockFace& f) { f.tickColor = red; });
+    next([](ClockFace& f) { f.numerals = NumeralStyle::roman; });
+    next([](ClockFace& f) { f.ink = {1, 1, 1, 1}; });
+    next([](ClockFace& f) { f.shape = FaceShape::square; });
+    next([](ClockFace& f) { f.squareCornerRadius = 10; });
+    next([](ClockFace& f) { f.faceSize = 0; }); // nothing at all
+    next([](ClockFace& f) { f.faceSize = 60; });
+    FaceRenderer reused;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        FaceRenderer fresh;
+        EXPECT_EQ(reused.render(frames[i], {200, 200}), fresh.render(frames[i], {200, 200})) << "frame " << i;
+    }
+    // A new size starts afresh too.
+    FaceRenderer fresh;
+    EXPECT_EQ(reused.render(frames.back(), {240, 180}), fresh.render(frames.back(), {240, 180}));
 }
 
 int inkPixelsAround(const QImage& image, FacePoint centre, int half)
