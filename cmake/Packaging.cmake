@@ -11,14 +11,16 @@ set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "${TARNWICK_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "show clock with OSC remote control and video feeds")
 set(CPACK_PACKAGE_DESCRIPTION
-    "Tarnwick draws an analog clock face whose time follows the time of day or runs a show time
-of its own: a start time, a speed from 0.01x to 1000x, forward or reverse, an optional stop
-time, pause and resume, and catch-ups to live time or to a target time.
+    "Tarnwick draws an analog clock face whose time follows the time of day or
+runs a show time of its own: a start time, a speed from 0.01x to 1000x,
+forward or reverse, an optional stop time, pause and resume, and catch-ups
+to live time or to a target time.
 
-It obeys OSC commands on a UDP port, reports its events and fires timed OSC messages to an
-OSC receiver or to a QLab workspace, and publishes its face, a digital readout and a still
-image as PipeWire video sources for other programs. Settings files (JSON) carry a show's
-clock configuration, appearance and timed messages.")
+It obeys OSC commands on a UDP port, reports its events and fires timed OSC
+messages to an OSC receiver or to a QLab workspace, and publishes its face,
+a digital readout and a still image as PipeWire video sources for other
+programs. Settings files (JSON) carry a show's clock configuration,
+appearance and timed messages.")
 # Installed paths are relative to /usr whatever prefix the build tree was configured with.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
