@@ -1,5 +1,5 @@
 // Full face (all marks, Arabic numerals, classic hands, seconds hand) rendered into one reused image,
-// as the preview and the face feed do every frame.
+// as the preview and the face feed do every frame; and the same with a settings change every frame.
 #include "face/FaceAppearance.h"
 #include "face/FacePainter.h"
 
@@ -23,7 +23,7 @@ void ensureGuiApplication()
     static QGuiApplication app(argc, argv);
 }
 
-void renderFace(benchmark::State& state, int side)
+void renderFace(benchmark::State& state, int side, bool restyle)
 {
     ensureGuiApplication();
     FaceAppearance a;
@@ -37,6 +37,8 @@ void renderFace(benchmark::State& state, int side)
     double seconds = 10 * 3600 + 8 * 60 + 36;
     for (auto _ : state) {
         seconds += 1.0 / 60; // a new reading every frame, as the display does
+        if (restyle)         // a settings change every frame: the whole face is drawn afresh
+            a.tickColor = a.tickColor.empty() ? "0.1,0.1,0.1" : "";
         const QImage& image = renderer.render(clockFace(a, seconds, 1), {side, side});
         benchmark::DoNotOptimize(image.constBits());
     }
@@ -44,8 +46,9 @@ void renderFace(benchmark::State& state, int side)
 
 // Named by hand: an argument would add a second "/1024" to the name.
 const bool registered = [] {
-    benchmark::RegisterBenchmark("Face/render/1024", renderFace, 1024)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Face/render/512", renderFace, 512)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Face/render/1024", renderFace, 1024, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Face/render/512", renderFace, 512, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Face/restyle/1024", renderFace, 1024, true)->Unit(benchmark::kMillisecond);
     return true;
 }();
 
