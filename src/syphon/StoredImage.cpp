@@ -10,6 +10,7 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 namespace tarnwick {
@@ -59,20 +60,18 @@ std::optional<StoredImage> StoredImage::fromPropertyList(const QByteArray& bytes
         plist_get_node_type(data) != PLIST_DATA)
         return std::nullopt;
 
-    StoredImage image;
-    char* text = nullptr;
-    plist_get_string_val(name, &text);
-    image.filename = QString::fromUtf8(text ? text : "");
-    std::free(text);
-    char* blob = nullptr;
-    uint64_t length = 0;
-    plist_get_data_val(data, &blob, &length);
-    if (length > static_cast<uint64_t>(maxFileSize)) {
-        std::free(blob);
+    // Read through the pointer accessors: the copying ones of libplist assert (and so abort)
+    // on a string with an embedded NUL, which any file can carry.
+    uint64_t nameLength = 0;
+    const char* text = plist_get_string_ptr(name, &nameLength);
+    uint64_t pngLength = 0;
+    const char* blob = plist_get_data_ptr(data, &pngLength);
+    if (!text || nameLength > 4096 || std::memchr(text, '\0', nameLength) ||
+        pngLength > static_cast<uint64_t>(maxFileSize) || (pngLength && !blob))
         return std::nullopt;
-    }
-    image.png = QByteArray(blob, static_cast<qsizetype>(length));
-    std::free(blob);
+    StoredImage image;
+    image.filename = QString::fromUtf8(text, static_cast<qsizetype>(nameLength));
+    image.png = QByteArray(blob, static_cast<qsizetype>(pngLength));
     return image;
 }
 

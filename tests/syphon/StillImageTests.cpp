@@ -342,6 +342,11 @@ TEST_F(StillImageTest, StoredImageFormat)
         "dict></plist>",
         "<plist version=\"1.0\"><dict><key>filename</key><string>x</string></dict></plist>",
     };
+    // A name with a NUL inside once made the property-list library abort the program.
+    const QByteArray nulName = QByteArray("<plist version=\"1.0\"><dict><key>filename</key><string>a") +
+                               QByteArray(3, '\0') +
+                               "b</string><key>png</key><data>AA==</data></dict></plist>";
+    EXPECT_FALSE(StoredImage::fromPropertyList(nulName));
     for (const QByteArray& bytes : wrong)
         EXPECT_FALSE(StoredImage::fromPropertyList(bytes)) << bytes.left(40).toStdString();
     // Every truncation is refused or read whole; none crashes or reads out of bounds.

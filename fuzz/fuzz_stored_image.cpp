@@ -1,0 +1,22 @@
+// The saved still-picture file: any bytes must give a whole record or nothing, and a record's
+// PNG must decode to a picture or a clean error.
+#include "syphon/StoredImage.h"
+#include "syphon/SyphonStillImage.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const auto stored = tarnwick::StoredImage::fromPropertyList(bytes);
+    if (!stored)
+        return 0;
+    try {
+        const auto picture = tarnwick::SyphonStillImage::decode(*stored);
+        if (picture.frame.isNull())
+            __builtin_trap(); // decode promises a picture or an error
+    } catch (const tarnwick::SyphonStillImage::Failure&) {
+    }
+    return 0;
+}
