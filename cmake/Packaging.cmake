@@ -36,8 +36,12 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TARNWICK_WEBSITE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The numerals and readouts fall back to DejaVu Sans Mono when JetBrains Mono is missing.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
-# The video feeds need a running PipeWire daemon; everything else works without one.
+# Wanted, not required: the video feeds need a PipeWire daemon, JetBrains Mono is the preferred
+# face for numerals and readouts, and the Wayland plugin gives a native window where XWayland would
+# otherwise stand in.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pipewire, fonts-jetbrains-mono, qt6-wayland")
+# The OSC command-line tools the manual page uses in its examples.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "liblo-tools")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 include(CPack)
