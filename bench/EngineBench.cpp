@@ -25,8 +25,7 @@ constexpr Instant origin{5'000'000'000'000};
 
 void ensureApplication()
 {
-    if (QCoreApplication::instance())
-        return;
+    if (QCoreApplication::instance()) return;
     static int argc = 1;
     static char name[] = "tarnwick-bench";
     static char* argv[] = {name, nullptr};
@@ -42,7 +41,8 @@ SettingsDocument busyDocument(int entries)
     std::vector<TimedOSCMessage> messages;
     messages.reserve(std::size_t(entries));
     for (int i = 0; i < entries; ++i)
-        messages.push_back({Uuid::random(), std::int64_t(i) * 86'400 / entries, "/cue/" + std::to_string(i) + "/start"});
+        messages.push_back(
+            {Uuid::random(), std::int64_t(i) * 86'400 / entries, "/cue/" + std::to_string(i) + "/start"});
     d.timedOSCMessages = std::move(messages);
     return d;
 }

@@ -39,13 +39,13 @@ TEST_F(Clock, AskingForTheCurrentModeDoesNothing)
         {"live to live", false, [](RorirEdizov& c) { c.setMode(true); }},
         {"playback to playback", true, [](RorirEdizov& c) { c.setMode(false); }},
         {"catch-up to live while live", false, [](RorirEdizov& c) { c.transitionMode(true, 20); }},
-        {"transition to playback while in playback", true, [](RorirEdizov& c) { c.transitionMode(false, 20); }},
+        {"transition to playback while in playback", true,
+         [](RorirEdizov& c) { c.transitionMode(false, 20); }},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         start(32'400);
-        if (k.playback)
-            restart("10", "00", "00", "3");
+        if (k.playback) restart("10", "00", "00", "3");
         tick(1);
         events.clear();
         const ClockTime before = c->clock();
@@ -267,8 +267,9 @@ TEST_F(Clock, ApplyTime)
         {fields("xx", "00", "00"), fields("25", "00", "00"), true, "0.009", std::nullopt, true, true, true},
     };
     for (const auto& k : cases) {
-        SCOPED_TRACE(testing::Message() << k.start.text().toStdString() << " stop " << k.stop.text().toStdString()
-                                        << (k.armed ? " armed" : "") << " speed " << k.speed);
+        SCOPED_TRACE(testing::Message()
+                     << k.start.text().toStdString() << " stop " << k.stop.text().toStdString()
+                     << (k.armed ? " armed" : "") << " speed " << k.speed);
         start(28'800);
         if (k.armed) {
             c->setStopTime(fields("10", "00", "00"));

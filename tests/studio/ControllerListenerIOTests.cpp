@@ -133,8 +133,7 @@ TEST_F(Listener, OscdumpReadsTheEvents)
     QByteArray output;
     const bool understood = test::waitUntil([&] {
         output += dump.readAllStandardOutput();
-        if (output.contains('\n'))
-            return true;
+        if (output.contains('\n')) return true;
         c->setMode(true);
         c->setMode(false);
         test::spin(100);
@@ -159,7 +158,8 @@ public:
             const std::size_t index = raw_.size();
             raw_.emplace_back();
             peers_.push_back(peer);
-            QObject::connect(peer, &QTcpSocket::readyRead, [this, peer, index] { raw_[index] += peer->readAll(); });
+            QObject::connect(peer, &QTcpSocket::readyRead,
+                             [this, peer, index] { raw_[index] += peer->readAll(); });
         });
     }
 
@@ -170,14 +170,12 @@ public:
     {
         std::vector<std::string> out;
         for (const QByteArray& frame : raw_.at(connection).split(char(OSCStreamFraming::end))) {
-            if (frame.isEmpty())
-                continue;
+            if (frame.isEmpty()) continue;
             const auto bytes = OSCStreamFraming::packet(
                 {reinterpret_cast<const std::uint8_t*>(frame.data()), std::size_t(frame.size())});
             const auto message = bytes ? OSCMessage::fromPacket(*bytes) : std::nullopt;
             EXPECT_TRUE(message.has_value());
-            if (message)
-                out.push_back(line(*message));
+            if (message) out.push_back(line(*message));
         }
         return out;
     }

@@ -22,7 +22,9 @@ TEST_F(RemoteControl, EveryCommandDoesWhatTheOnScreenControlDoes)
         const char* before = nullptr; // a command received first
     };
     const Case cases[] = {
-        {"/clock/start", live, {{Event::started, 32'400}},
+        {"/clock/start",
+         live,
+         {{Event::started, 32'400}},
          [&] {
              EXPECT_EQ(reading().seconds, 32'400);
              EXPECT_FALSE(c->clock().isLive());
@@ -32,50 +34,73 @@ TEST_F(RemoteControl, EveryCommandDoesWhatTheOnScreenControlDoes)
         {"/clock/mode/toggle", live, {{Event::started, 32'400}}, [&] { EXPECT_FALSE(c->clock().isLive()); }},
         {"/clock/mode/toggle", running, {}, [&] { EXPECT_TRUE(c->clock().isLive()); }},
         {"/clock/mode/live", running, {}, [&] { EXPECT_TRUE(c->clock().isLive()); }},
-        {"/clock/mode/playback", live, {{Event::started, 32'400}}, [&] { EXPECT_FALSE(c->clock().isLive()); }},
-        {"/clock/mode/playback 20", live, {{Event::started, 32'400}},
+        {"/clock/mode/playback",
+         live,
+         {{Event::started, 32'400}},
+         [&] { EXPECT_FALSE(c->clock().isLive()); }},
+        {"/clock/mode/playback 20",
+         live,
+         {{Event::started, 32'400}},
          [&] {
              EXPECT_TRUE(c->clock().transitioningToPlayback);
              EXPECT_EQ(c->clock().catchupTarget, 36'000.0);
              EXPECT_EQ(c->clock().speed, 20);
          },
          R"(/clock/start/time "10:00:00")"},
-        {"/clock/mode/live 20", running, {},
+        {"/clock/mode/live 20",
+         running,
+         {},
          [&] {
              EXPECT_TRUE(c->clock().liveDistance);
              EXPECT_EQ(c->clock().speed, 20);
          }},
-        {"/clock/multiplier 2.5", live, {{Event::started, 32'400}},
+        {"/clock/multiplier 2.5",
+         live,
+         {{Event::started, 32'400}},
          [&] {
              EXPECT_EQ(c->speedText(), "2.5");
              EXPECT_EQ(c->clock().speed, 2.5);
          }},
-        {"/clock/multiplier 20", running, {},
+        {"/clock/multiplier 20",
+         running,
+         {},
          [&] {
              EXPECT_EQ(c->speedText(), "20.0");
              EXPECT_EQ(c->configuredSpeed(), 20);
              EXPECT_EQ(reading().multiplier, 20);
          }},
-        {R"(/clock/face/colour "#00ff80")", live, {},
+        {R"(/clock/face/colour "#00ff80")",
+         live,
+         {},
          [&] { EXPECT_EQ(store.value("faceColor").toString(), "0.0,1.0,0.5019607843137255"); }},
-        {R"(/clock/face/colour "#FF6633")", live, {},
+        {R"(/clock/face/colour "#FF6633")",
+         live,
+         {},
          [&] { EXPECT_EQ(store.value("faceColor").toString(), "1.0,0.4,0.2"); }},
-        {"/clock/direction reverse", live, {{Event::started, 32'400}},
+        {"/clock/direction reverse",
+         live,
+         {{Event::started, 32'400}},
          [&] { EXPECT_EQ(c->clock().direction, Direction::reverse); }},
-        {R"(/clock/start/time "09:30:00")", running, {},
+        {R"(/clock/start/time "09:30:00")",
+         running,
+         {},
          [&] {
              EXPECT_EQ(c->configuredStart(), 34'200);
              EXPECT_EQ(c->startTime(), fields("09", "30", "00"));
              EXPECT_EQ(reading().seconds, 36'001); // used by the next start, not now
          }},
-        {R"(/clock/stop/time "10:00:05")", running, {},
+        {R"(/clock/stop/time "10:00:05")",
+         running,
+         {},
          [&] {
              EXPECT_TRUE(c->stopEnabled());
              EXPECT_EQ(c->stopTarget(), 36'005);
              EXPECT_EQ(c->stopTime(), fields("10", "00", "05"));
              EXPECT_EQ(c->clock().stopTarget, 36'005.0);
          }},
-        {R"(/clock/catchup 20 "09:15:00")", live, {{Event::started, 32'400}},
+        {R"(/clock/catchup 20 "09:15:00")",
+         live,
+         {{Event::started, 32'400}},
          [&] {
              EXPECT_EQ(c->configuredStart(), 32'400);
              EXPECT_EQ(c->startTime(), fields("09", "00", "00"));
@@ -83,9 +108,13 @@ TEST_F(RemoteControl, EveryCommandDoesWhatTheOnScreenControlDoes)
              time->advance(45);
              EXPECT_NEAR(reading().seconds, 33'300, 1e-6);
          }},
-        {R"(/clock/catchup 20 "11:00:00")", running, {},
+        {R"(/clock/catchup 20 "11:00:00")",
+         running,
+         {},
          [&] { EXPECT_EQ(c->clock().catchupTarget, 39'600.0); }},
-        {R"(/clock/catchup 20 "11:00:00")", paused, {{Event::resumed, 36'001}},
+        {R"(/clock/catchup 20 "11:00:00")",
+         paused,
+         {{Event::resumed, 36'001}},
          [&] {
              EXPECT_FALSE(reading().isPaused);
              EXPECT_EQ(c->clock().catchupTarget, 39'600.0);
@@ -98,11 +127,9 @@ TEST_F(RemoteControl, EveryCommandDoesWhatTheOnScreenControlDoes)
         if (k.from != live) {
             restart("10", "00", "00");
             tick(1);
-            if (k.from == paused)
-                c->togglePlayback(true);
+            if (k.from == paused) c->togglePlayback(true);
         }
-        if (k.before)
-            c->receiveOSC(packet(k.before));
+        if (k.before) c->receiveOSC(packet(k.before));
         events.clear();
         const auto datagram = packet(k.text);
         c->receiveOSC(datagram);
@@ -173,7 +200,8 @@ TEST_F(RemoteControl, EventMessagesAndCustomMessages)
     c->setMode(false);
     time->advance(3'600);
     c->togglePlayback(true);
-    EXPECT_EQ(sent, (std::vector<std::string>{"/clock/event started 09:00:00", "/clock/event paused 10:00:00"}));
+    EXPECT_EQ(sent,
+              (std::vector<std::string>{"/clock/event started 09:00:00", "/clock/event paused 10:00:00"}));
     sent.clear();
 
     c->setOscMessageText(QStringLiteral("/cue/12/start 1 \"go\""));

@@ -21,7 +21,8 @@ TEST_F(SettingsFiles, SaveRefusesInvalidTimeControls)
     };
     const Case cases[] = {
         {fields("25", "00", "00"), fields("10", "00", "00"), "1", true, false, false},
-        {fields("09", "00", "00"), fields("10", "60", "00"), "1", false, true, false}, // even with the stop off
+        {fields("09", "00", "00"), fields("10", "60", "00"), "1", false, true,
+         false}, // even with the stop off
         {fields("09", "00", "00"), fields("10", "00", "00"), "0", false, false, true},
         {fields("", "00", "00"), fields("x", "00", "00"), "fast", true, true, true},
     };
@@ -74,8 +75,10 @@ TEST_F(SettingsFiles, AFileWrittenAndLoadedRestoresTheConfiguration)
     ASSERT_TRUE(other.loadFile(path));
     EXPECT_EQ(other.fileError(), std::nullopt);
 
-    for (const char* key : {"handStyle", "faceShape", "secondsHandThreshold", "squareFaceSize", "showSecondsHand"})
-        EXPECT_EQ(otherStore.value(QString::fromUtf8(key)).toString(), store.value(QString::fromUtf8(key)).toString())
+    for (const char* key :
+         {"handStyle", "faceShape", "secondsHandThreshold", "squareFaceSize", "showSecondsHand"})
+        EXPECT_EQ(otherStore.value(QString::fromUtf8(key)).toString(),
+                  store.value(QString::fromUtf8(key)).toString())
             << key;
     EXPECT_EQ(otherStore.value("faceColor").toString(), "0.1,0.2,0.3");
     EXPECT_EQ(otherStore.value("tickColor").toString(), "1.0,0.0,0.5");
@@ -116,7 +119,13 @@ TEST_F(SettingsFiles, LoadingDocuments)
     armedLive.stopEnabled = true;
     armedLive.stopTime = 36'000;
     const Case cases[] = {
-        {"playback at 01:00:00", playback, false, 3'600, fields("01", "00", "00"), "2.0", {{Event::started, 3'600}}},
+        {"playback at 01:00:00",
+         playback,
+         false,
+         3'600,
+         fields("01", "00", "00"),
+         "2.0",
+         {{Event::started, 3'600}}},
         {"live with the stop armed", armedLive, true, 32'400, fields("02", "00", "00"), "1.0", {}},
     };
     for (const auto& k : cases) {
@@ -133,8 +142,8 @@ TEST_F(SettingsFiles, LoadingDocuments)
         EXPECT_EQ(c->speedText(), QString::fromUtf8(k.speedText));
         EXPECT_FALSE(c->timeError());
         EXPECT_EQ(c->stopEnabled(), k.document.stopEnabled);
-        EXPECT_EQ(c->clock().stopTarget, k.document.stopEnabled ? std::optional<double>(k.document.stopTime)
-                                                                 : std::nullopt);
+        EXPECT_EQ(c->clock().stopTarget,
+                  k.document.stopEnabled ? std::optional<double>(k.document.stopTime) : std::nullopt);
         EXPECT_EQ(events, k.events);
         time->advance(1);
         EXPECT_EQ(reading().seconds, k.shows + k.document.speed);
@@ -166,8 +175,10 @@ TEST_F(SettingsFiles, ABadFileChangesNothing)
         std::optional<QString> text;
     };
     const Case cases[] = {
-        {"not JSON", "{\"version\": 1,", QStringLiteral("This file does not contain valid Tarnwick settings.")},
-        {"a later version", "{\"version\": 2}", QStringLiteral("This settings file uses an unsupported version.")},
+        {"not JSON", "{\"version\": 1,",
+         QStringLiteral("This file does not contain valid Tarnwick settings.")},
+        {"a later version", "{\"version\": 2}",
+         QStringLiteral("This settings file uses an unsupported version.")},
         {"a timed message with a bad command",
          R"({"version":1,"color":[1,1,1],"hands":"Classic","ticks":"All","numerals":"Arabic","isLive":false,)"
          R"("startingTime":3600,"speed":1,"direction":"Forward","stopEnabled":false,"stopTime":0,)"

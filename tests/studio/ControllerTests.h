@@ -30,7 +30,8 @@ inline constexpr Instant t0{5'000'000'000'000};
 inline WallDate wallAt(double secondsOfDay)
 {
     using namespace std::chrono;
-    return WallDate{sys_days{year{2026} / 12 / 16}} + nanoseconds{plusSeconds(Instant{}, secondsOfDay).nanoseconds};
+    return WallDate{sys_days{year{2026} / 12 / 16}} +
+           nanoseconds{plusSeconds(Instant{}, secondsOfDay).nanoseconds};
 }
 
 using Event = ClockTime::Event;
@@ -84,8 +85,7 @@ protected:
                          [this](ClockTime::Event e, double s) { events.emplace_back(e, s); });
         QObject::connect(c.get(), &RorirEdizov::oscMessageSent,
                          [this](const OSCMessage& m, bool) { sent.push_back(line(m)); });
-        if (appear)
-            c->viewAppeared();
+        if (appear) c->viewAppeared();
     }
 
     // Sending on, to a loopback socket of our own that nobody reads.
