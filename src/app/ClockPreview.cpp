@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace tarnwick {
@@ -58,9 +59,68 @@ ClockPreview::ClockPreview(QWidget* parent) : QWidget(parent)
     setMinimumSize(1, 1);
 }
 
+namespace {
+
+double distance(FacePoint a, FacePoint b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// How far the drawing of a hand moved, or infinity when its kind or look changed.
+double moved(const FaceHand& a, const FaceHand& b)
+{
+    if (a.polygon.has_value() != b.polygon.has_value() || a.line.has_value() != b.line.has_value() ||
+        !(a.color == b.color))
+        return std::numeric_limits<double>::infinity();
+    double most = 0;
+    if (a.polygon)
+        for (std::size_t i = 0; i < a.polygon->size(); ++i)
+            most = std::max(most, distance((*a.polygon)[i], (*b.polygon)[i]));
+    if (a.line) {
+        if (a.line->width != b.line->width)
+            return std::numeric_limits<double>::infinity();
+        most = std::max({most, distance(a.line->from, b.line->from), distance(a.line->to, b.line->to)});
+    }
+    return most;
+}
+
+double moved(const std::optional<FaceLine>& a, const std::optional<FaceLine>& b)
+{
+    if (a.has_value() != b.has_value())
+        return std::numeric_limits<double>::infinity();
+    if (!a)
+        return 0;
+    if (a->width != b->width || !(a->color == b->color))
+        return std::numeric_limits<double>::infinity();
+    return std::max(distance(a->from, b->from), distance(a->to, b->to));
+}
+
+// Below this many device pixels of hand movement the repaint is skipped: at 1× the smooth seconds
+// hand then moves in steps under a pixel at about 30 frames a second instead of 60, and a face
+// without a seconds hand repaints about once a second.
+constexpr double visibleMovement = 0.5;
+
+} // namespace
+
+bool ClockPreview::handsMovedVisibly(const ClockFace& next)
+{
+    layoutFace(next, diameter_, diameter_, candidate_);
+    if (!paintedValid_)
+        return true;
+    const double most = std::max({moved(painted_.hourHand, candidate_.hourHand),
+                                  moved(painted_.minuteHand, candidate_.minuteHand),
+                                  moved(painted_.secondsHand, candidate_.secondsHand)});
+    return most * devicePixelRatioF() >= visibleMovement;
+}
+
 void ClockPreview::setFace(const ClockFace& face)
 {
     if (hasFace_ && face == face_)
+        return;
+    // Only the time moved: repaint when the hands visibly did.
+    ClockFace sameTime = face;
+    sameTime.seconds = face_.seconds;
+    if (hasFace_ && sameTime == face_ && !handsMovedVisibly(face))
         return;
     const bool shapeChanged = !hasFace_ || face.shape != face_.shape || face.faceSize != face_.faceSize ||
                               face.squareCornerRadius != face_.squareCornerRadius;
@@ -77,6 +137,7 @@ void ClockPreview::setFaceDiameter(double diameter)
     if (diameter == diameter_)
         return;
     diameter_ = diameter;
+    paintedValid_ = false;
     update();
 }
 
@@ -169,6 +230,8 @@ void ClockPreview::paintEvent(QPaintEvent* event)
     painter.translate(frame.topLeft());
     drawClockFace(painter, face_, frame.size(), text_, scratch_);
     painter.restore();
+    layoutFace(face_, diameter_, diameter_, painted_);
+    paintedValid_ = true;
     if (paintedFrames_++ == 0)
         emit firstFramePainted();
 }

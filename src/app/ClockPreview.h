@@ -46,6 +46,7 @@ private:
     };
     const QImage& shadowFor(const ShadowKey& key);
     QColor backgroundColor() const;
+    bool handsMovedVisibly(const ClockFace& next);
 
     ClockFace face_;
     bool hasFace_ = false;
@@ -53,6 +54,11 @@ private:
     QColor panel_ = Qt::transparent;
     TextPathCache text_;
     FaceDrawing scratch_;
+    // The hands as last painted and as the next face would put them: a face whose hands moved
+    // less than half a pixel is not worth a repaint.
+    FaceDrawing painted_;
+    FaceDrawing candidate_;
+    bool paintedValid_ = false;
     ShadowKey shadowKey_;
     QImage shadow_;
     quint64 paintedFrames_ = 0;

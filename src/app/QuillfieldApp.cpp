@@ -2,6 +2,7 @@
 
 #include "app/AppIcon.h"
 #include "app/ClockApplicationDelegate.h"
+#include "app/ClockPreview.h"
 #include "app/ClockWindow.h"
 #include "app/SignalQuit.h"
 #include "clock/TimeSource.h"
@@ -12,14 +13,27 @@
 #include <tarnwick/BuildSettings.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <cstdio>
 
 namespace tarnwick {
 
+namespace {
+
+// Started first thing, for the start-up trace below.
+QElapsedTimer& sinceStart()
+{
+    static QElapsedTimer timer;
+    return timer;
+}
+
+} // namespace
+
 int QuillfieldApp::run(int argc, char** argv)
 {
+    sinceStart().start();
     QStringList raw;
     for (int i = 0; i < argc; ++i)
         raw << QString::fromLocal8Bit(argv[i]);
@@ -112,6 +126,13 @@ bool QuillfieldApp::start()
         window_ = std::make_unique<ClockWindow>(*store_, time, delegate_->updates());
         // Closing the main window ends the program.
         QObject::connect(window_.get(), &ClockWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        // TARNWICK_TRACE_STARTUP=1 reports when the first face reached the screen, for measuring
+        // start-up; nothing is printed otherwise.
+        if (qEnvironmentVariableIsSet("TARNWICK_TRACE_STARTUP"))
+            QObject::connect(window_->content()->preview(), &ClockPreview::firstFramePainted, this, [] {
+                std::fprintf(stderr, "tarnwick: first frame drawn %lld ms after start\n",
+                             static_cast<long long>(sinceStart().elapsed()));
+            });
         window_->show();
     }
 
