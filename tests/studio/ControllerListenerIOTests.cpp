@@ -165,6 +165,7 @@ public:
 
     int port() const { return server_.serverPort(); }
     std::size_t connections() const { return peers_.size(); }
+    void close(std::size_t connection) { peers_.at(connection)->disconnectFromHost(); }
 
     std::vector<std::string> messages(std::size_t connection) const
     {
@@ -237,6 +238,14 @@ TEST_F(Listener, QLabDestinationLogsInAndAfterARejectionWaitsForNewSettings)
     c->sendCustomMessage();
     ASSERT_TRUE(test::waitUntil([&] { return qlab.connections() == 3 && !qlab.messages(2).empty(); }));
     EXPECT_EQ(qlab.messages(2), std::vector<std::string>{"/workspace/ABC/connect 1234"});
+
+    // A connection that QLab closed for any other reason is replaced by the next send.
+    qlab.reply(2, R"({"status":"ok"})");
+    qlab.close(2);
+    ASSERT_TRUE(test::waitUntil([&] { return c->oscSendStatus() == "QLab closed the OSC connection."; }));
+    c->sendCustomMessage();
+    ASSERT_TRUE(test::waitUntil([&] { return qlab.connections() == 4 && !qlab.messages(3).empty(); }));
+    EXPECT_EQ(qlab.messages(3), std::vector<std::string>{"/workspace/ABC/connect 1234"});
 }
 
 } // namespace
