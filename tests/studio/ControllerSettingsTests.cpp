@@ -41,6 +41,34 @@ TEST_F(SettingsFiles, SaveRefusesInvalidTimeControls)
     }
 }
 
+// The document carries what the fields hold, not where the running clock stands, and falls back
+// for stored colours it cannot read.
+TEST_F(SettingsFiles, SavedDocumentTakesTheFieldsAndReadableColours)
+{
+    start(32'400);
+    c->preferences().setText(Pref::faceColor, QStringLiteral("red"));
+    c->preferences().setText(Pref::panelColor, QString());
+    c->preferences().setText(Pref::tickColor, QStringLiteral("0.5,0.5,1.5"));
+    c->preferences().setReal(Pref::squareFaceSize, 64);
+    c->setStartTime(fields("7", "5", "3"));
+    c->setStopTime(fields("08", "00", "00"));
+    c->setSpeedText(QStringLiteral(".5"));
+    ASSERT_TRUE(c->save());
+    const SettingsDocument& d = *c->exportedSettings();
+    EXPECT_EQ(d.color, (SettingsDocument::Components{0.95, 0.88, 0.71}));
+    EXPECT_EQ(d.panelColor, std::nullopt);
+    EXPECT_EQ(d.tickColor, std::nullopt);
+    EXPECT_EQ(d.faceSize, 64.0);
+    EXPECT_EQ(d.squareFaceSize, std::nullopt);
+    EXPECT_TRUE(d.isLive);
+    EXPECT_EQ(d.startingTime, 25'503);
+    EXPECT_EQ(d.speed, 0.5);
+    EXPECT_FALSE(d.stopEnabled);
+    EXPECT_EQ(d.stopTime, 28'800);
+    ASSERT_TRUE(d.timedOSCMessages);
+    EXPECT_TRUE(d.timedOSCMessages->empty());
+}
+
 TEST_F(SettingsFiles, AFileWrittenAndLoadedRestoresTheConfiguration)
 {
     start(32'400);
