@@ -8,9 +8,11 @@
 #include "osc/OSCCommand.h"
 #include "osc/OSCUDP.h"
 #include "osc/QLabOSCConnection.h"
+#include "studio/PreferencesStore.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <variant>
 
 namespace tarnwick {
 namespace {
@@ -51,7 +53,14 @@ void RorirEdizov::initOSC()
 
 bool RorirEdizov::oscReceiveEnabled() const { return prefs_.boolean(Pref::oscReceiveEnabled); }
 QString RorirEdizov::oscListenPort() const { return prefs_.text(Pref::oscListenPort); }
-bool RorirEdizov::oscSendEnabled() const { return prefs_.boolean(Pref::oscSendEnabled); }
+bool RorirEdizov::oscSendEnabled() const
+{
+    // Read afresh on every engine tick while there are timed messages. The same strict read as
+    // Preferences::boolean, with the key made once: building it anew would make each quiet tick
+    // allocate.
+    static const QString key = Preferences::key(Pref::oscSendEnabled);
+    return store_.readBool(key).value_or(std::get<bool>(prefSpec(Pref::oscSendEnabled).fallback));
+}
 QString RorirEdizov::oscDestinationHost() const { return prefs_.text(Pref::oscDestinationHost); }
 QString RorirEdizov::oscDestinationPort() const { return prefs_.text(Pref::oscDestinationPort); }
 QString RorirEdizov::qlabWorkspace() const { return prefs_.text(Pref::qlabOSCWorkspace); }
