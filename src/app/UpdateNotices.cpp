@@ -139,7 +139,8 @@ void UpdateAlert::show()
         box->setDefaultButton(ok);
         box->setEscapeButton(ok);
     }
-    connect(box, &QObject::destroyed, this, [this] {
+    // Closing the alert, by any button or the window's close, ends the notice.
+    connect(box, &QDialog::finished, this, [this] {
         if (updates_ && updates_->manualNotice())
             updates_->clearManualNotice();
     });

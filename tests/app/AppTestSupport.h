@@ -86,10 +86,10 @@ protected:
 
     // The window shown with the wall clock at a time of day; its display timer is stopped so
     // only frame() draws, from the manual clock.
-    void open(double wallSeconds = 14 * 3600.0)
+    void open(double wallSeconds = 14 * 3600.0, MacUpdateChecker* updates = nullptr)
     {
         time = std::make_unique<ManualTimeSource>(t0, wallAt(wallSeconds));
-        window = std::make_unique<ClockWindow>(store, *time, nullptr);
+        window = std::make_unique<ClockWindow>(store, *time, updates);
         QObject::connect(&window->controller(), &RorirEdizov::eventReported,
                          [this](ClockTime::Event e, double s) { events.emplace_back(e, s); });
         window->show();

@@ -1,0 +1,105 @@
+// The update notices in the main window, with the real checker and client against a local server.
+#include "AppTestSupport.h"
+
+#include "EventLoop.h"
+#include "LocalReleaseServer.h"
+#include "app/SettingsSidebar.h"
+#include "app/UpdateNotices.h"
+#include "updates/MacUpdateChecker.h"
+#include "updates/MacUpdateService.h"
+
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tarnwick::apptest {
+namespace {
+
+class UpdateNoticesInWindow : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        server.setResponse(test::LocalReleaseServer::json(R"({"version":"2.1","build":"40","downloadUrl":")" +
+                                                          server.base().toUtf8() + "/download\"}"));
+        MacUpdateService::Settings settings;
+        settings.base = server.base();
+        settings.installedVersion = QStringLiteral("2.0");
+        settings.installedBuild = QStringLiteral("37");
+        settings.limit = std::chrono::milliseconds(3000);
+        service = std::make_unique<MacUpdateService>(settings);
+        checkerTime = std::make_unique<ManualTimeSource>(t0, wallAt(0));
+        checker = std::make_unique<MacUpdateChecker>(updatesStore, *service, *checkerTime);
+        open(14 * 3600.0, checker.get());
+    }
+    void TearDown() override
+    {
+        window.reset();
+        AppTest::TearDown();
+    }
+    bool bannerShown()
+    {
+        frame();
+        return window->content()->sidebar()->banner()->isVisible();
+    }
+    QMessageBox* alert()
+    {
+        for (QMessageBox* box : window->findChildren<QMessageBox*>())
+            if (box->isVisible())
+                return box;
+        return nullptr;
+    }
+
+    test::LocalReleaseServer server;
+    MemoryStore updatesStore;
+    std::unique_ptr<MacUpdateService> service;
+    std::unique_ptr<ManualTimeSource> checkerTime;
+    std::unique_ptr<MacUpdateChecker> checker;
+};
+
+TEST_F(UpdateNoticesInWindow, TheBannerStaysOutOfTheWayOfARunningPlayback)
+{
+    EXPECT_FALSE(bannerShown());
+    checker->startCheck(false);
+    ASSERT_TRUE(test::waitUntil([&] { return checker->automaticNotice().has_value(); }, 10000));
+    EXPECT_TRUE(bannerShown()) << "live clock";
+    controller().setMode(false);
+    EXPECT_FALSE(bannerShown()) << "running playback";
+    controller().togglePlayback(true);
+    EXPECT_TRUE(bannerShown()) << "paused";
+    checker->setAutomaticChecksEnabled(false);
+    EXPECT_FALSE(bannerShown()) << "automatic checks off";
+    checker->setAutomaticChecksEnabled(true);
+    ASSERT_TRUE(bannerShown());
+    button(root(), QStringLiteral("Dismiss"))->click();
+    EXPECT_FALSE(bannerShown());
+    EXPECT_EQ(updatesStore.readText(MacUpdateChecker::dismissedKey), QStringLiteral("2.1/40"));
+}
+
+TEST_F(UpdateNoticesInWindow, CheckForUpdatesShowsTheResultInAnAlert)
+{
+    QAction* check = nullptr;
+    for (QAction* action : window->menuBar()->findChildren<QAction*>())
+        if (action->text() == QStringLiteral("Check for Updates…"))
+            check = action;
+    ASSERT_TRUE(check);
+    ASSERT_TRUE(check->isEnabled());
+    check->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return alert() != nullptr; }, 10000));
+    QMessageBox* box = alert();
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Tarnwick Updates"));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("Tarnwick 2.1 (build 40) is available."));
+    QStringList buttons;
+    for (QAbstractButton* b : box->buttons())
+        buttons << b->text();
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("View Download"), QStringLiteral("Not Now")}));
+    // A manual result never doubles as a banner.
+    EXPECT_FALSE(bannerShown());
+    qobject_cast<QPushButton*>(box->buttons().at(1))->click();
+    ASSERT_TRUE(test::waitUntil([&] { return alert() == nullptr; }, 2000));
+    EXPECT_FALSE(checker->manualNotice());
+    EXPECT_EQ(updatesStore.readText(MacUpdateChecker::dismissedKey), QStringLiteral("2.1/40"));
+}
+
+} // namespace
+} // namespace tarnwick::apptest
