@@ -45,35 +45,36 @@ constexpr std::size_t noString = static_cast<std::size_t>(-1);
 constexpr std::uint32_t highBits = 0x80808080u;
 constexpr std::uint32_t lowBits = 0x01010101u;
 
-constexpr bool hasZeroByte(std::uint32_t w) { return ((w - lowBits) & ~w & highBits) != 0; }
+// The four bytes at p with the first in the lowest place, whatever the machine's byte order.
+inline std::uint32_t loadLittleEndian(const std::uint8_t* p)
+{
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+}
 
 // Finds the end of the padded string at pos (always a multiple of 4, as every item ends on a word
 // boundary): the index of its terminating zero, or noString when it is unterminated, holds a byte
-// the rule refuses, is short of its padding or is padded with anything but zeros. Whole words are
-// tested at once (`wordOK`), only the word holding the terminator byte by byte (`byteOK`), so the
-// receive path reads each byte once and mostly four at a time.
-template <class WordOK, class ByteOK>
-[[gnu::always_inline]] inline std::size_t stringEnd(std::span<const std::uint8_t> bytes, std::size_t pos, WordOK wordOK, ByteOK byteOK)
+// `wordOK` refuses, is short of its padding or is padded with anything but zeros. Whole words are
+// tested at once, so the receive path reads each byte once and four at a time.
+template <class WordOK>
+[[gnu::always_inline]] inline std::size_t stringEnd(std::span<const std::uint8_t> bytes, std::size_t pos,
+                                                    WordOK wordOK)
 {
-    const std::uint8_t* data = bytes.data();
     for (std::size_t at = pos; bytes.size() - at >= 4; at += 4) {
-        std::uint32_t w;
-        std::memcpy(&w, data + at, 4);
-        if (!hasZeroByte(w)) {
+        const std::uint32_t w = loadLittleEndian(bytes.data() + at);
+        const std::uint32_t zeros = (w - lowBits) & ~w & highBits;
+        if (!zeros) {
             if (!wordOK(w))
                 return noString;
             continue;
         }
-        std::size_t zero = at;
-        while (data[zero] != 0) {
-            if (!byteOK(data[zero]))
-                return noString;
-            ++zero;
-        }
-        for (std::size_t k = zero + 1; k < at + 4; ++k)
-            if (data[k] != 0)
-                return noString;
-        return zero;
+        // The lowest flag marks the first zero byte exactly (false flags only ever sit above a
+        // true zero). From there on the word is terminator and padding, so all zero; the bytes
+        // before it are tested with the padding replaced by a letter every rule accepts.
+        const unsigned zero = static_cast<unsigned>(std::countr_zero(zeros)) / 8;
+        const std::uint32_t text = zero ? 0xFFFFFFFFu >> (32 - 8 * zero) : 0;
+        if ((w & ~text) != 0 || !wordOK((w & text) | (0x41414141u & ~text)))
+            return noString;
+        return at + zero;
     }
     return noString;
 }
@@ -85,9 +86,7 @@ template <class WordOK, class ByteOK>
 constexpr auto addressWord = [](std::uint32_t w) {
     return (w & highBits) == 0 && ((w + 0x5F5F5F5Fu) & highBits) == highBits && ((w + lowBits) & highBits) == 0;
 };
-constexpr auto addressByte = [](std::uint8_t b) { return b >= 0x21 && b <= 0x7E; };
 constexpr auto anyWord = [](std::uint32_t) { return true; };
-constexpr auto anyByte = [](std::uint8_t) { return true; };
 
 std::string_view textAt(std::span<const std::uint8_t> bytes, std::size_t pos, std::size_t zero)
 {
@@ -172,13 +171,13 @@ bool OSCMessage::fromPacket(std::span<const std::uint8_t> bytes, OSCMessage& int
     };
 
     // The address: printable ASCII only, which also makes it valid UTF-8.
-    const std::size_t addressZero = stringEnd(bytes, 0, addressWord, addressByte);
+    const std::size_t addressZero = stringEnd(bytes, 0, addressWord);
     if (addressZero == noString || addressZero < 2 || bytes[0] != '/')
         return fail();
     std::size_t pos = afterString(addressZero);
 
     // The tags: a comma, then only i, f and s.
-    const std::size_t tagsZero = stringEnd(bytes, pos, anyWord, anyByte);
+    const std::size_t tagsZero = stringEnd(bytes, pos, anyWord);
     if (tagsZero == noString || tagsZero == pos || bytes[pos] != ',')
         return fail();
     const std::string_view tags = textAt(bytes, pos + 1, tagsZero);
@@ -195,7 +194,7 @@ bool OSCMessage::fromPacket(std::span<const std::uint8_t> bytes, OSCMessage& int
     for (std::size_t i = 0; i < tags.size(); ++i) {
         Value& value = into.arguments[i];
         if (tags[i] == 's') {
-            const std::size_t zero = stringEnd(bytes, pos, anyWord, anyByte);
+            const std::size_t zero = stringEnd(bytes, pos, anyWord);
             if (zero == noString)
                 return fail();
             const std::string_view text = textAt(bytes, pos, zero);
