@@ -43,8 +43,7 @@ void decodeTarnwick(benchmark::State& state)
 {
     OSCMessage message; // reused, as the receive loop does
     for (auto _ : state) {
-        if (!OSCMessage::fromPacket(catchupPacket, message))
-            state.SkipWithError("decode failed");
+        if (!OSCMessage::fromPacket(catchupPacket, message)) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(message.address.data());
         for (const auto& argument : message.arguments)
             std::visit([](const auto& v) { benchmark::DoNotOptimize(v); }, argument);
@@ -56,8 +55,7 @@ void commandTarnwick(benchmark::State& state)
 {
     OSCMessage message;
     for (auto _ : state) {
-        if (!OSCMessage::fromPacket(catchupPacket, message))
-            state.SkipWithError("decode failed");
+        if (!OSCMessage::fromPacket(catchupPacket, message)) state.SkipWithError("decode failed");
         const auto command = tarnwick::OSCCommand::parse(message);
         benchmark::DoNotOptimize(std::get<tarnwick::OSCCommand::Catchup>(command->value));
     }
@@ -81,7 +79,8 @@ void decodeOscpack(benchmark::State& state)
 {
     const auto* data = reinterpret_cast<const char*>(catchupPacket.data());
     for (auto _ : state) {
-        const osc::ReceivedPacket packet(data, static_cast<osc::osc_bundle_element_size_t>(catchupPacket.size()));
+        const osc::ReceivedPacket packet(data,
+                                         static_cast<osc::osc_bundle_element_size_t>(catchupPacket.size()));
         const osc::ReceivedMessage message(packet);
         benchmark::DoNotOptimize(message.AddressPattern());
         for (auto it = message.ArgumentsBegin(); it != message.ArgumentsEnd(); ++it) {
@@ -142,7 +141,8 @@ void crossedTimed(benchmark::State& state)
         m = {tarnwick::Uuid::random(), second(random), "/cue/1/start"};
     double from = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(tarnwick::TimedOSCMessage::crossed(list, from, 20, tarnwick::Direction::forward));
+        benchmark::DoNotOptimize(
+            tarnwick::TimedOSCMessage::crossed(list, from, 20, tarnwick::Direction::forward));
         from = from >= 86'000 ? 0 : from + 20;
     }
 }

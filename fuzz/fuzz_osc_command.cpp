@@ -8,31 +8,34 @@
 
 namespace {
 
-const char* const addresses[] = {"/clock/start",      "/clock/stop",         "/clock/mode/toggle",
-                                 "/clock/mode/live",  "/clock/mode/playback", "/clock/multiplier",
-                                 "/clock/face/colour", "/clock/direction",    "/clock/start/time",
-                                 "/clock/stop/time",  "/clock/catchup",       "/clock/Start"};
+const char* const addresses[] = {"/clock/start",       "/clock/stop",          "/clock/mode/toggle",
+                                 "/clock/mode/live",   "/clock/mode/playback", "/clock/multiplier",
+                                 "/clock/face/colour", "/clock/direction",     "/clock/start/time",
+                                 "/clock/stop/time",   "/clock/catchup",       "/clock/Start"};
 
-bool inRange(double m) { return m >= 0.01 && m <= 1000; }
-bool inDay(int t) { return t >= 0 && t < 86'400; }
+bool inRange(double m)
+{
+    return m >= 0.01 && m <= 1000;
+}
+bool inDay(int t)
+{
+    return t >= 0 && t < 86'400;
+}
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size < 1)
-        return 0;
+    if (size < 1) return 0;
     // The first byte picks an address; the rest are the tags and arguments of a packet.
     std::vector<std::uint8_t> packet;
     tarnwick::OSCMessage{addresses[data[0] % std::size(addresses)], {}}.appendPacket(packet);
     packet.resize(packet.size() - 4); // drop the empty tag string
     packet.insert(packet.end(), data + 1, data + size);
     const auto decoded = tarnwick::OSCMessage::fromPacket(packet);
-    if (!decoded)
-        return 0;
+    if (!decoded) return 0;
     const auto command = tarnwick::OSCCommand::parse(*decoded);
-    if (!command)
-        return 0;
+    if (!command) return 0;
     std::visit(
         [](const auto& c) {
             using T = std::decay_t<decltype(c)>;
@@ -48,8 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 ok = inDay(c.seconds);
             else if constexpr (std::is_same_v<T, tarnwick::OSCCommand::Catchup>)
                 ok = inRange(c.multiplier) && inDay(c.time);
-            if (!ok)
-                std::abort();
+            if (!ok) std::abort();
         },
         command->value);
     return 0;

@@ -16,16 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::count(frame.begin(), frame.end(), F::end) != 2)
         std::abort();
     const auto back = F::packet(std::span(frame).subspan(1, frame.size() - 2));
-    if (!back || !std::equal(back->begin(), back->end(), input.begin(), input.end()))
-        std::abort();
+    if (!back || !std::equal(back->begin(), back->end(), input.begin(), input.end())) std::abort();
 
     // The input as frame contents: a packet it gives frames back to exactly the input.
-    if (std::find(input.begin(), input.end(), F::end) != input.end())
-        return 0;
+    if (std::find(input.begin(), input.end(), F::end) != input.end()) return 0;
     if (const auto packet = F::packet(input)) {
         const auto again = F::frame(*packet);
-        if (!std::equal(again.begin() + 1, again.end() - 1, input.begin(), input.end()))
-            std::abort();
+        if (!std::equal(again.begin() + 1, again.end() - 1, input.begin(), input.end())) std::abort();
     }
     return 0;
 }

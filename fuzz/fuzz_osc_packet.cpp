@@ -9,8 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const auto message = tarnwick::OSCMessage::fromPacket({data, size});
-    if (!message)
-        return 0;
+    if (!message) return 0;
     std::vector<std::uint8_t> packet;
     message->appendPacket(packet);
     if (packet.size() != size || message->packetSize() != size || std::memcmp(packet.data(), data, size) != 0)

@@ -11,8 +11,14 @@ namespace {
 constexpr double smallestMultiplier = 0.009999999776482582;
 constexpr double largestMultiplier = 1000;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+bool isHexDigit(char c)
+{
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 // "#" and exactly six hexadecimal digits, either case.
 bool isColourText(std::string_view text)
@@ -22,14 +28,11 @@ bool isColourText(std::string_view text)
 
 bool equalsIgnoringASCIICase(std::string_view text, std::string_view lower)
 {
-    if (text.size() != lower.size())
-        return false;
+    if (text.size() != lower.size()) return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower[i])
-            return false;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lower[i]) return false;
     }
     return true;
 }
@@ -39,22 +42,17 @@ std::optional<Direction> direction(const OSCMessage::Value& argument)
     // Only ASCII letters lower-case to the letters of these two words, so an ASCII comparison
     // accepts exactly the texts a full Unicode lower-casing would.
     const auto* text = std::get_if<std::string>(&argument);
-    if (!text)
-        return std::nullopt;
-    if (equalsIgnoringASCIICase(*text, "forward"))
-        return Direction::forward;
-    if (equalsIgnoringASCIICase(*text, "reverse"))
-        return Direction::reverse;
+    if (!text) return std::nullopt;
+    if (equalsIgnoringASCIICase(*text, "forward")) return Direction::forward;
+    if (equalsIgnoringASCIICase(*text, "reverse")) return Direction::reverse;
     return std::nullopt;
 }
-
 
 } // namespace
 
 std::optional<double> OSCCommand::multiplier(const OSCMessage::Value* argument)
 {
-    if (!argument)
-        return std::nullopt;
+    if (!argument) return std::nullopt;
     double m;
     if (const auto* i = std::get_if<std::int32_t>(argument))
         m = *i;
@@ -70,16 +68,13 @@ std::optional<double> OSCCommand::multiplier(const OSCMessage::Value* argument)
 std::optional<int> OSCCommand::time(const OSCMessage::Value* argument)
 {
     const auto* text = argument ? std::get_if<std::string>(argument) : nullptr;
-    if (!text || text->size() != 8 || (*text)[2] != ':' || (*text)[5] != ':')
-        return std::nullopt;
+    if (!text || text->size() != 8 || (*text)[2] != ':' || (*text)[5] != ':') return std::nullopt;
     const std::string_view t = *text;
     for (std::size_t i : {0, 1, 3, 4, 6, 7})
-        if (!isDigit(t[i]))
-            return std::nullopt;
+        if (!isDigit(t[i])) return std::nullopt;
     const auto field = [&](std::size_t at) { return (t[at] - '0') * 10 + (t[at + 1] - '0'); };
     const int hours = field(0), minutes = field(3), seconds = field(6);
-    if (hours >= 24 || minutes >= 60 || seconds >= 60)
-        return std::nullopt;
+    if (hours >= 24 || minutes >= 60 || seconds >= 60) return std::nullopt;
     return hours * 3600 + minutes * 60 + seconds;
 }
 
@@ -90,19 +85,15 @@ std::optional<OSCCommand> OSCCommand::parse(const OSCMessage& message)
     const OSCMessage::Value* first = args.empty() ? nullptr : &args[0];
 
     if (args.empty()) {
-        if (address == "/clock/start")
-            return OSCCommand{Start{}};
-        if (address == "/clock/stop")
-            return OSCCommand{Stop{}};
-        if (address == "/clock/mode/toggle")
-            return OSCCommand{ToggleMode{}};
+        if (address == "/clock/start") return OSCCommand{Start{}};
+        if (address == "/clock/stop") return OSCCommand{Stop{}};
+        if (address == "/clock/mode/toggle") return OSCCommand{ToggleMode{}};
     }
     if ((address == "/clock/mode/live" || address == "/clock/mode/playback") && args.size() <= 1) {
         Mode mode{address == "/clock/mode/live", std::nullopt};
         if (first) {
             mode.multiplier = multiplier(first);
-            if (!mode.multiplier || !(*mode.multiplier > 1))
-                return std::nullopt;
+            if (!mode.multiplier || !(*mode.multiplier > 1)) return std::nullopt;
         }
         return OSCCommand{mode};
     }
@@ -113,8 +104,7 @@ std::optional<OSCCommand> OSCCommand::parse(const OSCMessage& message)
         }
         if (address == "/clock/face/colour") {
             const auto* text = std::get_if<std::string>(first);
-            if (!text || !isColourText(*text))
-                return std::nullopt;
+            if (!text || !isColourText(*text)) return std::nullopt;
             return OSCCommand{FaceColour{*text}};
         }
         if (address == "/clock/direction") {
@@ -132,11 +122,9 @@ std::optional<OSCCommand> OSCCommand::parse(const OSCMessage& message)
     }
     if (args.size() == 2 && address == "/clock/catchup") {
         const auto m = multiplier(&args[0]);
-        if (!m)
-            return std::nullopt;
+        if (!m) return std::nullopt;
         const auto t = time(&args[1]);
-        if (!t)
-            return std::nullopt;
+        if (!t) return std::nullopt;
         return OSCCommand{Catchup{*m, *t}};
     }
     return std::nullopt;

@@ -11,19 +11,22 @@ namespace {
 // Every item of a packet ends on a 4-byte boundary, so padding depends only on the item's own
 // length: a string of n bytes takes n + 1 rounded up to a multiple of 4 (a length already on the
 // boundary still gets four zero bytes).
-constexpr std::size_t paddedStringSize(std::size_t length) { return (length + 4) & ~std::size_t{3}; }
+constexpr std::size_t paddedStringSize(std::size_t length)
+{
+    return (length + 4) & ~std::size_t{3};
+}
 
 void appendString(std::vector<std::uint8_t>& out, std::string_view text)
 {
     const std::size_t start = out.size();
     out.resize(start + paddedStringSize(text.size()), 0);
-    if (!text.empty())
-        std::memcpy(out.data() + start, text.data(), text.size());
+    if (!text.empty()) std::memcpy(out.data() + start, text.data(), text.size());
 }
 
 void appendWord(std::vector<std::uint8_t>& out, std::uint32_t word)
 {
-    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(word >> 24), static_cast<std::uint8_t>(word >> 16),
+    const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(word >> 24),
+                                   static_cast<std::uint8_t>(word >> 16),
                                    static_cast<std::uint8_t>(word >> 8), static_cast<std::uint8_t>(word)};
     out.insert(out.end(), bytes, bytes + 4);
 }
@@ -48,7 +51,8 @@ constexpr std::uint32_t lowBits = 0x01010101u;
 // The four bytes at p with the first in the lowest place, whatever the machine's byte order.
 inline std::uint32_t loadLittleEndian(const std::uint8_t* p)
 {
-    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
+    return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 |
+           std::uint32_t{p[3]} << 24;
 }
 
 // Finds the end of the padded string at pos (always a multiple of 4, as every item ends on a word
@@ -63,8 +67,7 @@ template <class WordOK>
         const std::uint32_t w = loadLittleEndian(bytes.data() + at);
         const std::uint32_t zeros = (w - lowBits) & ~w & highBits;
         if (!zeros) {
-            if (!wordOK(w))
-                return noString;
+            if (!wordOK(w)) return noString;
             continue;
         }
         // The lowest flag marks the first zero byte exactly (false flags only ever sit above a
@@ -72,8 +75,7 @@ template <class WordOK>
         // before it are tested with the padding replaced by a letter every rule accepts.
         const unsigned zero = static_cast<unsigned>(std::countr_zero(zeros)) / 8;
         const std::uint32_t text = zero ? 0xFFFFFFFFu >> (32 - 8 * zero) : 0;
-        if ((w & ~text) != 0 || !wordOK((w & text) | (0x41414141u & ~text)))
-            return noString;
+        if ((w & ~text) != 0 || !wordOK((w & text) | (0x41414141u & ~text))) return noString;
         return at + zero;
     }
     return noString;
@@ -84,7 +86,8 @@ template <class WordOK>
 // sum carries into the next byte.
 // (Function objects rather than functions, so that each use of stringEnd inlines its rule.)
 constexpr auto addressWord = [](std::uint32_t w) {
-    return (w & highBits) == 0 && ((w + 0x5F5F5F5Fu) & highBits) == highBits && ((w + lowBits) & highBits) == 0;
+    return (w & highBits) == 0 && ((w + 0x5F5F5F5Fu) & highBits) == highBits &&
+           ((w + lowBits) & highBits) == 0;
 };
 constexpr auto anyWord = [](std::uint32_t) { return true; };
 
@@ -93,15 +96,17 @@ std::string_view textAt(std::span<const std::uint8_t> bytes, std::size_t pos, st
     return {reinterpret_cast<const char*>(bytes.data() + pos), zero - pos};
 }
 
-std::size_t afterString(std::size_t zero) { return (zero & ~std::size_t{3}) + 4; }
+std::size_t afterString(std::size_t zero)
+{
+    return (zero & ~std::size_t{3}) + 4;
+}
 
 // Overwrites a reused string. Texts of the same length as before (every "HH:MM:SS" time, most
 // repeated addresses) are copied in place, skipping the general replace path.
 void setText(std::string& target, std::string_view text)
 {
     if (target.size() == text.size()) {
-        if (!text.empty())
-            std::memcpy(target.data(), text.data(), text.size());
+        if (!text.empty()) std::memcpy(target.data(), text.data(), text.size());
         return;
     }
     target.assign(text);
@@ -109,7 +114,8 @@ void setText(std::string& target, std::string_view text)
 
 std::uint32_t readWord(const std::uint8_t* p)
 {
-    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]};
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 |
+           std::uint32_t{p[3]};
 }
 
 } // namespace
@@ -152,12 +158,10 @@ std::vector<std::uint8_t> OSCMessage::packet() const
 
 bool OSCMessage::validAddress(std::string_view address)
 {
-    if (address.size() < 2 || address.front() != '/')
-        return false;
+    if (address.size() < 2 || address.front() != '/') return false;
     for (char c : address) {
         const auto b = static_cast<unsigned char>(c);
-        if (b < 0x21 || b > 0x7E)
-            return false;
+        if (b < 0x21 || b > 0x7E) return false;
     }
     return true;
 }
@@ -172,22 +176,18 @@ bool OSCMessage::fromPacket(std::span<const std::uint8_t> bytes, OSCMessage& int
 
     // The address: printable ASCII only, which also makes it valid UTF-8.
     const std::size_t addressZero = stringEnd(bytes, 0, addressWord);
-    if (addressZero == noString || addressZero < 2 || bytes[0] != '/')
-        return fail();
+    if (addressZero == noString || addressZero < 2 || bytes[0] != '/') return fail();
     std::size_t pos = afterString(addressZero);
 
     // The tags: a comma, then only i, f and s.
     const std::size_t tagsZero = stringEnd(bytes, pos, anyWord);
-    if (tagsZero == noString || tagsZero == pos || bytes[pos] != ',')
-        return fail();
+    if (tagsZero == noString || tagsZero == pos || bytes[pos] != ',') return fail();
     const std::string_view tags = textAt(bytes, pos + 1, tagsZero);
     for (char tag : tags)
-        if (tag != 'i' && tag != 'f' && tag != 's')
-            return fail();
+        if (tag != 'i' && tag != 'f' && tag != 's') return fail();
     pos = afterString(tagsZero);
     // Every argument takes at least four bytes, so the argument list never outgrows the input.
-    if (tags.size() > (bytes.size() - pos) / 4)
-        return fail();
+    if (tags.size() > (bytes.size() - pos) / 4) return fail();
 
     setText(into.address, textAt(bytes, 0, addressZero));
     into.arguments.resize(tags.size());
@@ -195,11 +195,9 @@ bool OSCMessage::fromPacket(std::span<const std::uint8_t> bytes, OSCMessage& int
         Value& value = into.arguments[i];
         if (tags[i] == 's') {
             const std::size_t zero = stringEnd(bytes, pos, anyWord);
-            if (zero == noString)
-                return fail();
+            if (zero == noString) return fail();
             const std::string_view text = textAt(bytes, pos, zero);
-            if (!utf8::valid(text))
-                return fail();
+            if (!utf8::valid(text)) return fail();
             if (auto* existing = std::get_if<std::string>(&value))
                 setText(*existing, text); // keeps the storage of an earlier message
             else
@@ -207,8 +205,7 @@ bool OSCMessage::fromPacket(std::span<const std::uint8_t> bytes, OSCMessage& int
             pos = afterString(zero);
             continue;
         }
-        if (bytes.size() - pos < 4)
-            return fail();
+        if (bytes.size() - pos < 4) return fail();
         const std::uint32_t word = readWord(bytes.data() + pos);
         pos += 4;
         if (tags[i] == 'i')
@@ -216,16 +213,14 @@ bool OSCMessage::fromPacket(std::span<const std::uint8_t> bytes, OSCMessage& int
         else
             value = std::bit_cast<float>(word);
     }
-    if (pos != bytes.size())
-        return fail();
+    if (pos != bytes.size()) return fail();
     return true;
 }
 
 std::optional<OSCMessage> OSCMessage::fromPacket(std::span<const std::uint8_t> bytes)
 {
     OSCMessage message;
-    if (!fromPacket(bytes, message))
-        return std::nullopt;
+    if (!fromPacket(bytes, message)) return std::nullopt;
     return message;
 }
 

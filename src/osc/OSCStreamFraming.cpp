@@ -39,8 +39,7 @@ std::optional<std::vector<std::uint8_t>> packet(std::span<const std::uint8_t> fr
             out.push_back(from[i]);
             continue;
         }
-        if (++i == from.size())
-            return std::nullopt;
+        if (++i == from.size()) return std::nullopt;
         if (from[i] == escEnd)
             out.push_back(end);
         else if (from[i] == escEsc)

@@ -14,8 +14,7 @@ inline bool valid(const std::uint8_t* p, std::size_t n)
     // The common case, all ASCII, eight bytes at a time.
     for (std::uint64_t w; n - i >= 8; i += 8) {
         std::memcpy(&w, p + i, 8);
-        if (w & 0x8080808080808080u)
-            break;
+        if (w & 0x8080808080808080u) break;
     }
     while (i < n) {
         const std::uint8_t b = p[i];
@@ -42,11 +41,9 @@ inline bool valid(const std::uint8_t* p, std::size_t n)
         } else {
             return false;
         }
-        if (n - i - 1 < extra || p[i + 1] < lo || p[i + 1] > hi)
-            return false;
+        if (n - i - 1 < extra || p[i + 1] < lo || p[i + 1] > hi) return false;
         for (std::size_t k = 2; k <= extra; ++k)
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
+            if ((p[i + k] & 0xC0) != 0x80) return false;
         i += extra + 1;
     }
     return true;
@@ -64,15 +61,11 @@ inline std::size_t whiteSpaceAt(std::string_view text, std::size_t at)
     const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[at + k]); };
     const std::size_t left = text.size() - at;
     const std::uint8_t b = byte(0);
-    if (b < 0x80)
-        return (b == ' ' || (b >= 0x09 && b <= 0x0D)) ? 1 : 0;
-    if (b == 0xC2 && left >= 2)
-        return (byte(1) == 0x85 || byte(1) == 0xA0) ? 2 : 0; // U+0085, U+00A0
-    if (left < 3)
-        return 0;
+    if (b < 0x80) return (b == ' ' || (b >= 0x09 && b <= 0x0D)) ? 1 : 0;
+    if (b == 0xC2 && left >= 2) return (byte(1) == 0x85 || byte(1) == 0xA0) ? 2 : 0; // U+0085, U+00A0
+    if (left < 3) return 0;
     const std::uint32_t cp = (b & 0x0Fu) << 12 | (byte(1) & 0x3Fu) << 6 | (byte(2) & 0x3Fu);
-    if (b < 0xE0 || b > 0xEF)
-        return 0;
+    if (b < 0xE0 || b > 0xEF) return 0;
     const bool space = cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 ||
                        cp == 0x202F || cp == 0x205F || cp == 0x3000;
     return space ? 3 : 0;

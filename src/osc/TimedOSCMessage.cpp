@@ -20,12 +20,9 @@ constexpr double epsilon = 1e-8;
 
 int hexValue(char c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
@@ -65,20 +62,17 @@ Uuid Uuid::random()
 
 std::optional<Uuid> Uuid::parse(std::string_view text)
 {
-    if (text.size() != 36)
-        return std::nullopt;
+    if (text.size() != 36) return std::nullopt;
     Uuid uuid;
     std::size_t byte = 0;
     for (std::size_t i = 0; i < 36;) {
         if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (text[i] != '-')
-                return std::nullopt;
+            if (text[i] != '-') return std::nullopt;
             ++i;
             continue;
         }
         const int hi = hexValue(text[i]), lo = hexValue(text[i + 1]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
+        if (hi < 0 || lo < 0) return std::nullopt;
         uuid.bytes[byte++] = static_cast<std::uint8_t>(hi << 4 | lo);
         i += 2;
     }
@@ -91,8 +85,7 @@ std::string Uuid::text() const
     std::string out;
     out.reserve(36);
     for (std::size_t i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10)
-            out.push_back('-');
+        if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
         out.push_back(digits[bytes[i] >> 4]);
         out.push_back(digits[bytes[i] & 0x0F]);
     }
@@ -101,8 +94,7 @@ std::string Uuid::text() const
 
 bool TimedOSCMessage::isValid() const
 {
-    if (seconds < 0 || seconds > 86'399)
-        return false;
+    if (seconds < 0 || seconds > 86'399) return false;
     const auto message = OSCMessage::fromText(command);
     return message && message->packetSize() <= maxOSCPacketSize;
 }
@@ -114,23 +106,18 @@ nlohmann::json TimedOSCMessage::toJSON() const
 
 std::optional<TimedOSCMessage> TimedOSCMessage::fromJSON(const nlohmann::json& json)
 {
-    if (!json.is_object())
-        return std::nullopt;
+    if (!json.is_object()) return std::nullopt;
     const auto id = json.find("id");
     const auto seconds = json.find("seconds");
     const auto command = json.find("command");
-    if (id == json.end() || seconds == json.end() || command == json.end())
-        return std::nullopt;
-    if (!id->is_string() || !seconds->is_number_integer() || !command->is_string())
-        return std::nullopt;
+    if (id == json.end() || seconds == json.end() || command == json.end()) return std::nullopt;
+    if (!id->is_string() || !seconds->is_number_integer() || !command->is_string()) return std::nullopt;
     const auto uuid = Uuid::parse(id->get_ref<const std::string&>());
-    if (!uuid)
-        return std::nullopt;
+    if (!uuid) return std::nullopt;
     std::int64_t value;
     if (seconds->is_number_unsigned()) {
         const auto u = seconds->get<std::uint64_t>();
-        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-            return std::nullopt;
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
         value = static_cast<std::int64_t>(u);
     } else {
         value = seconds->get<std::int64_t>();
@@ -142,8 +129,7 @@ std::vector<std::size_t> TimedOSCMessage::crossed(std::span<const TimedOSCMessag
                                                   double distance, Direction direction)
 {
     std::vector<std::size_t> result;
-    if (!(distance > 0))
-        return result;
+    if (!(distance > 0)) return result;
     const double limit = distance + epsilon;
     const bool forward = direction == Direction::forward;
 
@@ -154,8 +140,7 @@ std::vector<std::size_t> TimedOSCMessage::crossed(std::span<const TimedOSCMessag
         double ahead = wrapToDay(forward ? at - from : from - at);
         if (ahead < epsilon)
             ahead = day; // the starting point was crossed by the previous interval, if at all
-        if (ahead <= limit)
-            hits.emplace_back(ahead, i);
+        if (ahead <= limit) hits.emplace_back(ahead, i);
     }
     std::sort(hits.begin(), hits.end());
     result.reserve(hits.size());

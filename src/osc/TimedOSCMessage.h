@@ -48,8 +48,8 @@ struct TimedOSCMessage {
     // The positions in `messages` of the entries whose time the face crosses when it travels
     // `distance` face seconds from `from` in `direction`, nearest first, ties in list order.
     // The starting point itself counts as a full day ahead; the end point (within 1e-8) is included.
-    static std::vector<std::size_t> crossed(std::span<const TimedOSCMessage> messages, double from, double distance,
-                                            Direction direction);
+    static std::vector<std::size_t> crossed(std::span<const TimedOSCMessage> messages, double from,
+                                            double distance, Direction direction);
 };
 
 } // namespace tarnwick

@@ -13,8 +13,7 @@ namespace {
 // One line per command, with every payload, so a table row states the whole expected result.
 std::string describe(const std::optional<OSCCommand>& command)
 {
-    if (!command)
-        return "invalid";
+    if (!command) return "invalid";
     const auto number = [](double v) {
         char text[32];
         std::snprintf(text, sizeof text, "%.17g", v);
@@ -27,7 +26,8 @@ std::string describe(const std::optional<OSCCommand>& command)
         std::string operator()(OSCCommand::ToggleMode) const { return "toggleMode"; }
         std::string operator()(const OSCCommand::Mode& m) const
         {
-            return std::string(m.live ? "mode live" : "mode playback") + (m.multiplier ? " " + n(*m.multiplier) : "");
+            return std::string(m.live ? "mode live" : "mode playback") +
+                   (m.multiplier ? " " + n(*m.multiplier) : "");
         }
         std::string operator()(const OSCCommand::Speed& s) const { return "speed " + n(s.multiplier); }
         std::string operator()(const OSCCommand::FaceColour& c) const { return "faceColour " + c.text; }
@@ -35,8 +35,14 @@ std::string describe(const std::optional<OSCCommand>& command)
         {
             return d.direction == Direction::forward ? "direction forward" : "direction reverse";
         }
-        std::string operator()(const OSCCommand::StartTime& t) const { return "startTime " + std::to_string(t.seconds); }
-        std::string operator()(const OSCCommand::StopTime& t) const { return "stopTime " + std::to_string(t.seconds); }
+        std::string operator()(const OSCCommand::StartTime& t) const
+        {
+            return "startTime " + std::to_string(t.seconds);
+        }
+        std::string operator()(const OSCCommand::StopTime& t) const
+        {
+            return "stopTime " + std::to_string(t.seconds);
+        }
         std::string operator()(const OSCCommand::Catchup& c) const
         {
             return "catchup " + n(c.multiplier) + " " + std::to_string(c.time);

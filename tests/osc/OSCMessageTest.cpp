@@ -1,7 +1,7 @@
-#include "OSCTestBytes.h"
-#include "osc/OSCCommand.h"
-#include "OSCTestPrint.h"
 #include "osc/OSCMessage.h"
+#include "OSCTestBytes.h"
+#include "OSCTestPrint.h"
+#include "osc/OSCCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +36,9 @@ const Vector vectors[] = {
     {"empty and UTF-8 strings",
      {"/s", {std::string(), std::string("\xC3\xA9t\xC3\xA9")}},
      "2F 73 00 00  2C 73 73 00  00 00 00 00  C3 A9 74 C3 A9 00 00 00"},
-    {"integer extremes", {"/i", {INT32_MIN, INT32_MAX}}, "2F 69 00 00  2C 69 69 00  80 00 00 00  7F FF FF FF"},
+    {"integer extremes",
+     {"/i", {INT32_MIN, INT32_MAX}},
+     "2F 69 00 00  2C 69 69 00  80 00 00 00  7F FF FF FF"},
 };
 
 TEST(OSCMessageCodec, EncodesAndDecodesVectors)
@@ -63,12 +65,15 @@ TEST(OSCMessageCodec, DecodesIntoAReusedMessage)
 {
     // The receive loop keeps one message: each packet must replace it whole, whatever it held.
     OSCMessage message{"/previous/long/address", {std::string(100, 'x'), 7, 1.5f}};
-    ASSERT_TRUE(OSCMessage::fromPacket(hexBytes("2F 61 00 00  2C 66 73 00  3C 23 D7 0A  68 69 00 00"), message));
+    ASSERT_TRUE(
+        OSCMessage::fromPacket(hexBytes("2F 61 00 00  2C 66 73 00  3C 23 D7 0A  68 69 00 00"), message));
     EXPECT_EQ(message, (OSCMessage{"/a", {0.01f, std::string("hi")}}));
-    ASSERT_TRUE(OSCMessage::fromPacket(hexBytes("2F 62 00 00  2C 73 69 00  00 00 00 00  00 00 00 05"), message));
+    ASSERT_TRUE(
+        OSCMessage::fromPacket(hexBytes("2F 62 00 00  2C 73 69 00  00 00 00 00  00 00 00 05"), message));
     EXPECT_EQ(message, (OSCMessage{"/b", {std::string(), 5}}));
     // A packet that fails late (after its first argument) leaves nothing behind.
-    EXPECT_FALSE(OSCMessage::fromPacket(hexBytes("2F 63 00 00  2C 73 69 00  68 69 00 00  00 00 01"), message));
+    EXPECT_FALSE(
+        OSCMessage::fromPacket(hexBytes("2F 63 00 00  2C 73 69 00  68 69 00 00  00 00 01"), message));
     EXPECT_EQ(message, OSCMessage{});
 }
 
@@ -124,8 +129,8 @@ TEST(OSCMessageCodec, RefusesMalformedPackets)
 TEST(OSCMessageCodec, AcceptsPacketsOfOutsideSenders)
 {
     // liblo's command-line sender writes its packet to standard output with "-".
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen("oscsend - /clock/catchup is 20 09:15:00 2>/dev/null", "r"),
-                                                pclose);
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(
+        popen("oscsend - /clock/catchup is 20 09:15:00 2>/dev/null", "r"), pclose);
     std::vector<std::uint8_t> bytes;
     if (pipe) {
         std::uint8_t buffer[256];
@@ -133,8 +138,7 @@ TEST(OSCMessageCodec, AcceptsPacketsOfOutsideSenders)
         while ((n = std::fread(buffer, 1, sizeof buffer, pipe.get())) > 0)
             bytes.insert(bytes.end(), buffer, buffer + n);
     }
-    if (bytes.empty())
-        GTEST_SKIP() << "oscsend (liblo-tools) is not installed";
+    if (bytes.empty()) GTEST_SKIP() << "oscsend (liblo-tools) is not installed";
     const auto message = OSCMessage::fromPacket(bytes);
     ASSERT_TRUE(message);
     EXPECT_EQ(*message, (OSCMessage{"/clock/catchup", {20, std::string("09:15:00")}}));

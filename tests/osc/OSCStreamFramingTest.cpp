@@ -1,5 +1,5 @@
-#include "OSCTestBytes.h"
 #include "osc/OSCStreamFraming.h"
+#include "OSCTestBytes.h"
 
 #include <gtest/gtest.h>
 

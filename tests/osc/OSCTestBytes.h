@@ -31,6 +31,9 @@ inline std::vector<std::uint8_t> hexBytes(std::string_view hex)
     return out;
 }
 
-inline std::vector<std::uint8_t> textBytes(std::string_view text) { return {text.begin(), text.end()}; }
+inline std::vector<std::uint8_t> textBytes(std::string_view text)
+{
+    return {text.begin(), text.end()};
+}
 
 } // namespace tarnwick::test

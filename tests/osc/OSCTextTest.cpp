@@ -28,13 +28,17 @@ TEST(OSCText, ParsesLines)
         {"/n 2147483648 -2147483649 2.5 1e3 .5 0x1p3 1e-50 0.01",
          {"/n", {2147483648.0f, -2147483649.0f, 2.5f, 1000.0f, 0.5f, 8.0f, 0.0f, 0.01f}}},
         // not numbers, or not finite: kept as written
-        {"/w reverse inf nan 1e39 - + 1,5 0x 12abc", {"/w", {"reverse"s, "inf"s, "nan"s, "1e39"s, "-"s, "+"s,
-                                                            "1,5"s, "0x"s, "12abc"s}}},
+        {"/w reverse inf nan 1e39 - + 1,5 0x 12abc",
+         {"/w", {"reverse"s, "inf"s, "nan"s, "1e39"s, "-"s, "+"s, "1,5"s, "0x"s, "12abc"s}}},
         {R"(/q "" "two  words" "12" "a")", {"/q", {""s, "two  words"s, "12"s, "a"s}}},
         {R"(/q x"y "é")", {"/q", {"x\"y"s, "\xC3\xA9"s}}},
         // Unicode white space separates and is trimmed like ASCII white space
-        {"/u\xC2\xA0" "1\xE3\x80\x80two\xE2\x80\x83", {"/u", {1, "two"s}}},
-        {"/u \"a\"\xE2\x80\xA8" "b", {"/u", {"a"s, "b"s}}},
+        {"/u\xC2\xA0"
+         "1\xE3\x80\x80two\xE2\x80\x83",
+         {"/u", {1, "two"s}}},
+        {"/u \"a\"\xE2\x80\xA8"
+         "b",
+         {"/u", {"a"s, "b"s}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -60,8 +64,8 @@ TEST(OSCText, RefusesInvalidLines)
         "/a\0b"s,
         "/a 1\0"s,
         "/a \"x\0y\""s,
-        "/a \xFF",       // not UTF-8
-        "/a \xC0\xA0",   // overlong encoding of a space
+        "/a \xFF",     // not UTF-8
+        "/a \xC0\xA0", // overlong encoding of a space
     };
     for (const auto& line : cases) {
         SCOPED_TRACE(line);

@@ -1,6 +1,6 @@
+#include "osc/TimedOSCMessage.h"
 #include "OSCTestPrint.h"
 #include "osc/OSCMessage.h"
-#include "osc/TimedOSCMessage.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -139,7 +139,7 @@ TEST(TimedOSCMessageValue, UuidText)
     const Uuid a = Uuid::random(), b = Uuid::random();
     EXPECT_NE(a, b);
     EXPECT_EQ(Uuid::parse(a.text()), a);
-    EXPECT_EQ(a.text()[14], '4'); // version 4
+    EXPECT_EQ(a.text()[14], '4');                                         // version 4
     EXPECT_NE(std::string("89AB").find(a.text()[19]), std::string::npos); // RFC 4122 variant
 }
 
