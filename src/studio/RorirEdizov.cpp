@@ -44,6 +44,8 @@ RorirEdizov::RorirEdizov(PreferencesStore& store, const TimeSource& time, MacUpd
 
 RorirEdizov::~RorirEdizov()
 {
+    // Stop every task, but tell nobody: whoever listens may already be gone.
+    blockSignals(true);
     viewDisappeared();
 }
 
