@@ -2,6 +2,7 @@
 
 #include "app/AppIcon.h"
 #include "app/AppStyle.h"
+#include "app/HeadingLabel.h"
 
 #include <tarnwick/BuildSettings.h>
 
@@ -93,10 +94,9 @@ AboutTarnwick::AboutTarnwick(const Info& info, QWidget* parent) : QWidget(parent
     icon->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(icon, 0, Qt::AlignHCenter);
 
-    auto* title = new QLabel(QStringLiteral("Tarnwick"), this);
+    auto* title = new HeadingLabel(QStringLiteral("Tarnwick"), this);
     title->setFont(style::aboutTitle());
     title->setAlignment(Qt::AlignCenter);
-    title->setAccessibleDescription(QStringLiteral("heading"));
     layout->addWidget(title, 0, Qt::AlignHCenter);
 
     if (const auto version = versionLine(info)) {

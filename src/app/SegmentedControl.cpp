@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 
 namespace tarnwick {
@@ -23,6 +24,7 @@ SegmentedControl::SegmentedControl(const QString& accessibleName, const QStringL
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         const char* position = labels.size() == 1 ? "only" : i == 0 ? "first" : i == labels.size() - 1 ? "last" : "middle";
         button->setProperty("segment", QString::fromLatin1(position));
+        button->installEventFilter(this);
         group_->addButton(button, int(i));
         row->addWidget(button);
         segments_.push_back(button);
@@ -60,6 +62,25 @@ void SegmentedControl::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange)
         applyStyle();
     QWidget::changeEvent(event);
+}
+
+bool SegmentedControl::eventFilter(QObject* watched, QEvent* event)
+{
+    // Left and right move the selection along the row, as in a group of radio buttons.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const int at = int(segments_.indexOf(qobject_cast<QPushButton*>(watched)));
+        const int step = key == Qt::Key_Left ? -1 : key == Qt::Key_Right ? 1 : 0;
+        if (at >= 0 && step != 0) {
+            const int next = at + step;
+            if (next >= 0 && next < segments_.size() && segments_[next]->isEnabled()) {
+                segments_[next]->setFocus(Qt::TabFocusReason);
+                segments_[next]->click();
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SegmentedControl::applyStyle()

@@ -2,6 +2,7 @@
 
 #include "app/AppStyle.h"
 #include "app/AppearanceTab.h"
+#include "app/HeadingLabel.h"
 #include "app/OSCTab.h"
 #include "app/SegmentedControl.h"
 #include "app/SettingsPage.h"
@@ -35,10 +36,8 @@ SettingsSidebar::SettingsSidebar(RorirEdizov& controller, MacUpdateChecker* upda
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(inset, 16, inset, 16);
     headerLayout->setSpacing(10);
-    auto* title = new QLabel(QStringLiteral("Tarnwick"), header);
+    auto* title = new HeadingLabel(QStringLiteral("Tarnwick"), header);
     title->setFont(style::sidebarTitle());
-    title->setAccessibleName(QStringLiteral("Tarnwick"));
-    title->setAccessibleDescription(QStringLiteral("heading"));
     headerLayout->addWidget(title);
     QStringList names;
     for (const auto& [tab, text] : EnumCases<RorirEdizov::SettingsTab>::list)

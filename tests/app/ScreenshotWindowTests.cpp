@@ -130,5 +130,31 @@ TEST_F(Screenshots, EveryTabAtTheDefaultAndTheMinimumSize)
     }
 }
 
+TEST_F(Screenshots, DarkThemeAtTheDefaultSize)
+{
+    const QPalette light = QApplication::palette();
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2e));
+    dark.setColor(QPalette::WindowText, QColor(0xe8, 0xe8, 0xea));
+    dark.setColor(QPalette::Base, QColor(0x1e, 0x1e, 0x20));
+    dark.setColor(QPalette::AlternateBase, QColor(0x33, 0x33, 0x36));
+    dark.setColor(QPalette::Text, QColor(0xe8, 0xe8, 0xea));
+    dark.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3e));
+    dark.setColor(QPalette::ButtonText, QColor(0xe8, 0xe8, 0xea));
+    dark.setColor(QPalette::Highlight, QColor(0x2f, 0x7c, 0xd6));
+    dark.setColor(QPalette::HighlightedText, Qt::white);
+    dark.setColor(QPalette::PlaceholderText, QColor(0x8a, 0x8a, 0x90));
+    QApplication::setPalette(dark);
+    open();
+    selectTab("Time");
+    capture(QStringLiteral("dark-time"));
+    selectTab("Appearance");
+    capture(QStringLiteral("dark-appearance"));
+    selectTab("OSC");
+    capture(QStringLiteral("dark-osc"));
+    window.reset();
+    QApplication::setPalette(light);
+}
+
 } // namespace
 } // namespace tarnwick::apptest
