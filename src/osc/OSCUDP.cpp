@@ -136,6 +136,13 @@ public:
     {
         // Armed before the lookup starts: a zero timeout is queued ahead of any lookup result.
         QTimer::singleShot(timeout, this, [this] { finish(OSCError::system(ETIMEDOUT)); });
+        // An address literal needs no lookup (and no lookup thread): send it from the event loop,
+        // still after this call returns.
+        const QHostAddress literal(host);
+        if (!literal.isNull()) {
+            QMetaObject::invokeMethod(this, [this, literal] { sendTo({literal}); }, Qt::QueuedConnection);
+            return;
+        }
         lookupId_ = QHostInfo::lookupHost(host, this, [this](const QHostInfo& info) { resolved(info); });
     }
 
@@ -148,8 +155,14 @@ private:
             finish(OSCError::network(info.errorString().toStdString()));
             return;
         }
+        sendTo(info.addresses());
+    }
+
+    void sendTo(const QList<QHostAddress>& addresses)
+    {
+        if (done_) return;
         QString lastError;
-        for (const QHostAddress& address : info.addresses()) {
+        for (const QHostAddress& address : addresses) {
             QUdpSocket socket;
             if (socket.writeDatagram(packet_, address, port_) == packet_.size()) {
                 finish(std::nullopt);
