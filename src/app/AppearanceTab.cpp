@@ -2,6 +2,7 @@
 
 #include "app/AppStyle.h"
 #include "app/ColorWell.h"
+#include "app/PercentSlider.h"
 #include "app/SegmentedControl.h"
 #include "app/TimeInputs.h"
 #include "app/TimeTab.h"
@@ -103,11 +104,8 @@ AppearanceTab::AppearanceTab(RorirEdizov& controller, QWidget* parent) : QWidget
     auto* low = style::footnoteLabel(sizeBox);
     low->setText(QStringLiteral("25%"));
     low->setWordWrap(false);
-    size_ = new QSlider(Qt::Horizontal, sizeBox);
+    size_ = new PercentSlider(QStringLiteral("Face size"), QStringLiteral("percent"), sizeBox);
     size_->setRange(25, 100);
-    size_->setSingleStep(1);
-    size_->setPageStep(5);
-    size_->setAccessibleName(QStringLiteral("Face size"));
     auto* high = style::footnoteLabel(sizeBox);
     high->setText(QStringLiteral("100%"));
     high->setWordWrap(false);
@@ -137,11 +135,8 @@ AppearanceTab::AppearanceTab(RorirEdizov& controller, QWidget* parent) : QWidget
         written();
     });
     layout->addWidget(rounded_);
-    radius_ = new QSlider(Qt::Horizontal, this);
+    radius_ = new PercentSlider(QStringLiteral("Corner radius"), QStringLiteral("percent of face width"), this);
     radius_->setRange(1, 45);
-    radius_->setSingleStep(1);
-    radius_->setPageStep(5);
-    radius_->setAccessibleName(QStringLiteral("Corner radius"));
     connect(radius_, &QSlider::valueChanged, this, [this](int value) {
         controller_.preferences().setReal(Pref::squareCornerRadius, value);
         written();
@@ -312,7 +307,6 @@ void AppearanceTab::refresh()
     const double size = prefs.real(Pref::squareFaceSize);
     setSlider(size_, std::clamp(truncated(size), 25, 100));
     setLabelText(sizeCaption_, QStringLiteral("Face size: %1%").arg(truncated(size)));
-    size_->setAccessibleDescription(QStringLiteral("%1 percent").arg(truncated(size)));
 
     const bool square = shape == FaceShape::square;
     const bool roundedOn = prefs.boolean(Pref::squareRoundedCorners);
@@ -321,7 +315,6 @@ void AppearanceTab::refresh()
     const double radius = prefs.real(Pref::squareCornerRadius);
     setSlider(radius_, std::clamp(truncated(radius), 1, 45));
     setLabelText(radiusCaption_, QStringLiteral("Corner radius: %1%").arg(truncated(radius)));
-    radius_->setAccessibleDescription(QStringLiteral("%1 percent of face width").arg(truncated(radius)));
     setShown(tickLayoutRow_, square);
     setShown(rounded_, square);
     setShown(radiusRow_, square && roundedOn);

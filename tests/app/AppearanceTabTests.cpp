@@ -4,6 +4,7 @@
 #include "app/AppStyle.h"
 #include "app/ColorWell.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QLabel>
@@ -92,7 +93,9 @@ TEST_F(AppearanceControls, CaptionsTruncateAndSlidersWriteWholeNumbers)
     QSlider* size = named<QSlider>(root(), QStringLiteral("Face size"));
     ASSERT_TRUE(size);
     EXPECT_EQ(size->value(), 62);
-    EXPECT_EQ(size->accessibleDescription(), QStringLiteral("62 percent"));
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(size);
+    ASSERT_TRUE(spoken);
+    EXPECT_EQ(spoken->text(QAccessible::Value), QStringLiteral("62 percent"));
     QStringList captions;
     for (QLabel* label : root()->findChildren<QLabel*>())
         if (label->isVisible() && label->text().startsWith(QStringLiteral("Face size: ")))

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QTest>
 
 namespace tarnwick::apptest {
 namespace {
@@ -183,6 +184,9 @@ TEST_F(MainWindow, TheTabPickerSelectsTheControllersTab)
         selectTab(std::string(text).c_str());
         EXPECT_EQ(controller().selectedTab(), tab);
     }
+    // The arrow keys move along the picker.
+    QTest::keyClick(button(root(), QStringLiteral("OSC")), Qt::Key_Left);
+    EXPECT_EQ(controller().selectedTab(), RorirEdizov::SettingsTab::settings);
     // A change made by the controller itself (a failed save selects the Time tab) shows too.
     controller().setSelectedTab(RorirEdizov::SettingsTab::time);
     frame();
