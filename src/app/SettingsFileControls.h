@@ -1,0 +1,66 @@
+#pragma once
+// "Save Settings" and "Load Settings" in the Settings tab, the save and open dialogs they run,
+// and the "Settings File" alert, which is shown whenever the controller holds a file error
+// (from these buttons, a failed write, or a file named on the command line).
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QMessageBox;
+class QPushButton;
+
+namespace tarnwick {
+
+class RorirEdizov;
+
+class SettingsFileControls : public QWidget {
+    Q_OBJECT
+
+public:
+    // Ask the operator for a file; an empty text means the dialog was cancelled.
+    using SaveDialog = std::function<QString(QWidget* parent, const QString& suggested)>;
+    using OpenDialog = std::function<QString(QWidget* parent)>;
+
+    explicit SettingsFileControls(RorirEdizov& controller, QWidget* parent = nullptr);
+
+    // Replace the platform's dialogs (tests hand in paths).
+    void setDialogs(SaveDialog save, OpenDialog open);
+
+    // The name offered in the save dialog: "Tarnwick Settings.json" in the documents folder.
+    static QString suggestedPath();
+    // `path` with ".json" added when the name the operator typed has no extension.
+    static QString withJsonExtension(const QString& path);
+
+    QPushButton* saveButton() const { return save_; }
+    QPushButton* loadButton() const { return load_; }
+    // The alert while it is shown.
+    QMessageBox* alert() const { return alert_; }
+    // The two buttons stand one above the other when they do not fit side by side.
+    bool stacked() const { return stacked_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void saveSettings();
+    void loadSettings();
+    void syncAlert();
+    bool fitsSideBySide(int width) const;
+    void placeButtons();
+
+    RorirEdizov& controller_;
+    SaveDialog saveDialog_;
+    OpenDialog openDialog_;
+    QPushButton* save_ = nullptr;
+    QPushButton* load_ = nullptr;
+    bool stacked_ = false;
+    QPointer<QMessageBox> alert_;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,35 @@
+#include "app/UpdatesToggle.h"
+
+#if TARNWICK_HAVE_UPDATES
+#include "updates/MacUpdateChecker.h"
+#endif
+
+namespace tarnwick {
+
+UpdatesToggle::UpdatesToggle(MacUpdateChecker* updates, QWidget* parent)
+    : QCheckBox(QStringLiteral("Automatically check for updates"), parent), updates_(updates)
+{
+#if TARNWICK_HAVE_UPDATES
+    if (updates) {
+        setChecked(updates->automaticChecksEnabled());
+        // Setting the value restarts the checker's schedule, so only a real change is passed on.
+        connect(this, &QCheckBox::clicked, this, [this](bool on) {
+            if (updates_ && updates_->automaticChecksEnabled() != on)
+                updates_->setAutomaticChecksEnabled(on);
+        });
+        connect(updates, &MacUpdateChecker::automaticChecksEnabledChanged, this, &UpdatesToggle::follow);
+        return;
+    }
+#endif
+    setChecked(false);
+    setEnabled(false);
+    hide();
+}
+
+void UpdatesToggle::follow(bool enabled)
+{
+    if (isChecked() != enabled)
+        setChecked(enabled);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,477 @@
+// The Settings tab through its widgets: the feed switches, the still picture and its presets
+// (stored in a temporary data folder), settings files through dialogs that hand in real temporary
+// paths, the "Settings File" alert, and the update toggle.
+#include "AppTestSupport.h"
+
+#include "app/AppStyle.h"
+#include "app/SettingsFileControls.h"
+#include "app/SyphonGroup.h"
+#include "syphon/BuiltInSyphonImage.h"
+#include "syphon/SyphonFeed.h"
+#include "syphon/SyphonStillImage.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFile>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#if TARNWICK_HAVE_UPDATES
+#include "updates/MacUpdateChecker.h"
+#include "updates/MacUpdateService.h"
+#endif
+
+namespace tarnwick::apptest {
+namespace {
+
+class SettingsTab : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        ASSERT_TRUE(data.isValid() && files.isValid());
+        // The picture store follows XDG_DATA_HOME, which Qt's test mode would override.
+        QStandardPaths::setTestModeEnabled(false);
+        qputenv("XDG_DATA_HOME", data.path().toUtf8());
+        openTab();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        qunsetenv("XDG_DATA_HOME");
+        QStandardPaths::setTestModeEnabled(true);
+        AppTest::TearDown();
+    }
+
+    void openTab(MacUpdateChecker* updates = nullptr)
+    {
+        window.reset();
+        open(14 * 3600.0, updates);
+        selectTab("Settings");
+        fileControls()->setDialogs(
+            [this](QWidget*, const QString& suggested) {
+                suggestedNames << QFileInfo(suggested).fileName();
+                return savePath;
+            },
+            [this](QWidget*) {
+                ++openDialogs;
+                return openPath;
+            });
+    }
+
+    SyphonGroup* syphon() { return window->findChild<SyphonGroup*>(); }
+    SettingsFileControls* fileControls() { return window->findChild<SettingsFileControls*>(); }
+    QCheckBox* toggle(const QString& name) { return named<QCheckBox>(root(), name); }
+
+    // The visible label texts inside `box` (the whole window by default).
+    QStringList shownTexts(QWidget* box = nullptr)
+    {
+        QStringList texts;
+        for (QLabel* label : (box ? box : root())->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                texts << label->text();
+        return texts;
+    }
+    QLabel* shownLabel(const QString& text)
+    {
+        for (QLabel* label : root()->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == text)
+                return label;
+        return nullptr;
+    }
+    QAbstractButton* shownButton(const QString& text)
+    {
+        for (QAbstractButton* b : root()->findChildren<QAbstractButton*>())
+            if (b->isVisible() && b->text() == text)
+                return b;
+        return nullptr;
+    }
+    bool isRed(QLabel* label) { return label->palette().color(QPalette::WindowText) == style::errorText(label); }
+
+    QStringList menuEntries()
+    {
+        QStringList entries;
+        for (QAction* action : syphon()->presetButton()->menu()->actions())
+            entries << (action->isSeparator() ? QStringLiteral("— ") + action->text() : action->text());
+        return entries;
+    }
+    void choosePreset(const QString& name)
+    {
+        for (QAction* action : syphon()->presetButton()->menu()->actions())
+            if (action->text() == name)
+                return action->trigger();
+        ADD_FAILURE() << "no preset " << name.toStdString();
+    }
+
+    void typeInto(QLineEdit* edit, const QString& text)
+    {
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+
+    QString storage() const { return data.filePath(QStringLiteral("Quillfield")); }
+
+    QTemporaryDir data;
+    QTemporaryDir files;
+    QString savePath;
+    QString openPath;
+    QStringList suggestedNames;
+    int openDialogs = 0;
+};
+
+TEST_F(SettingsTab, FeedSwitchesWriteTheirSettingsAndRowsShowTheFrameSize)
+{
+    struct Case {
+        const char* feed;
+        Pref enabled;
+        Pref flipped;
+        QStringList status; // what the row says under its switches
+    };
+    const Case cases[] = {
+        {"Clock Face", Pref::syphonEnabled, Pref::flipSyphonVertically, {QStringLiteral("1024 × 1024")}},
+        {"Digital Clock", Pref::syphonDigitalEnabled, Pref::flipSyphonDigital, {QStringLiteral("1024 × 256")}},
+        {"Image", Pref::syphonImageEnabled, Pref::flipSyphonImage, {}}, // no picture: no size
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.feed);
+        const QString feed = QString::fromUtf8(c.feed);
+        QCheckBox* on = toggle(feed);
+        QCheckBox* flip = toggle(QStringLiteral("Flip ") + feed + QStringLiteral(" vertically"));
+        ASSERT_TRUE(on && flip);
+        EXPECT_EQ(flip->text(), QStringLiteral("Flip vertically"));
+        EXPECT_TRUE(flip->isEnabled()) << "flip stays usable while the feed is off";
+        EXPECT_EQ(shownTexts(on->parentWidget()), c.status);
+
+        flip->click();
+        on->click();
+        EXPECT_TRUE(Preferences(store).boolean(c.flipped));
+        EXPECT_TRUE(Preferences(store).boolean(c.enabled));
+        on->click();
+        EXPECT_FALSE(Preferences(store).boolean(c.enabled));
+        EXPECT_TRUE(Preferences(store).boolean(c.flipped));
+        EXPECT_TRUE(flip->isEnabled());
+    }
+    // Written elsewhere (a loaded file, the other process): the switches follow.
+    controller().setFeedEnabled(SyphonFeed::digital, true);
+    frame();
+    EXPECT_TRUE(toggle(QStringLiteral("Digital Clock"))->isChecked());
+}
+
+TEST_F(SettingsTab, AFeedThatCannotStartSaysSoInRedUntilItIsSwitchedOff)
+{
+    // No video daemon answers under this name: creating the publisher fails.
+    qputenv("PIPEWIRE_REMOTE", "tarnwick-test-no-daemon-here");
+    toggle(QStringLiteral("Clock Face"))->click();
+    controller().publishSyphonPass();
+    frame();
+    qunsetenv("PIPEWIRE_REMOTE");
+    QWidget* row = toggle(QStringLiteral("Clock Face"))->parentWidget();
+    EXPECT_EQ(shownTexts(row), QStringList{QStringLiteral("Could not start this Syphon output.")});
+    QLabel* failure = shownLabel(QStringLiteral("Could not start this Syphon output."));
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(isRed(failure));
+    EXPECT_EQ(shownTexts(toggle(QStringLiteral("Digital Clock"))->parentWidget()),
+              QStringList{QStringLiteral("1024 × 256")})
+        << "only the failed feed";
+
+    toggle(QStringLiteral("Clock Face"))->click();
+    controller().publishSyphonPass();
+    frame();
+    EXPECT_EQ(shownTexts(row), QStringList{QStringLiteral("1024 × 1024")});
+    EXPECT_FALSE(isRed(shownLabel(QStringLiteral("1024 × 1024"))));
+}
+
+TEST_F(SettingsTab, ABuiltInPictureShowsItsNameAndSavingItUnderABuiltInNameIsRefused)
+{
+    const QString hint = QStringLiteral("Choose an image to start this feed.");
+    EXPECT_FALSE(shownTexts().contains(hint)) << "image feed off";
+    toggle(QStringLiteral("Image"))->click();
+    frame();
+    EXPECT_TRUE(shownTexts().contains(hint));
+    EXPECT_TRUE(button(root(), QStringLiteral("Choose Image…")));
+    for (const char* absent : {"Remove Image", "Save Image as Preset…"})
+        EXPECT_FALSE(shownButton(QString::fromUtf8(absent))) << absent << " without a picture";
+
+    const QStringList builtIn = {QStringLiteral("— Built-in"),
+                                 QStringLiteral("Grandfather Clock"),
+                                 QStringLiteral("Big Ben"),
+                                 QStringLiteral("Art Deco"),
+                                 QStringLiteral("Cinderella"),
+                                 QStringLiteral("Cinderella (Transparent)"),
+                                 QStringLiteral("Snowflake"),
+                                 QStringLiteral("Snowflake (Transparent)")};
+    EXPECT_EQ(menuEntries(), builtIn) << "no \"My Presets\" without saved presets";
+
+    choosePreset(QStringLiteral("Big Ben"));
+    frame();
+    const QSize size = QImageReader(builtInImagePath(BuiltInSyphonImage::bigBen, builtInBackdropsFolder())).size();
+    ASSERT_TRUE(size.isValid());
+    EXPECT_EQ(shownTexts(toggle(QStringLiteral("Image"))->parentWidget()),
+              QStringList{QString::number(size.width()) + QStringLiteral(" × ") + QString::number(size.height())});
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("Big Ben.png")));
+    EXPECT_FALSE(shownTexts().contains(hint));
+    ASSERT_TRUE(button(root(), QStringLiteral("Remove Image")));
+
+    // The prompt comes prefilled with the name without its extension, which is a built-in's.
+    button(root(), QStringLiteral("Save Image as Preset…"))->click();
+    frame();
+    QDialog* prompt = syphon()->presetPrompt();
+    ASSERT_TRUE(prompt->isVisible());
+    EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Save Image as Preset"));
+    QLineEdit* name = named<QLineEdit>(prompt, QStringLiteral("Preset name"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->placeholderText(), QStringLiteral("Preset name"));
+    EXPECT_EQ(name->text(), QStringLiteral("Big Ben"));
+    button(prompt, QStringLiteral("Save"))->click();
+    frame();
+    EXPECT_FALSE(prompt->isVisible());
+    QLabel* error = shownLabel(QStringLiteral("A preset with this name already exists."));
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(isRed(error));
+
+    // Cancel saves nothing; a new name is saved, listed under "My Presets" and clears the error.
+    button(root(), QStringLiteral("Save Image as Preset…"))->click();
+    frame();
+    typeInto(name, QStringLiteral("Never"));
+    button(prompt, QStringLiteral("Cancel"))->click();
+    frame();
+    EXPECT_FALSE(prompt->isVisible());
+    EXPECT_FALSE(QFile::exists(storage() + QStringLiteral("/Image Presets/Never.plist")));
+    button(root(), QStringLiteral("Save Image as Preset…"))->click();
+    frame();
+    typeInto(name, QStringLiteral("  Stage & Left "));
+    button(prompt, QStringLiteral("Save"))->click();
+    frame();
+    EXPECT_TRUE(QFile::exists(storage() + QStringLiteral("/Image Presets/Stage & Left.plist")));
+    EXPECT_FALSE(shownLabel(QStringLiteral("A preset with this name already exists.")));
+    const QStringList mine = {QStringLiteral("— My Presets"), QStringLiteral("Stage && Left")};
+    EXPECT_EQ(menuEntries(), builtIn + mine);
+
+    // Removing forgets the current picture on disk and keeps the presets.
+    button(root(), QStringLiteral("Remove Image"))->click();
+    frame();
+    EXPECT_TRUE(shownTexts().contains(hint));
+    EXPECT_FALSE(shownTexts().contains(QStringLiteral("Big Ben.png")));
+    EXPECT_FALSE(QFile::exists(storage() + QStringLiteral("/SyphonImage.plist")));
+    EXPECT_TRUE(QFile::exists(storage() + QStringLiteral("/Image Presets/Stage & Left.plist")));
+    choosePreset(QStringLiteral("Stage && Left"));
+    frame();
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("Big Ben.png"))) << "a preset keeps the picture's name";
+}
+
+TEST_F(SettingsTab, ChooseImageImportsTheChosenFileAndACancelledChooserSaysNothing)
+{
+    QImage picture(800, 600, QImage::Format_ARGB32);
+    picture.fill(Qt::darkCyan);
+    const QString photo = files.filePath(QStringLiteral("stage photo.png"));
+    ASSERT_TRUE(picture.save(photo));
+    const QString notes = files.filePath(QStringLiteral("notes.png"));
+    QFile text(notes);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a picture\n");
+    text.close();
+
+    QString chosen;
+    syphon()->setImageChooser([&](QWidget*) { return chosen; });
+    struct Step {
+        QString choice;
+        QStringList shown;  // expected among the visible texts
+        QStringList absent; // expected nowhere on screen
+    };
+    const QString unreadable = QStringLiteral("The selected file could not be read as an image.");
+    const Step steps[] = {
+        {{}, {}, {unreadable, QStringLiteral("stage photo.png")}}, // cancelled
+        {photo, {QStringLiteral("stage photo.png"), QStringLiteral("800 × 600")}, {unreadable}},
+        // A failure keeps the picture it had.
+        {notes, {unreadable, QStringLiteral("stage photo.png"), QStringLiteral("800 × 600")}, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.choice.toStdString());
+        chosen = step.choice;
+        button(root(), QStringLiteral("Choose Image…"))->click();
+        frame();
+        const QStringList texts = shownTexts();
+        for (const QString& t : step.shown)
+            EXPECT_TRUE(texts.contains(t)) << t.toStdString() << " in " << texts.join(u'|').toStdString();
+        for (const QString& t : step.absent)
+            EXPECT_FALSE(texts.contains(t)) << t.toStdString();
+    }
+    EXPECT_TRUE(isRed(shownLabel(unreadable)));
+}
+
+TEST_F(SettingsTab, SavingWithAnInvalidTimeFieldShowsTheTimeTabAndNoDialog)
+{
+    struct Case {
+        const char* what;
+        TimeFields start, stop;
+        const char* speed;
+    };
+    const TimeFields good = TimeFields::fromSeconds(3600);
+    const Case cases[] = {
+        {"start 25:00:00", {"25", "00", "00"}, good, "1"},
+        {"stop 10:61:00 with the stop time off", good, {"10", "61", "00"}, "1"},
+        {"speed 0", good, good, "0"},
+    };
+    savePath = files.filePath(QStringLiteral("never.json"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controller().setStartTime(c.start);
+        controller().setStopTime(c.stop);
+        controller().setSpeedText(QString::fromUtf8(c.speed));
+        selectTab("Settings");
+        button(root(), QStringLiteral("Save Settings"))->click();
+        frame();
+        EXPECT_TRUE(suggestedNames.isEmpty()) << "no save dialog";
+        EXPECT_EQ(controller().selectedTab(), RorirEdizov::SettingsTab::time);
+        EXPECT_FALSE(fileControls()->isVisible()) << "the Time tab is shown";
+    }
+    EXPECT_FALSE(QFile::exists(savePath));
+}
+
+TEST_F(SettingsTab, SavedSettingsLoadBackThroughTheDialogs)
+{
+    controller().setStartTime(TimeFields::fromSeconds(9 * 3600));
+    controller().setSpeedText(QStringLiteral("2"));
+    controller().setDirection(Direction::reverse);
+    Preferences(store).setText(Pref::handStyle, QStringLiteral("Baton"));
+    // A name typed without an extension gets ".json".
+    savePath = files.filePath(QStringLiteral("evening show"));
+    button(root(), QStringLiteral("Save Settings"))->click();
+    frame();
+    EXPECT_EQ(suggestedNames, QStringList{QStringLiteral("Tarnwick Settings.json")});
+    const QString written = savePath + QStringLiteral(".json");
+    ASSERT_TRUE(QFile::exists(written));
+    EXPECT_FALSE(controller().fileError());
+
+    controller().setSpeedText(QStringLiteral("5"));
+    controller().setStartTime(TimeFields::fromSeconds(0));
+    controller().setDirection(Direction::forward);
+    Preferences(store).setText(Pref::handStyle, QStringLiteral("Classic"));
+    openPath = written;
+    button(root(), QStringLiteral("Load Settings"))->click();
+    frame();
+    EXPECT_FALSE(fileControls()->alert());
+    EXPECT_EQ(controller().speedText(), QStringLiteral("2.0"));
+    EXPECT_EQ(controller().startTime(), TimeFields::fromSeconds(9 * 3600));
+    EXPECT_EQ(controller().clock().direction, Direction::reverse);
+    EXPECT_EQ(Preferences(store).text(Pref::handStyle), QStringLiteral("Baton"));
+}
+
+TEST_F(SettingsTab, AFileThatCannotBeLoadedShowsTheAlertAndChangesNothing)
+{
+    struct Case {
+        const char* file;
+        QByteArray content; // empty: the open dialog is cancelled
+        const char* alert;  // nullptr: no alert
+    };
+    const Case cases[] = {
+        {"", {}, nullptr},
+        {"garbage.json", "{ not json", "This file does not contain valid Tarnwick settings."},
+        {"future.json", R"({"version": 2})", "This settings file uses an unsupported version."},
+    };
+    controller().setSpeedText(QStringLiteral("3"));
+    Preferences(store).setText(Pref::handStyle, QStringLiteral("Baton"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        openPath.clear();
+        if (*c.file) {
+            openPath = files.filePath(QString::fromUtf8(c.file));
+            QFile file(openPath);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.content);
+        }
+        button(root(), QStringLiteral("Load Settings"))->click();
+        frame();
+        EXPECT_EQ(controller().speedText(), QStringLiteral("3"));
+        EXPECT_EQ(Preferences(store).text(Pref::handStyle), QStringLiteral("Baton"));
+        QMessageBox* alert = fileControls()->alert();
+        if (!c.alert) {
+            EXPECT_FALSE(alert);
+            continue;
+        }
+        ASSERT_TRUE(alert && alert->isVisible());
+        EXPECT_EQ(alert->windowTitle(), QStringLiteral("Settings File"));
+        EXPECT_EQ(alert->informativeText(), QString::fromUtf8(c.alert));
+        ASSERT_EQ(alert->buttons().size(), 1);
+        EXPECT_EQ(alert->buttons().front()->text(), QStringLiteral("OK"));
+        alert->buttons().front()->click();
+        frame();
+        EXPECT_FALSE(controller().fileError()) << "dismissing clears the error";
+        EXPECT_FALSE(fileControls()->alert());
+    }
+    EXPECT_EQ(openDialogs, 3);
+
+    // An error raised elsewhere (a file named on the command line) is shown while another tab is.
+    selectTab("Time");
+    controller().showFileError(QStringLiteral("<b>Permission denied</b>"));
+    frame();
+    QMessageBox* alert = fileControls()->alert();
+    ASSERT_TRUE(alert && alert->isVisible());
+    EXPECT_EQ(alert->textFormat(), Qt::PlainText) << "an error text is never read as markup";
+    alert->reject(); // Escape or the window's close button
+    frame();
+    EXPECT_FALSE(controller().fileError());
+}
+
+TEST_F(SettingsTab, TheFileButtonsStackWhenTheyDoNotFitSideBySide)
+{
+    SettingsFileControls* controls = fileControls();
+    QPushButton* save = controls->saveButton();
+    QPushButton* load = controls->loadButton();
+    EXPECT_FALSE(controls->stacked()) << "the default sidebar has room";
+    EXPECT_EQ(save->y(), load->y());
+    EXPECT_GT(load->x(), save->x() + save->width());
+
+    const int narrow = controls->minimumSizeHint().width();
+    EXPECT_LT(narrow, controls->sizeHint().width());
+    EXPECT_GT(controls->heightForWidth(narrow), controls->heightForWidth(controls->sizeHint().width()));
+    controls->resize(narrow, controls->heightForWidth(narrow));
+    EXPECT_TRUE(controls->stacked());
+    EXPECT_EQ(save->x(), 0);
+    EXPECT_EQ(load->x(), 0) << "stacked at the leading edge";
+    EXPECT_GE(load->y(), save->y() + save->height());
+    EXPECT_LE(load->y() + load->height(), controls->height());
+}
+
+#if TARNWICK_HAVE_UPDATES
+TEST_F(SettingsTab, TheUpdateToggleFollowsAndWritesTheCheckersSetting)
+{
+    EXPECT_FALSE(toggle(QStringLiteral("Automatically check for updates"))->isVisible()) << "no checker";
+
+    MemoryStore updatesStore;
+    ManualTimeSource checkerTime(t0, wallAt(0));
+    // Checked a moment ago, so switching on starts no request; nothing listens there anyway.
+    updatesStore.setValue(MacUpdateChecker::lastCheckKey,
+                          QDateTime::fromSecsSinceEpoch(
+                              std::chrono::duration_cast<std::chrono::seconds>(wallAt(0).time_since_epoch()).count(),
+                              Qt::UTC));
+    MacUpdateService::Settings settings;
+    settings.base = QStringLiteral("https://127.0.0.1:9");
+    MacUpdateService service(settings);
+    MacUpdateChecker checker(updatesStore, service, checkerTime);
+    openTab(&checker);
+
+    QCheckBox* box = toggle(QStringLiteral("Automatically check for updates"));
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->isChecked()) << "on by default";
+    box->click();
+    EXPECT_FALSE(checker.automaticChecksEnabled());
+    EXPECT_EQ(updatesStore.readBool(MacUpdateChecker::automaticChecksKey), false);
+    checker.setAutomaticChecksEnabled(true);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(updatesStore.readBool(MacUpdateChecker::automaticChecksKey), true);
+    EXPECT_FALSE(checker.isChecking());
+    window.reset(); // before the checker goes
+}
+#endif
+
+} // namespace
+} // namespace tarnwick::apptest
