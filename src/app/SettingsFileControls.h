@@ -2,12 +2,12 @@
 // "Save Settings" and "Load Settings" in the Settings tab, the save and open dialogs they run,
 // and the "Settings File" alert, which is shown whenever the controller holds a file error
 // (from these buttons, a failed write, or a file named on the command line).
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
-class QMessageBox;
 class QPushButton;
 
 namespace tarnwick {

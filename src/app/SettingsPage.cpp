@@ -1,6 +1,10 @@
 #include "app/SettingsPage.h"
 
 #include "app/Buttons.h"
+#include "app/SettingsFileControls.h"
+#include "app/SyphonGroup.h"
+#include "app/UpdatesToggle.h"
+#include "studio/RorirEdizov.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -21,7 +25,7 @@ QVBoxLayout* slot(QVBoxLayout* page, int spacing)
 
 } // namespace
 
-SettingsPage::SettingsPage(RorirEdizov&, QWidget* parent) : QWidget(parent)
+SettingsPage::SettingsPage(RorirEdizov& controller, QWidget* parent) : QWidget(parent)
 {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -29,6 +33,9 @@ SettingsPage::SettingsPage(RorirEdizov&, QWidget* parent) : QWidget(parent)
     syphon_ = slot(page, 12);
     settingsFile_ = slot(page, 8);
     updates_ = slot(page, 8);
+    syphon_->addWidget(new SyphonGroup(controller, this));
+    settingsFile_->addWidget(new SettingsFileControls(controller, this));
+    updates_->addWidget(new UpdatesToggle(controller.updates(), this));
 
     about_ = borderedButton(QStringLiteral("About Tarnwick"), this);
     connect(about_, &QPushButton::clicked, this, &SettingsPage::aboutRequested);
