@@ -2,6 +2,7 @@
 // view is saved as a picture in the build tree for a person to look at.
 #include "AppTestSupport.h"
 
+#include "app/AboutTarnwick.h"
 #include "app/ClockWindow.h"
 #include "app/OSCTab.h"
 #include "app/SettingsSidebar.h"
@@ -128,6 +129,13 @@ TEST_F(Screenshots, EveryTabAtTheDefaultAndTheMinimumSize)
         controller().setOscSendEnabled(false);
         controller().setOscSection(RorirEdizov::OSCSection::send);
     }
+
+    AboutTarnwick* about = AboutTarnwick::present(window.get());
+    QApplication::processEvents();
+    EXPECT_TRUE(about->grab().save(QStringLiteral(TARNWICK_SCREENSHOT_DIR "/about.png")));
+    const auto clipped = clippedTexts(about);
+    EXPECT_TRUE(clipped.empty()) << testing::PrintToString(clipped);
+    about->close();
 }
 
 TEST_F(Screenshots, DarkThemeAtTheDefaultSize)
