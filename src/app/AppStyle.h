@@ -22,8 +22,7 @@ QColor errorText(const QWidget* widget);
 QColor separator(const QWidget* widget);
 bool isDark(const QWidget* widget);
 
-// A footnote label: secondary colour, or red for errors. Word-wrapped and selectable text is off
-// so keyboard focus skips it.
+// A footnote label: secondary colour, or red for errors; it wraps rather than widening the sidebar.
 QLabel* footnoteLabel(QWidget* parent, bool error = false);
 void setSecondary(QLabel* label);
 void setError(QLabel* label);

@@ -97,7 +97,6 @@ QWidget* OSCTab::field(QLineEdit*& edit, const QString& label, QWidget* parent)
     text->setMinimumWidth(labelWidth(this));
     edit = new QLineEdit(box);
     edit->setAccessibleName(label);
-    edit->setPlaceholderText(label);
     edit->setMaxLength(1024);
     text->setBuddy(edit);
     line->addWidget(text);

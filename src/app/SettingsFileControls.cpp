@@ -14,6 +14,13 @@ namespace tarnwick {
 namespace {
 
 constexpr int gap = 8;
+
+// What a layout would give the button: its hint, but never below its minimum (the bordered
+// style widens buttons through their minimum width).
+QSize natural(const QWidget* button)
+{
+    return button->sizeHint().expandedTo(button->minimumSize());
+}
 const QString jsonFilter = QStringLiteral("JSON (*.json)");
 
 QString askSavePath(QWidget* parent, const QString& suggested)
@@ -132,20 +139,20 @@ void SettingsFileControls::syncAlert()
 
 bool SettingsFileControls::fitsSideBySide(int width) const
 {
-    return save_->sizeHint().width() + gap + load_->sizeHint().width() <= width;
+    return natural(save_).width() + gap + natural(load_).width() <= width;
 }
 
 QSize SettingsFileControls::sizeHint() const
 {
-    const QSize a = save_->sizeHint();
-    const QSize b = load_->sizeHint();
+    const QSize a = natural(save_);
+    const QSize b = natural(load_);
     return {a.width() + gap + b.width(), std::max(a.height(), b.height())};
 }
 
 QSize SettingsFileControls::minimumSizeHint() const
 {
-    const QSize a = save_->sizeHint();
-    const QSize b = load_->sizeHint();
+    const QSize a = natural(save_);
+    const QSize b = natural(load_);
     return {std::max(a.width(), b.width()), a.height() + gap + b.height()};
 }
 
@@ -162,8 +169,8 @@ void SettingsFileControls::resizeEvent(QResizeEvent* event)
 
 void SettingsFileControls::placeButtons()
 {
-    const QSize a = save_->sizeHint();
-    const QSize b = load_->sizeHint();
+    const QSize a = natural(save_);
+    const QSize b = natural(load_);
     const bool stack = !fitsSideBySide(width());
     save_->setGeometry(0, 0, a.width(), a.height());
     if (stack)
