@@ -30,8 +30,7 @@ QString askSavePath(QWidget* parent, const QString& suggested)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("json"));
     dialog.selectFile(QFileInfo(suggested).fileName());
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
+    if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.selectedFiles().value(0);
 }
 
@@ -65,34 +64,29 @@ void SettingsFileControls::setDialogs(SaveDialog save, OpenDialog open)
 QString SettingsFileControls::suggestedPath()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath();
+    if (folder.isEmpty()) folder = QDir::homePath();
     return QDir(folder).filePath(QStringLiteral("Tarnwick Settings.json"));
 }
 
 QString SettingsFileControls::withJsonExtension(const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty())
-        return path;
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty()) return path;
     return path + QStringLiteral(".json");
 }
 
 void SettingsFileControls::saveSettings()
 {
     // Invalid time fields: the controller shows the Time tab with its messages; no dialog.
-    if (!controller_.save())
-        return;
+    if (!controller_.save()) return;
     const QString path = withJsonExtension(saveDialog_ ? saveDialog_(window(), suggestedPath()) : QString());
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     controller_.writeExportedSettings(path); // a failure arrives as the file error
 }
 
 void SettingsFileControls::loadSettings()
 {
     const QString path = openDialog_ ? openDialog_(window()) : QString();
-    if (path.isEmpty())
-        return;
+    if (path.isEmpty()) return;
     controller_.loadFile(path); // a failure changes nothing and arrives as the file error
 }
 
@@ -110,8 +104,7 @@ void SettingsFileControls::syncAlert()
     }
     if (alert_) {
         // One message at a time: a new error replaces the unread one.
-        if (alert_->informativeText() != *error)
-            alert_->setInformativeText(*error);
+        if (alert_->informativeText() != *error) alert_->setInformativeText(*error);
         return;
     }
     auto* box = new QMessageBox(window());
@@ -128,10 +121,8 @@ void SettingsFileControls::syncAlert()
     box->setEscapeButton(ok);
     // Any way of dismissing it (the button, Escape, closing the window) clears the error.
     connect(box, &QDialog::finished, this, [this, box] {
-        if (alert_ == box)
-            alert_.clear();
-        if (controller_.fileError())
-            controller_.clearFileError();
+        if (alert_ == box) alert_.clear();
+        if (controller_.fileError()) controller_.clearFileError();
     });
     alert_ = box;
     box->open();

@@ -7,6 +7,7 @@
 #include "syphon/SyphonFeed.h"
 #include "syphon/SyphonStillImage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -42,20 +44,17 @@ QVBoxLayout* column(QWidget* widget, int spacing)
 
 void setShown(QWidget* widget, bool shown)
 {
-    if (widget->isVisibleTo(widget->parentWidget()) != shown)
-        widget->setVisible(shown);
+    if (widget->isVisibleTo(widget->parentWidget()) != shown) widget->setVisible(shown);
 }
 
 void setCheck(QCheckBox* box, bool on)
 {
-    if (box->isChecked() != on)
-        box->setChecked(on);
+    if (box->isChecked() != on) box->setChecked(on);
 }
 
 void setLabelText(QLabel* label, const QString& value)
 {
-    if (label->text() != value)
-        label->setText(value);
+    if (label->text() != value) label->setText(value);
 }
 
 // A menu entry shows its text literally: "&" would otherwise underline the next letter.
@@ -78,8 +77,7 @@ public:
 
     void setName(const QString& name)
     {
-        if (name == name_)
-            return;
+        if (name == name_) return;
         name_ = name;
         setAccessibleName(name);
         setToolTip(name);
@@ -105,8 +103,7 @@ protected:
         QLabel::resizeEvent(event);
         const int before = lines();
         relayout();
-        if (lines() != before)
-            updateGeometry();
+        if (lines() != before) updateGeometry();
     }
 
 private:
@@ -133,8 +130,7 @@ private:
             else
                 shown = metrics.elidedText(name_, Qt::ElideMiddle, width);
         }
-        if (text() != shown)
-            setText(shown);
+        if (text() != shown) setText(shown);
     }
 
     QString name_;
@@ -154,29 +150,37 @@ QString chooseImageFile(QWidget* parent)
 } // namespace
 
 SyphonGroup::SyphonGroup(RorirEdizov& controller, QWidget* parent)
-    : QGroupBox(QStringLiteral("Syphon"), parent), controller_(controller), chooser_(chooseImageFile),
-      rows_{{SyphonFeed::analog}, {SyphonFeed::digital}, {SyphonFeed::image}}
+    : QGroupBox(QStringLiteral("Syphon"), parent), controller_(controller),
+      chooser_(chooseImageFile), rows_{{SyphonFeed::analog}, {SyphonFeed::digital}, {SyphonFeed::image}}
 {
-    auto* layout = column(this, 12);
+    // The title reads as a section heading like those of the other tabs; the content keeps the
+    // body weight (fonts pass from a widget to its children).
+    setFont(style::subheadline());
+    auto* frame = column(this, 0);
     // The platform's group frame keeps its own margins; these keep the content off the border.
-    layout->setContentsMargins(12, 10, 12, 12);
+    frame->setContentsMargins(12, 10, 12, 12);
+    auto* content = new QWidget(this);
+    QFont body = QApplication::font();
+    body.setWeight(QFont::Normal);
+    content->setFont(body);
+    frame->addWidget(content);
+
+    auto* layout = column(content, 12);
     for (std::size_t i = 0; i < std::size(rows_); ++i) {
-        if (i > 0)
-            layout->addWidget(style::separatorLine(this));
+        if (i > 0) layout->addWidget(style::separatorLine(content));
         layout->addWidget(buildFeedRow(rows_[i]));
     }
     layout->addWidget(buildImageControls());
 
-    auto* caption = style::footnoteLabel(this);
-    caption->setText(QStringLiteral(
-        "The feeds are published as PipeWire video sources that other programs on this computer can receive."));
+    auto* caption = style::footnoteLabel(content);
+    caption->setText(QStringLiteral("The feeds are published as PipeWire video sources that other programs "
+                                    "on this computer can receive."));
     layout->addWidget(caption);
 
     connect(&controller_, &RorirEdizov::changed, this, [this] {
         // The prompt and its field follow the controller even while the tab is out of view.
         refreshPrompt();
-        if (isVisible())
-            refresh();
+        if (isVisible()) refresh();
     });
     refresh();
 }
@@ -189,12 +193,14 @@ QWidget* SyphonGroup::buildFeedRow(FeedRow& row)
     const SyphonFeed feed = row.feed;
 
     row.enabled = new QCheckBox(name, box);
-    connect(row.enabled, &QCheckBox::clicked, this, [this, feed](bool on) { controller_.setFeedEnabled(feed, on); });
+    connect(row.enabled, &QCheckBox::clicked, this,
+            [this, feed](bool on) { controller_.setFeedEnabled(feed, on); });
     layout->addWidget(row.enabled);
 
     row.flipped = new QCheckBox(QStringLiteral("Flip vertically"), box);
     row.flipped->setAccessibleName(QStringLiteral("Flip ") + name + QStringLiteral(" vertically"));
-    connect(row.flipped, &QCheckBox::clicked, this, [this, feed](bool on) { controller_.setFeedFlipped(feed, on); });
+    connect(row.flipped, &QCheckBox::clicked, this,
+            [this, feed](bool on) { controller_.setFeedFlipped(feed, on); });
     layout->addWidget(row.flipped);
 
     row.status = style::footnoteLabel(box);
@@ -267,6 +273,9 @@ QDialog* SyphonGroup::buildPrompt()
     auto* dialog = new QDialog(this);
     dialog->setWindowTitle(QStringLiteral("Save Image as Preset"));
     dialog->setWindowModality(Qt::WindowModal);
+    QFont body = QApplication::font();
+    body.setWeight(QFont::Normal);
+    dialog->setFont(body);
     auto* layout = new QVBoxLayout(dialog);
     layout->setSpacing(12);
     auto* title = new QLabel(QStringLiteral("Save Image as Preset"), dialog);
@@ -276,9 +285,8 @@ QDialog* SyphonGroup::buildPrompt()
     presetName_->setPlaceholderText(QStringLiteral("Preset name"));
     presetName_->setAccessibleName(QStringLiteral("Preset name"));
     presetName_->setMinimumWidth(280);
-    connect(presetName_, &QLineEdit::textEdited, this, [this](const QString& name) {
-        controller_.setSyphonPresetName(name);
-    });
+    connect(presetName_, &QLineEdit::textEdited, this,
+            [this](const QString& name) { controller_.setSyphonPresetName(name); });
     layout->addWidget(presetName_);
     auto* buttons = new QDialogButtonBox(dialog);
     QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
@@ -296,12 +304,10 @@ QDialog* SyphonGroup::buildPrompt()
 
 QString SyphonGroup::statusText(SyphonFeed feed, bool failed, std::optional<QSize> imageSize)
 {
-    if (failed)
-        return QStringLiteral("Could not start this Syphon output.");
+    if (failed) return QStringLiteral("Could not start this Syphon output.");
     const auto size = fixedFrameSize(feed);
     const std::optional<QSize> frame = size ? std::optional<QSize>(size->toSize()) : imageSize;
-    if (!frame)
-        return {};
+    if (!frame) return {};
     return QString::number(frame->width()) + QStringLiteral(" × ") + QString::number(frame->height());
 }
 
@@ -377,8 +383,7 @@ void SyphonGroup::refreshImage()
         }
     }
 
-    if (menuPresets_ != controller_.customSyphonPresets())
-        rebuildPresetMenu();
+    if (menuPresets_ != controller_.customSyphonPresets()) rebuildPresetMenu();
 
     const auto& error = controller_.syphonImageError();
     setLabelText(imageError_, error.value_or(QString()));
@@ -390,8 +395,7 @@ void SyphonGroup::refreshPrompt()
     const bool showing = controller_.showingSyphonPresetName();
     if (showing && presetName_->text() != controller_.syphonPresetName())
         presetName_->setText(controller_.syphonPresetName());
-    if (prompt_->isVisible() == showing)
-        return;
+    if (prompt_->isVisible() == showing) return;
     if (showing) {
         presetName_->selectAll();
         presetName_->setFocus();
@@ -412,8 +416,7 @@ void SyphonGroup::rebuildPresetMenu()
         QAction* action = presetMenu_->addAction(menuText(text(rawText(image))));
         connect(action, &QAction::triggered, this, [this, image] { controller_.loadBuiltInImage(image); });
     }
-    if (menuPresets_->isEmpty())
-        return;
+    if (menuPresets_->isEmpty()) return;
     presetMenu_->addSection(QStringLiteral("My Presets"));
     for (const QString& name : *menuPresets_) {
         QAction* action = presetMenu_->addAction(menuText(name));
@@ -424,8 +427,7 @@ void SyphonGroup::rebuildPresetMenu()
 void SyphonGroup::chooseImage()
 {
     const QString path = chooser_ ? chooser_(window()) : QString();
-    if (path.isEmpty())
-        return; // cancelled: nothing to say
+    if (path.isEmpty()) return; // cancelled: nothing to say
     controller_.importImage(path);
 }
 

@@ -14,8 +14,7 @@ UpdatesToggle::UpdatesToggle(MacUpdateChecker* updates, QWidget* parent)
         setChecked(updates->automaticChecksEnabled());
         // Setting the value restarts the checker's schedule, so only a real change is passed on.
         connect(this, &QCheckBox::clicked, this, [this](bool on) {
-            if (updates_ && updates_->automaticChecksEnabled() != on)
-                updates_->setAutomaticChecksEnabled(on);
+            if (updates_ && updates_->automaticChecksEnabled() != on) updates_->setAutomaticChecksEnabled(on);
         });
         connect(updates, &MacUpdateChecker::automaticChecksEnabledChanged, this, &UpdatesToggle::follow);
         return;
@@ -28,8 +27,7 @@ UpdatesToggle::UpdatesToggle(MacUpdateChecker* updates, QWidget* parent)
 
 void UpdatesToggle::follow(bool enabled)
 {
-    if (isChecked() != enabled)
-        setChecked(enabled);
+    if (isChecked() != enabled) setChecked(enabled);
 }
 
 } // namespace tarnwick

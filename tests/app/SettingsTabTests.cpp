@@ -74,25 +74,25 @@ protected:
     {
         QStringList texts;
         for (QLabel* label : (box ? box : root())->findChildren<QLabel*>())
-            if (label->isVisible() && !label->text().isEmpty())
-                texts << label->text();
+            if (label->isVisible() && !label->text().isEmpty()) texts << label->text();
         return texts;
     }
     QLabel* shownLabel(const QString& text)
     {
         for (QLabel* label : root()->findChildren<QLabel*>())
-            if (label->isVisible() && label->text() == text)
-                return label;
+            if (label->isVisible() && label->text() == text) return label;
         return nullptr;
     }
     QAbstractButton* shownButton(const QString& text)
     {
         for (QAbstractButton* b : root()->findChildren<QAbstractButton*>())
-            if (b->isVisible() && b->text() == text)
-                return b;
+            if (b->isVisible() && b->text() == text) return b;
         return nullptr;
     }
-    bool isRed(QLabel* label) { return label->palette().color(QPalette::WindowText) == style::errorText(label); }
+    bool isRed(QLabel* label)
+    {
+        return label->palette().color(QPalette::WindowText) == style::errorText(label);
+    }
 
     QStringList menuEntries()
     {
@@ -104,8 +104,7 @@ protected:
     void choosePreset(const QString& name)
     {
         for (QAction* action : syphon()->presetButton()->menu()->actions())
-            if (action->text() == name)
-                return action->trigger();
+            if (action->text() == name) return action->trigger();
         ADD_FAILURE() << "no preset " << name.toStdString();
     }
 
@@ -136,7 +135,10 @@ TEST_F(SettingsTab, FeedSwitchesWriteTheirSettingsAndRowsShowTheFrameSize)
     };
     const Case cases[] = {
         {"Clock Face", Pref::syphonEnabled, Pref::flipSyphonVertically, {QStringLiteral("1024 × 1024")}},
-        {"Digital Clock", Pref::syphonDigitalEnabled, Pref::flipSyphonDigital, {QStringLiteral("1024 × 256")}},
+        {"Digital Clock",
+         Pref::syphonDigitalEnabled,
+         Pref::flipSyphonDigital,
+         {QStringLiteral("1024 × 256")}},
         {"Image", Pref::syphonImageEnabled, Pref::flipSyphonImage, {}}, // no picture: no size
     };
     for (const Case& c : cases) {
@@ -199,22 +201,20 @@ TEST_F(SettingsTab, ABuiltInPictureShowsItsNameAndSavingItUnderABuiltInNameIsRef
     for (const char* absent : {"Remove Image", "Save Image as Preset…"})
         EXPECT_FALSE(shownButton(QString::fromUtf8(absent))) << absent << " without a picture";
 
-    const QStringList builtIn = {QStringLiteral("— Built-in"),
-                                 QStringLiteral("Grandfather Clock"),
-                                 QStringLiteral("Big Ben"),
-                                 QStringLiteral("Art Deco"),
-                                 QStringLiteral("Cinderella"),
-                                 QStringLiteral("Cinderella (Transparent)"),
-                                 QStringLiteral("Snowflake"),
-                                 QStringLiteral("Snowflake (Transparent)")};
+    const QStringList builtIn = {QStringLiteral("— Built-in"), QStringLiteral("Grandfather Clock"),
+                                 QStringLiteral("Big Ben"),    QStringLiteral("Art Deco"),
+                                 QStringLiteral("Cinderella"), QStringLiteral("Cinderella (Transparent)"),
+                                 QStringLiteral("Snowflake"),  QStringLiteral("Snowflake (Transparent)")};
     EXPECT_EQ(menuEntries(), builtIn) << "no \"My Presets\" without saved presets";
 
     choosePreset(QStringLiteral("Big Ben"));
     frame();
-    const QSize size = QImageReader(builtInImagePath(BuiltInSyphonImage::bigBen, builtInBackdropsFolder())).size();
+    const QSize size =
+        QImageReader(builtInImagePath(BuiltInSyphonImage::bigBen, builtInBackdropsFolder())).size();
     ASSERT_TRUE(size.isValid());
-    EXPECT_EQ(shownTexts(toggle(QStringLiteral("Image"))->parentWidget()),
-              QStringList{QString::number(size.width()) + QStringLiteral(" × ") + QString::number(size.height())});
+    EXPECT_EQ(
+        shownTexts(toggle(QStringLiteral("Image"))->parentWidget()),
+        QStringList{QString::number(size.width()) + QStringLiteral(" × ") + QString::number(size.height())});
     EXPECT_TRUE(shownTexts().contains(QStringLiteral("Big Ben.png")));
     EXPECT_FALSE(shownTexts().contains(hint));
     ASSERT_TRUE(button(root(), QStringLiteral("Remove Image")));
@@ -304,6 +304,22 @@ TEST_F(SettingsTab, ChooseImageImportsTheChosenFileAndACancelledChooserSaysNothi
             EXPECT_FALSE(texts.contains(t)) << t.toStdString();
     }
     EXPECT_TRUE(isRed(shownLabel(unreadable)));
+
+    // A long name takes at most two lines and keeps its extension in view; the whole name is
+    // what assistive technology reads.
+    const QString longName = QStringLiteral("Act Two backdrop for the evening performance in the main hall, "
+                                            "final version approved by the designer_v12.png");
+    ASSERT_TRUE(QFile::copy(photo, files.filePath(longName)));
+    chosen = files.filePath(longName);
+    button(root(), QStringLiteral("Choose Image…"))->click();
+    frame();
+    QLabel* name = named<QLabel>(root(), longName);
+    ASSERT_TRUE(name && name->isVisible());
+    EXPECT_EQ(name->text().count(u'\n'), 1) << name->text().toStdString();
+    EXPECT_TRUE(name->text().endsWith(QStringLiteral("v12.png"))) << name->text().toStdString();
+    EXPECT_LE(name->height(), 2 * name->fontMetrics().lineSpacing() + 2);
+    for (const QString& line : name->text().split(u'\n'))
+        EXPECT_LE(name->fontMetrics().horizontalAdvance(line), name->width()) << line.toStdString();
 }
 
 TEST_F(SettingsTab, SavingWithAnInvalidTimeFieldShowsTheTimeTabAndNoDialog)
@@ -337,9 +353,10 @@ TEST_F(SettingsTab, SavingWithAnInvalidTimeFieldShowsTheTimeTabAndNoDialog)
 
 TEST_F(SettingsTab, SavedSettingsLoadBackThroughTheDialogs)
 {
+    // Reversing a live clock starts a playback from the time of day; the fields are typed after.
+    controller().setDirection(Direction::reverse);
     controller().setStartTime(TimeFields::fromSeconds(9 * 3600));
     controller().setSpeedText(QStringLiteral("2"));
-    controller().setDirection(Direction::reverse);
     Preferences(store).setText(Pref::handStyle, QStringLiteral("Baton"));
     // A name typed without an extension gets ".json".
     savePath = files.filePath(QStringLiteral("evening show"));
@@ -359,7 +376,7 @@ TEST_F(SettingsTab, SavedSettingsLoadBackThroughTheDialogs)
     frame();
     EXPECT_FALSE(fileControls()->alert());
     EXPECT_EQ(controller().speedText(), QStringLiteral("2.0"));
-    EXPECT_EQ(controller().startTime(), TimeFields::fromSeconds(9 * 3600));
+    EXPECT_EQ(controller().startTime().text(), QStringLiteral("09:00:00"));
     EXPECT_EQ(controller().clock().direction, Direction::reverse);
     EXPECT_EQ(Preferences(store).text(Pref::handStyle), QStringLiteral("Baton"));
 }
@@ -448,10 +465,10 @@ TEST_F(SettingsTab, TheUpdateToggleFollowsAndWritesTheCheckersSetting)
     MemoryStore updatesStore;
     ManualTimeSource checkerTime(t0, wallAt(0));
     // Checked a moment ago, so switching on starts no request; nothing listens there anyway.
-    updatesStore.setValue(MacUpdateChecker::lastCheckKey,
-                          QDateTime::fromSecsSinceEpoch(
-                              std::chrono::duration_cast<std::chrono::seconds>(wallAt(0).time_since_epoch()).count(),
-                              Qt::UTC));
+    updatesStore.setValue(
+        MacUpdateChecker::lastCheckKey,
+        QDateTime::fromSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::seconds>(wallAt(0).time_since_epoch()).count(), Qt::UTC));
     MacUpdateService::Settings settings;
     settings.base = QStringLiteral("https://127.0.0.1:9");
     MacUpdateService service(settings);
