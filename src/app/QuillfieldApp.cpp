@@ -140,22 +140,25 @@ bool QuillfieldApp::start()
     delegate_->applicationDidFinishLaunching();
 
     // 5. A settings file named on the command line.
-    if (!line_.settingsFile.isEmpty())
-        openSettingsFile(line_.settingsFile);
+    // Without a window a file that cannot be used ends the program with an error: a show
+    // machine driven over the network must not run on with the wrong configuration.
+    if (!line_.settingsFile.isEmpty() && !openSettingsFile(line_.settingsFile) && headless_)
+        return false;
     return true;
 }
 
-void QuillfieldApp::openSettingsFile(const QString& path)
+bool QuillfieldApp::openSettingsFile(const QString& path)
 {
     RorirEdizov* target = controller();
     if (!target)
-        return;
+        return false;
     // The controller reads, checks and applies the file; a failure changes nothing and sets its
     // file error, which the window shows in its "Settings File" alert. Without a window the error
     // goes to standard error instead.
     const bool loaded = target->loadFile(path);
     if (!loaded && headless_ && target->fileError())
         std::fprintf(stderr, "tarnwick: %s: %s\n", qPrintable(path), qPrintable(*target->fileError()));
+    return loaded;
 }
 
 } // namespace tarnwick

@@ -37,7 +37,7 @@ public:
     RorirEdizov* controller() const;
 
 private:
-    void openSettingsFile(const QString& path);
+    bool openSettingsFile(const QString& path);
 
     CommandLine line_;
     std::unique_ptr<PreferencesStore> store_;

@@ -1,0 +1,171 @@
+// The installed program as a user or a show machine meets it: its command line, a settings
+// file named on it, and a headless clock obeying OSC and reporting its events.
+#include "EventLoop.h"
+#include "osc/OSCMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QNetworkDatagram>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+
+#include <optional>
+
+using namespace tarnwick;
+
+namespace {
+
+struct Finished {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QProcessEnvironment isolated(const QTemporaryDir& home)
+{
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("TARNWICK_TRACE_STARTUP");
+    return env;
+}
+
+Finished runToEnd(const QStringList& arguments, const QProcessEnvironment& env)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(TARNWICK_PROGRAM, arguments);
+    EXPECT_TRUE(p.waitForFinished(20000));
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+void writeFile(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
+
+std::optional<OSCMessage> nextMessage(QUdpSocket& socket, int timeoutMs)
+{
+    std::optional<OSCMessage> message;
+    test::waitUntil(
+        [&] {
+            while (socket.hasPendingDatagrams()) {
+                const QByteArray data = socket.receiveDatagram().data();
+                message = OSCMessage::fromPacket(std::span<const std::uint8_t>(
+                    reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size())));
+                if (message)
+                    return true;
+            }
+            return false;
+        },
+        timeoutMs);
+    return message;
+}
+
+} // namespace
+
+TEST(Program, AnswersVersionAndHelpAndRefusesUnknownOptions)
+{
+    QTemporaryDir home;
+    const auto env = isolated(home);
+    const Finished version = runToEnd({"--version"}, env);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.startsWith("Tarnwick ")) << version.out.toStdString();
+    EXPECT_TRUE(version.out.contains("build")) << version.out.toStdString();
+
+    const Finished help = runToEnd({"--help"}, env);
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.contains("--headless"));
+
+    const Finished unknown = runToEnd({"--no-such-option"}, env);
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.err.contains("--help"));
+}
+
+TEST(Program, HeadlessRefusesASettingsFileItCannotUse)
+{
+    QTemporaryDir home;
+    struct Case {
+        const char* name;
+        QByteArray content;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"newer.json", R"({"version": 2})", "This settings file uses an unsupported version."},
+        {"broken.json", "{", "This file does not contain valid Tarnwick settings."},
+    };
+    for (const auto& c : cases) {
+        const QString path = home.filePath(c.name);
+        writeFile(path, c.content);
+        const Finished run = runToEnd({"--headless", path}, isolated(home));
+        EXPECT_EQ(run.exitCode, 1) << c.name;
+        EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
+    }
+    const Finished missing = runToEnd({"--headless", home.filePath("absent.json")}, isolated(home));
+    EXPECT_EQ(missing.exitCode, 1);
+}
+
+// A show machine without a window: the settings file puts the clock into playback, the clock
+// reports "started" to the destination, obeys /clock/stop from the network with "paused",
+// and quits cleanly on SIGTERM.
+TEST(Program, HeadlessClockObeysOSCAndReportsItsEvents)
+{
+    QTemporaryDir home;
+    QUdpSocket destination;
+    ASSERT_TRUE(destination.bind(QHostAddress::LocalHost, 0));
+    const quint16 listenPort = freeUdpPort();
+
+    QDir().mkpath(home.filePath("config/Tarnwick"));
+    writeFile(home.filePath("config/Tarnwick/Tarnwick.conf"),
+              QStringLiteral("[General]\noscReceiveEnabled=true\noscListenPort=%1\noscSendEnabled=true\n"
+                             "oscDestinationHost=127.0.0.1\noscDestinationPort=%2\n")
+                  .arg(listenPort)
+                  .arg(destination.localPort())
+                  .toUtf8());
+    const QString settings = home.filePath("show.json");
+    writeFile(settings, R"({"version": 1, "color": [0.95, 0.88, 0.71], "hands": "Classic", "ticks": "All",
+        "numerals": "Arabic", "isLive": false, "startingTime": 33300, "speed": 1, "direction": "Forward",
+        "stopEnabled": false, "stopTime": 0})");
+
+    QProcess program;
+    program.setProcessEnvironment(isolated(home));
+    program.start(TARNWICK_PROGRAM, {"--headless", settings});
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    const auto started = nextMessage(destination, 15000);
+    ASSERT_TRUE(started) << program.readAllStandardError().toStdString();
+    EXPECT_EQ(*started, (OSCMessage{"/clock/event", {std::string("started"), std::string("09:15:00")}}));
+
+    // The listener binds 0.1 s after start-up; keep asking until the clock answers.
+    const QByteArray stop = [] {
+        const auto bytes = OSCMessage{"/clock/stop", {}}.packet();
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    }();
+    QUdpSocket sender;
+    std::optional<OSCMessage> paused;
+    for (int attempt = 0; attempt < 50 && !paused; ++attempt) {
+        sender.writeDatagram(stop, QHostAddress::LocalHost, listenPort);
+        paused = nextMessage(destination, 200);
+    }
+    ASSERT_TRUE(paused);
+    ASSERT_EQ(paused->arguments.size(), 2u);
+    EXPECT_EQ(paused->arguments[0], OSCMessage::Value(std::string("paused")));
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+}
