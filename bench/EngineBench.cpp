@@ -23,14 +23,6 @@ using namespace tarnwick;
 
 constexpr Instant origin{5'000'000'000'000};
 
-void ensureApplication()
-{
-    if (QCoreApplication::instance()) return;
-    static int argc = 1;
-    static char name[] = "tarnwick-bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-}
 
 SettingsDocument busyDocument(int entries)
 {
@@ -49,7 +41,6 @@ SettingsDocument busyDocument(int entries)
 
 void engineTickBench(benchmark::State& state)
 {
-    ensureApplication();
     QTemporaryDir dir;
     SettingsFileStore store(dir.filePath(QStringLiteral("Tarnwick.conf")));
     ManualTimeSource time(origin, WallDate{std::chrono::seconds{1'797'379'200}});

@@ -5,27 +5,14 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 
 namespace {
 
 using namespace tarnwick;
 
-// Fonts need a GUI application; the benchmark program's main does not make one. Another benchmark
-// file may already have made one, so make it only when none exists.
-void ensureGuiApplication()
-{
-    if (QCoreApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "tarnwick-bench";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-}
 
 void renderFace(benchmark::State& state, int side, bool restyle)
 {
-    ensureGuiApplication();
     FaceAppearance a;
     a.faceColor = "0.95,0.88,0.71";
     a.hands = HandStyle::classic;

@@ -11,7 +11,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QGuiApplication>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -28,16 +27,6 @@ namespace {
 
 using namespace tarnwick;
 
-// Another benchmark file may need a GUI application (fonts), so the one we make is one.
-void ensureApplication()
-{
-    if (QCoreApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "tarnwick-bench";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-}
 
 double threadCPUSeconds()
 {
@@ -60,7 +49,6 @@ int freeUdpPort()
 
 void listenerThroughput(benchmark::State& state)
 {
-    ensureApplication();
     const bool decode = state.range(0) != 0;
     const std::int64_t rate = state.range(1); // 0: as fast as the kernel takes them
     const int port = freeUdpPort();

@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
 #include <QPainter>
 
 #include <vector>
@@ -15,20 +14,9 @@ namespace {
 
 using namespace tarnwick;
 
-// Fonts need a GUI application; make one only when no other benchmark file has.
-void ensureGuiApplication()
-{
-    if (QCoreApplication::instance()) return;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "tarnwick-bench";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-}
 
 void digitalRender(benchmark::State& state)
 {
-    ensureGuiApplication();
     QImage frame;
     double seconds = 10 * 3600;
     for (auto _ : state) {

@@ -5,6 +5,7 @@
 #include "clock/TimeSource.h"
 #include "face/ColorText.h"
 #include "face/DecimalText.h"
+#include "face/FaceAppearance.h"
 #include "face/FaceStyles.h"
 #include "settings/SettingsDocument.h"
 #include "studio/EnteredSpeed.h"
@@ -18,11 +19,6 @@ namespace {
 QString colourText(const SettingsDocument::Components& c)
 {
     return QString::fromStdString(shortestDecimal(c[0]) + "," + shortestDecimal(c[1]) + "," + shortestDecimal(c[2]));
-}
-
-std::optional<SettingsDocument::Components> storedComponents(const Preferences& prefs, Pref key)
-{
-    return colorComponents(prefs.text(key).toStdString());
 }
 
 } // namespace
@@ -41,30 +37,31 @@ bool RorirEdizov::save()
         notify();
         return false;
     }
+    const FaceAppearance a = appearance();
     SettingsDocument d;
     d.version = 1;
-    d.color = storedComponents(prefs_, Pref::faceColor).value_or(SettingsDocument::Components{0.95, 0.88, 0.71});
-    d.hands = prefs_.enumeration<HandStyle>(Pref::handStyle);
-    d.ticks = prefs_.enumeration<TickStyle>(Pref::tickStyle);
-    d.numerals = prefs_.enumeration<NumeralStyle>(Pref::numeralStyle);
-    d.showSecondsHand = prefs_.boolean(Pref::showSecondsHand);
-    d.faceShape = prefs_.enumeration<FaceShape>(Pref::faceShape);
-    d.squareRoundedCorners = prefs_.boolean(Pref::squareRoundedCorners);
-    d.squareTickLayout = prefs_.enumeration<TickLayout>(Pref::squareTickLayout);
-    d.secondsHandMotion = prefs_.enumeration<SecondsHandMotion>(Pref::secondsHandMotion);
-    d.hideSecondsAtHighSpeed = prefs_.boolean(Pref::hideSecondsAtHighSpeed);
-    d.secondsHandThreshold = prefs_.integer(Pref::secondsHandThreshold);
-    d.faceSize = prefs_.real(Pref::squareFaceSize);
-    d.squareCornerRadius = prefs_.real(Pref::squareCornerRadius);
+    d.color = tarnwick::colorComponents(a.faceColor).value_or(defaultFaceComponents);
+    d.hands = a.hands;
+    d.ticks = a.ticks;
+    d.numerals = a.numerals;
+    d.showSecondsHand = a.showSecondsHand;
+    d.faceShape = a.faceShape;
+    d.squareRoundedCorners = a.squareRoundedCorners;
+    d.squareTickLayout = a.squareTickLayout;
+    d.secondsHandMotion = a.secondsHandMotion;
+    d.hideSecondsAtHighSpeed = a.hideSecondsAtHighSpeed;
+    d.secondsHandThreshold = a.secondsHandThreshold;
+    d.faceSize = a.faceSize;
+    d.squareCornerRadius = a.squareCornerRadius; // written even while rounded corners are off
     d.isLive = clock_.isLive();
     d.startingTime = *start;
     d.speed = *speed;
     d.direction = clock_.direction;
     d.stopEnabled = stopEnabled_;
     d.stopTime = *stop;
-    d.panelColor = storedComponents(prefs_, Pref::panelColor);
-    d.tickColor = storedComponents(prefs_, Pref::tickColor);
-    d.handColor = storedComponents(prefs_, Pref::handColor);
+    d.panelColor = tarnwick::colorComponents(a.panelColor);
+    d.tickColor = tarnwick::colorComponents(a.tickColor);
+    d.handColor = tarnwick::colorComponents(a.handColor);
     d.timedOSCMessages = scheduledMessages_;
     exportedSettings_ = std::make_unique<SettingsDocument>(std::move(d));
     notify();

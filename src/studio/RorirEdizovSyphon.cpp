@@ -15,6 +15,25 @@ namespace {
 constexpr int feedStartDelayMs = 350;
 constexpr int feedPassMs = 33;
 
+// The enable and flip settings of each feed.
+struct FeedSettings {
+    Pref enabled;
+    Pref flipped;
+};
+
+FeedSettings feedSettings(SyphonFeed feed)
+{
+    switch (feed) {
+    case SyphonFeed::digital:
+        return {Pref::syphonDigitalEnabled, Pref::flipSyphonDigital};
+    case SyphonFeed::image:
+        return {Pref::syphonImageEnabled, Pref::flipSyphonImage};
+    case SyphonFeed::analog:
+        break;
+    }
+    return {Pref::syphonEnabled, Pref::flipSyphonVertically};
+}
+
 QString failureText(const std::exception& e)
 {
     if (const auto* failure = dynamic_cast<const SyphonStillImage::Failure*>(&e))
@@ -75,11 +94,11 @@ void RorirEdizov::publishSyphonPass()
     frames.clockFace = [this, reading]() -> QImage {
         return faceRenderer_->render(clockFace(reading), QSize(1024, 1024));
     };
-    frames.flipClockFace = prefs_.boolean(Pref::flipSyphonVertically);
+    frames.flipClockFace = prefs_.boolean(feedSettings(SyphonFeed::analog).flipped);
     frames.digitalTime = TimeFields::timeText(reading.seconds);
-    frames.flipDigital = prefs_.boolean(Pref::flipSyphonDigital);
+    frames.flipDigital = prefs_.boolean(feedSettings(SyphonFeed::digital).flipped);
     frames.image = syphonImage_.get();
-    frames.flipImage = prefs_.boolean(Pref::flipSyphonImage);
+    frames.flipImage = prefs_.boolean(feedSettings(SyphonFeed::image).flipped);
     feedLoop_->pass(requestedSyphonSizes(), frames);
     if (feedLoop_->failures() != failuresBefore)
         notify();
@@ -87,33 +106,13 @@ void RorirEdizov::publishSyphonPass()
 
 void RorirEdizov::setFeedEnabled(SyphonFeed feed, bool on)
 {
-    switch (feed) {
-    case SyphonFeed::analog:
-        prefs_.setBoolean(Pref::syphonEnabled, on);
-        break;
-    case SyphonFeed::digital:
-        prefs_.setBoolean(Pref::syphonDigitalEnabled, on);
-        break;
-    case SyphonFeed::image:
-        prefs_.setBoolean(Pref::syphonImageEnabled, on);
-        break;
-    }
+    prefs_.setBoolean(feedSettings(feed).enabled, on);
     notify();
 }
 
 void RorirEdizov::setFeedFlipped(SyphonFeed feed, bool on)
 {
-    switch (feed) {
-    case SyphonFeed::analog:
-        prefs_.setBoolean(Pref::flipSyphonVertically, on);
-        break;
-    case SyphonFeed::digital:
-        prefs_.setBoolean(Pref::flipSyphonDigital, on);
-        break;
-    case SyphonFeed::image:
-        prefs_.setBoolean(Pref::flipSyphonImage, on);
-        break;
-    }
+    prefs_.setBoolean(feedSettings(feed).flipped, on);
     notify();
 }
 

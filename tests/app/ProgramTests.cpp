@@ -3,6 +3,8 @@
 #include "EventLoop.h"
 #include "osc/OSCMessage.h"
 
+#include "Loopback.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -50,12 +52,6 @@ void writeFile(const QString& path, const QByteArray& text)
     f.write(text);
 }
 
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::LocalHost, 0);
-    return probe.localPort();
-}
 
 std::optional<OSCMessage> nextMessage(QUdpSocket& socket, int timeoutMs)
 {
@@ -126,7 +122,7 @@ TEST(Program, HeadlessClockObeysOSCAndReportsItsEvents)
     QTemporaryDir home;
     QUdpSocket destination;
     ASSERT_TRUE(destination.bind(QHostAddress::LocalHost, 0));
-    const quint16 listenPort = freeUdpPort();
+    const quint16 listenPort = test::freeUdpPort();
 
     QDir().mkpath(home.filePath("config/Tarnwick"));
     writeFile(home.filePath("config/Tarnwick/Tarnwick.conf"),

@@ -4,6 +4,8 @@
 
 #include "EventLoop.h"
 
+#include "Loopback.h"
+
 #include <gtest/gtest.h>
 
 #include <QProcess>
@@ -16,29 +18,17 @@
 namespace tarnwick {
 namespace {
 
-int freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::AnyIPv4, 0);
-    return probe.localPort();
-}
 
-QString tool(const char* name)
-{
-    const QString path = QStandardPaths::findExecutable(name);
-    EXPECT_FALSE(path.isEmpty()) << name << " is missing (package liblo-tools)";
-    return path;
-}
 
 TEST(OSCInterop, ListenerDecodesWhatOscsendSends)
 {
-    const int port = freeUdpPort();
+    const int port = test::freeUdpPort();
     std::vector<std::optional<OSCMessage>> received;
     auto result =
         OSCUDP::listen(port, [&](auto bytes) { received.push_back(OSCMessage::fromPacket(bytes)); });
     ASSERT_TRUE(std::holds_alternative<OSCUDP::Listener>(result));
 
-    const QString oscsend = tool("oscsend");
+    const QString oscsend = test::outsideTool("oscsend");
     ASSERT_FALSE(oscsend.isEmpty());
     ASSERT_EQ(QProcess::execute(oscsend, {"127.0.0.1", QString::number(port), "/x", "is", "20", "hello"}), 0);
     ASSERT_TRUE(test::waitUntil([&] { return !received.empty(); }));
@@ -48,9 +38,9 @@ TEST(OSCInterop, ListenerDecodesWhatOscsendSends)
 
 TEST(OSCInterop, OscdumpDecodesWhatWeSend)
 {
-    const QString oscdump = tool("oscdump");
+    const QString oscdump = test::outsideTool("oscdump");
     ASSERT_FALSE(oscdump.isEmpty());
-    const int port = freeUdpPort();
+    const int port = test::freeUdpPort();
     QProcess dump;
     dump.start(oscdump, {"-L", QString::number(port)});
     ASSERT_TRUE(dump.waitForStarted());

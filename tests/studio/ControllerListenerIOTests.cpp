@@ -4,6 +4,7 @@
 #include "ControllerTests.h"
 
 #include "EventLoop.h"
+#include "Loopback.h"
 #include "osc/OSCStreamFraming.h"
 
 #include <QProcess>
@@ -13,19 +14,7 @@
 namespace tarnwick::controllertest {
 namespace {
 
-int freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress::AnyIPv4, 0);
-    return probe.localPort();
-}
 
-QString tool(const char* name)
-{
-    const QString path = QStandardPaths::findExecutable(QString::fromUtf8(name));
-    EXPECT_FALSE(path.isEmpty()) << name << " is missing (package liblo-tools)";
-    return path;
-}
 
 class Listener : public ControllerTest {
 protected:
@@ -51,7 +40,7 @@ TEST_F(Listener, StartsAfterTheTypingSettlesAndStopsWhenSwitchedOff)
     start(32'400);
     watchStatus();
     EXPECT_EQ(c->oscListenStatus(), "Receiving off");
-    const QString port = QString::number(freeUdpPort());
+    const QString port = QString::number(test::freeUdpPort());
     c->setOscReceiveEnabled(true);
     for (qsizetype n = 1; n <= port.size(); ++n)
         c->setOscListenPort(port.left(n)); // each keystroke cancels the pending start
@@ -102,11 +91,11 @@ TEST_F(Listener, PortsThatCannotBeListenedOn)
 TEST_F(Listener, OscsendChangesTheClock)
 {
     start(32'400);
-    const QString port = QString::number(freeUdpPort());
+    const QString port = QString::number(test::freeUdpPort());
     c->setOscListenPort(port);
     c->setOscReceiveEnabled(true);
     ASSERT_TRUE(waitForStatus(QStringLiteral("Listening on UDP port ") + port));
-    const QString oscsend = tool("oscsend");
+    const QString oscsend = test::outsideTool("oscsend");
     ASSERT_FALSE(oscsend.isEmpty());
     ASSERT_EQ(QProcess::execute(oscsend, {"127.0.0.1", port, "/clock/mode/playback"}), 0);
     ASSERT_TRUE(test::waitUntil([&] { return !c->clock().isLive(); }));
@@ -119,9 +108,9 @@ TEST_F(Listener, OscsendChangesTheClock)
 
 TEST_F(Listener, OscdumpReadsTheEvents)
 {
-    const QString oscdump = tool("oscdump");
+    const QString oscdump = test::outsideTool("oscdump");
     ASSERT_FALSE(oscdump.isEmpty());
-    const int port = freeUdpPort();
+    const int port = test::freeUdpPort();
     QProcess dump;
     dump.start(oscdump, {"-L", QString::number(port)});
     ASSERT_TRUE(dump.waitForStarted());
