@@ -35,8 +35,8 @@ QString Preferences::key(Pref p)
 QStringList Preferences::keys()
 {
     QStringList all;
-    for (const PrefSpec& spec : preferenceTable)
-        all.append(toQString(spec.key));
+    for (const PrefSpec& entry : preferenceTable)
+        all.append(toQString(entry.key));
     return all;
 }
 

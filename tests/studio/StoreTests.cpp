@@ -137,9 +137,9 @@ TEST(Preferences, FreshInstallReadsTheDefaults)
     EXPECT_EQ(prefs.real(Pref::squareCornerRadius), 12.0);
     EXPECT_EQ(prefs.real(Pref::settingsSidebarWidth), 440.0);
     EXPECT_EQ(prefs.enumeration<HandShape>(Pref::handStyle), HandShape::classic);
-    for (const PrefSpec& spec : preferenceTable) {
-        if (spec.kind == PrefKind::boolean) {
-            EXPECT_EQ(prefs.boolean(spec.pref), spec.pref == Pref::showSecondsHand) << spec.key;
+    for (const PrefSpec& entry : preferenceTable) {
+        if (entry.kind == PrefKind::boolean) {
+            EXPECT_EQ(prefs.boolean(entry.pref), entry.pref == Pref::showSecondsHand) << entry.key;
         }
     }
     EXPECT_EQ(prefs.oscDestinationType(), OSCDestinationType::generic);
