@@ -23,7 +23,6 @@ using namespace tarnwick;
 
 constexpr Instant origin{5'000'000'000'000};
 
-
 SettingsDocument busyDocument(int entries)
 {
     SettingsDocument d;

@@ -5,11 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
-
 namespace {
 
 using namespace tarnwick;
-
 
 void renderFace(benchmark::State& state, int side, bool restyle)
 {

@@ -27,7 +27,6 @@ namespace {
 
 using namespace tarnwick;
 
-
 double threadCPUSeconds()
 {
     timespec now{};

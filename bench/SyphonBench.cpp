@@ -14,7 +14,6 @@ namespace {
 
 using namespace tarnwick;
 
-
 void digitalRender(benchmark::State& state)
 {
     QImage frame;

@@ -10,8 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const auto* document = std::get_if<tarnwick::SettingsDocument>(&result)) {
         const auto again = tarnwick::SettingsDocument::decode(document->encode());
         const auto* reread = std::get_if<tarnwick::SettingsDocument>(&again);
-        if (!reread || !(*reread == *document))
-            std::abort();
+        if (!reread || !(*reread == *document)) std::abort();
     }
     return 0;
 }

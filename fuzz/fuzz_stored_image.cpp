@@ -10,12 +10,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const auto stored = tarnwick::StoredImage::fromPropertyList(bytes);
-    if (!stored)
-        return 0;
+    if (!stored) return 0;
     try {
         const auto picture = tarnwick::SyphonStillImage::decode(*stored);
-        if (picture.frame.isNull())
-            __builtin_trap(); // decode promises a picture or an error
+        if (picture.frame.isNull()) __builtin_trap(); // decode promises a picture or an error
     } catch (const tarnwick::SyphonStillImage::Failure&) {
     }
     return 0;

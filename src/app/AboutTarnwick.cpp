@@ -25,8 +25,7 @@ QPointer<AboutTarnwick>& theWindow()
 
 std::optional<QString> nonEmpty(const char* text)
 {
-    if (!text || !*text)
-        return std::nullopt;
+    if (!text || !*text) return std::nullopt;
     return QString::fromUtf8(text);
 }
 
@@ -35,8 +34,7 @@ QPixmap roundedIcon(qreal ratio)
 {
     const int side = int(80 * ratio);
     QImage source = QImage(QStringLiteral(":/icons/tarnwick-256.png"));
-    if (source.isNull())
-        source = renderAppIcon(256);
+    if (source.isNull()) source = renderAppIcon(256);
     QPixmap out(side, side);
     out.fill(Qt::transparent);
     QPainter painter(&out);
@@ -66,8 +64,7 @@ AboutTarnwick::Info AboutTarnwick::buildInfo()
 
 std::optional<QString> AboutTarnwick::versionLine(const Info& info)
 {
-    if (!info.version || !info.build || info.version->isEmpty() || info.build->isEmpty())
-        return std::nullopt;
+    if (!info.version || !info.build || info.version->isEmpty() || info.build->isEmpty()) return std::nullopt;
     return QStringLiteral("Version %1 (build %2)").arg(*info.version, *info.build);
 }
 
@@ -115,20 +112,24 @@ AboutTarnwick::AboutTarnwick(const Info& info, QWidget* parent) : QWidget(parent
     auto* links = new QVBoxLayout;
     links->setSpacing(12);
     links->setAlignment(Qt::AlignHCenter);
-    const std::pair<QString, bool> addresses[] = {{info.website, false}, {info.developer, false}, {info.support, true}};
+    const std::pair<QString, bool> addresses[] = {
+        {info.website, false}, {info.developer, false}, {info.support, true}};
     for (const auto& [address, support] : addresses) {
         const QUrl url(address, QUrl::StrictMode);
         // Only web addresses become links; anything else in a build setting is shown as text.
-        const bool web = url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
+        const bool web = url.isValid() &&
+                         (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"));
         auto* link = new QLabel(this);
         link->setTextFormat(Qt::RichText);
         const QString text = linkText(address, support).toHtmlEscaped();
-        link->setText(web ? QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), text)
+        link->setText(web ? QStringLiteral("<a href=\"%1\">%2</a>")
+                                .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), text)
                           : text);
         link->setAccessibleName(linkText(address, support));
         link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
         link->setOpenExternalLinks(false);
-        connect(link, &QLabel::linkActivated, this, [](const QString& href) { QDesktopServices::openUrl(QUrl(href)); });
+        connect(link, &QLabel::linkActivated, this,
+                [](const QString& href) { QDesktopServices::openUrl(QUrl(href)); });
         link->setAlignment(Qt::AlignCenter);
         links->addWidget(link, 0, Qt::AlignHCenter);
     }
@@ -148,8 +149,7 @@ AboutTarnwick* AboutTarnwick::present(QWidget* near)
     QPointer<AboutTarnwick>& window = theWindow();
     if (!window) {
         window = new AboutTarnwick(buildInfo(), nullptr);
-        if (near)
-            window->move(near->geometry().center() - window->rect().center());
+        if (near) window->move(near->geometry().center() - window->rect().center());
     }
     window->show();
     window->raise();

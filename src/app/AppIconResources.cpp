@@ -16,8 +16,7 @@ QIcon applicationIcon()
     for (int size : appIconSizes) {
         const QString path = QStringLiteral(":/icons/tarnwick-%1.png").arg(size);
         QImage image(path);
-        if (!image.isNull())
-            icon.addPixmap(QPixmap::fromImage(image));
+        if (!image.isNull()) icon.addPixmap(QPixmap::fromImage(image));
     }
     return icon;
 }

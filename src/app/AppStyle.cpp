@@ -46,8 +46,7 @@ QFont footnote()
 QFont subheadline(bool medium)
 {
     QFont font = base();
-    if (medium)
-        font.setWeight(QFont::DemiBold);
+    if (medium) font.setWeight(QFont::DemiBold);
     return font;
 }
 
@@ -148,10 +147,9 @@ QWidget* separatorLine(QWidget* parent)
     const QColor window = palette.color(QPalette::Window);
     const QColor over = separator(parent);
     const double a = over.alphaF();
-    palette.setColor(QPalette::Window,
-                     QColor::fromRgbF(float(window.redF() * (1 - a) + over.redF() * a),
-                                      float(window.greenF() * (1 - a) + over.greenF() * a),
-                                      float(window.blueF() * (1 - a) + over.blueF() * a)));
+    palette.setColor(QPalette::Window, QColor::fromRgbF(float(window.redF() * (1 - a) + over.redF() * a),
+                                                        float(window.greenF() * (1 - a) + over.greenF() * a),
+                                                        float(window.blueF() * (1 - a) + over.blueF() * a)));
     line->setPalette(palette);
     return line;
 }

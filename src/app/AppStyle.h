@@ -9,13 +9,13 @@ class QWidget;
 
 namespace tarnwick::style {
 
-QFont footnote();           // small notes and status lines
+QFont footnote();                      // small notes and status lines
 QFont subheadline(bool medium = true); // group titles
-QFont sidebarTitle();       // the serif product name over the tabs
-QFont readout();            // the HH:MM:SS readout: monospaced, medium
-QFont monospacedCaption();  // OSC command lines
-QFont monospacedDigits();   // time entry fields and timed-message times
-QFont aboutTitle();         // the About window's title
+QFont sidebarTitle();                  // the serif product name over the tabs
+QFont readout();                       // the HH:MM:SS readout: monospaced, medium
+QFont monospacedCaption();             // OSC command lines
+QFont monospacedDigits();              // time entry fields and timed-message times
+QFont aboutTitle();                    // the About window's title
 
 QColor secondaryText(const QWidget* widget);
 QColor errorText(const QWidget* widget);

@@ -38,8 +38,7 @@ template <class E> int indexOf(E value)
 {
     const auto cases = allCases<E>();
     for (std::size_t i = 0; i < cases.size(); ++i)
-        if (cases[i] == value)
-            return int(i);
+        if (cases[i] == value) return int(i);
     return 0;
 }
 
@@ -51,22 +50,19 @@ template <class E> E caseAt(int index)
 
 void setSlider(QSlider* slider, int value)
 {
-    if (slider->value() == value)
-        return;
+    if (slider->value() == value) return;
     const QSignalBlocker quiet(slider);
     slider->setValue(value);
 }
 
 void setCombo(QComboBox* combo, int index)
 {
-    if (combo->currentIndex() != index)
-        combo->setCurrentIndex(index);
+    if (combo->currentIndex() != index) combo->setCurrentIndex(index);
 }
 
 void setCheck(QCheckBox* box, bool on)
 {
-    if (box->isChecked() != on)
-        box->setChecked(on);
+    if (box->isChecked() != on) box->setChecked(on);
 }
 
 // Sliders show whole numbers; a stored 62.7 shows as 62, as the caption does.
@@ -82,7 +78,8 @@ double panelPlaceholderWhite(bool dark)
     return dark ? 0.12 : 0.95;
 }
 
-AppearanceTab::AppearanceTab(RorirEdizov& controller, QWidget* parent) : QWidget(parent), controller_(controller)
+AppearanceTab::AppearanceTab(RorirEdizov& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller)
 {
     labelWidth_ = fontMetrics().horizontalAdvance(QStringLiteral("Seconds hand motion")) + 14;
     auto* layout = new QVBoxLayout(this);
@@ -135,7 +132,8 @@ AppearanceTab::AppearanceTab(RorirEdizov& controller, QWidget* parent) : QWidget
         written();
     });
     layout->addWidget(rounded_);
-    radius_ = new PercentSlider(QStringLiteral("Corner radius"), QStringLiteral("percent of face width"), this);
+    radius_ =
+        new PercentSlider(QStringLiteral("Corner radius"), QStringLiteral("percent of face width"), this);
     radius_->setRange(1, 45);
     connect(radius_, &QSlider::valueChanged, this, [this](int value) {
         controller_.preferences().setReal(Pref::squareCornerRadius, value);
@@ -148,12 +146,16 @@ AppearanceTab::AppearanceTab(RorirEdizov& controller, QWidget* parent) : QWidget
 
     // 8-9: face and panel colours.
     faceWell_ = new ColorWell(QStringLiteral("Face colour"), this);
-    connect(faceWell_, &ColorWell::colorPicked, this,
-            [this](const QColor& c) { controller_.setColorPreference(Pref::faceColor, c); refresh(); });
+    connect(faceWell_, &ColorWell::colorPicked, this, [this](const QColor& c) {
+        controller_.setColorPreference(Pref::faceColor, c);
+        refresh();
+    });
     layout->addWidget(labelledRow(QStringLiteral("Face colour"), faceWell_));
     panelWell_ = new ColorWell(QStringLiteral("Clock panel colour"), this);
-    connect(panelWell_, &ColorWell::colorPicked, this,
-            [this](const QColor& c) { controller_.setColorPreference(Pref::panelColor, c); refresh(); });
+    connect(panelWell_, &ColorWell::colorPicked, this, [this](const QColor& c) {
+        controller_.setColorPreference(Pref::panelColor, c);
+        refresh();
+    });
     layout->addWidget(labelledRow(QStringLiteral("Clock panel colour"), panelWell_));
 
     // 10-12: hands, ticks and the tick colour.
@@ -170,8 +172,10 @@ AppearanceTab::AppearanceTab(RorirEdizov& controller, QWidget* parent) : QWidget
     });
     layout->addWidget(labelledRow(QStringLiteral("Ticks"), ticks_));
     tickWell_ = new ColorWell(QStringLiteral("Tick colour"), this);
-    connect(tickWell_, &ColorWell::colorPicked, this,
-            [this](const QColor& c) { controller_.setColorPreference(Pref::tickColor, c); refresh(); });
+    connect(tickWell_, &ColorWell::colorPicked, this, [this](const QColor& c) {
+        controller_.setColorPreference(Pref::tickColor, c);
+        refresh();
+    });
     layout->addWidget(labelledRow(QStringLiteral("Tick colour"), tickWell_));
 
     // 13-16: the seconds hand.
@@ -215,8 +219,10 @@ AppearanceTab::AppearanceTab(RorirEdizov& controller, QWidget* parent) : QWidget
 
     // 17-18: hand colour and numerals.
     handWell_ = new ColorWell(QStringLiteral("Hand colour"), this);
-    connect(handWell_, &ColorWell::colorPicked, this,
-            [this](const QColor& c) { controller_.setColorPreference(Pref::handColor, c); refresh(); });
+    connect(handWell_, &ColorWell::colorPicked, this, [this](const QColor& c) {
+        controller_.setColorPreference(Pref::handColor, c);
+        refresh();
+    });
     layout->addWidget(labelledRow(QStringLiteral("Hand colour"), handWell_));
     numerals_ = picker(QStringLiteral("Numbers"), rawTexts<NumeralStyle>());
     connect(numerals_, &QComboBox::activated, this, [this](int index) {
@@ -227,8 +233,7 @@ AppearanceTab::AppearanceTab(RorirEdizov& controller, QWidget* parent) : QWidget
     layout->addStretch(1);
 
     connect(&controller_, &RorirEdizov::changed, this, [this] {
-        if (isVisible())
-            refresh();
+        if (isVisible()) refresh();
     });
     refresh();
 }
@@ -245,8 +250,7 @@ QWidget* AppearanceTab::labelledRow(const QString& label, QWidget* control, bool
     control->setParent(box);
     line->addWidget(text);
     line->addWidget(control, stretchControl ? 1 : 0);
-    if (!stretchControl)
-        line->addStretch(1);
+    if (!stretchControl) line->addStretch(1);
     return box;
 }
 
@@ -280,8 +284,7 @@ void AppearanceTab::commitThreshold()
         controller_.notifyPreferencesChanged();
     }
     const QString shown = QString::number(controller_.preferences().integer(Pref::secondsHandThreshold));
-    if (threshold_->text() != shown)
-        threshold_->setText(shown);
+    if (threshold_->text() != shown) threshold_->setText(shown);
     refresh();
 }
 
@@ -294,8 +297,7 @@ void AppearanceTab::showEvent(QShowEvent* event)
 void AppearanceTab::changeEvent(QEvent* event)
 {
     // The panel well's placeholder follows a switch between light and dark.
-    if (event->type() == QEvent::PaletteChange)
-        refresh();
+    if (event->type() == QEvent::PaletteChange) refresh();
     QWidget::changeEvent(event);
 }
 

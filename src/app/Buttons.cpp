@@ -40,8 +40,7 @@ QIcon symbolIcon(Symbol symbol, const QColor& colour)
                             : symbol == Symbol::pause ? "media-playback-pause"
                                                       : "list-remove";
     QIcon themed = QIcon::fromTheme(QString::fromLatin1(themeName));
-    if (!themed.isNull())
-        return themed;
+    if (!themed.isNull()) return themed;
 
     QIcon icon;
     for (int size : {16, 24, 32, 48}) {

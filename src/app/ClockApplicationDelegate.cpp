@@ -47,8 +47,7 @@ void ClockApplicationDelegate::applicationDidFinishLaunching()
     updates_->updateSchedule();
 #endif
     const QIcon icon = applicationIcon();
-    if (!icon.isNull() && !icon.availableSizes().isEmpty())
-        QGuiApplication::setWindowIcon(icon);
+    if (!icon.isNull() && !icon.availableSizes().isEmpty()) QGuiApplication::setWindowIcon(icon);
 }
 
 } // namespace tarnwick

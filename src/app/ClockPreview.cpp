@@ -77,8 +77,7 @@ double moved(const FaceHand& a, const FaceHand& b)
         for (std::size_t i = 0; i < a.polygon->size(); ++i)
             most = std::max(most, distance((*a.polygon)[i], (*b.polygon)[i]));
     if (a.line) {
-        if (a.line->width != b.line->width)
-            return std::numeric_limits<double>::infinity();
+        if (a.line->width != b.line->width) return std::numeric_limits<double>::infinity();
         most = std::max({most, distance(a.line->from, b.line->from), distance(a.line->to, b.line->to)});
     }
     return most;
@@ -86,12 +85,9 @@ double moved(const FaceHand& a, const FaceHand& b)
 
 double moved(const std::optional<FaceLine>& a, const std::optional<FaceLine>& b)
 {
-    if (a.has_value() != b.has_value())
-        return std::numeric_limits<double>::infinity();
-    if (!a)
-        return 0;
-    if (a->width != b->width || !(a->color == b->color))
-        return std::numeric_limits<double>::infinity();
+    if (a.has_value() != b.has_value()) return std::numeric_limits<double>::infinity();
+    if (!a) return 0;
+    if (a->width != b->width || !(a->color == b->color)) return std::numeric_limits<double>::infinity();
     return std::max(distance(a->from, b->from), distance(a->to, b->to));
 }
 
@@ -105,8 +101,7 @@ constexpr double visibleMovement = 0.5;
 bool ClockPreview::handsMovedVisibly(const ClockFace& next)
 {
     layoutFace(next, diameter_, diameter_, candidate_);
-    if (!paintedValid_)
-        return true;
+    if (!paintedValid_) return true;
     const double most = std::max({moved(painted_.hourHand, candidate_.hourHand),
                                   moved(painted_.minuteHand, candidate_.minuteHand),
                                   moved(painted_.secondsHand, candidate_.secondsHand)});
@@ -115,13 +110,11 @@ bool ClockPreview::handsMovedVisibly(const ClockFace& next)
 
 void ClockPreview::setFace(const ClockFace& face)
 {
-    if (hasFace_ && face == face_)
-        return;
+    if (hasFace_ && face == face_) return;
     // Only the time moved: repaint when the hands visibly did.
     ClockFace sameTime = face;
     sameTime.seconds = face_.seconds;
-    if (hasFace_ && sameTime == face_ && !handsMovedVisibly(face))
-        return;
+    if (hasFace_ && sameTime == face_ && !handsMovedVisibly(face)) return;
     const bool shapeChanged = !hasFace_ || face.shape != face_.shape || face.faceSize != face_.faceSize ||
                               face.squareCornerRadius != face_.squareCornerRadius;
     face_ = face;
@@ -134,8 +127,7 @@ void ClockPreview::setFace(const ClockFace& face)
 
 void ClockPreview::setFaceDiameter(double diameter)
 {
-    if (diameter == diameter_)
-        return;
+    if (diameter == diameter_) return;
     diameter_ = diameter;
     paintedValid_ = false;
     update();
@@ -143,8 +135,7 @@ void ClockPreview::setFaceDiameter(double diameter)
 
 void ClockPreview::setPanelColor(const QColor& color)
 {
-    if (color == panel_)
-        return;
+    if (color == panel_) return;
     panel_ = color;
     update();
 }
@@ -166,15 +157,13 @@ QColor ClockPreview::backgroundColor() const
                                 float(under.blueF() * (1 - a) + over.blueF() * a));
     };
     QColor base = mix(window, tint, 0.07);
-    if (panel_.alpha() > 0)
-        base = mix(base, panel_, panel_.alphaF());
+    if (panel_.alpha() > 0) base = mix(base, panel_, panel_.alphaF());
     return base;
 }
 
 const QImage& ClockPreview::shadowFor(const ShadowKey& key)
 {
-    if (key == shadowKey_ && !shadow_.isNull())
-        return shadow_;
+    if (key == shadowKey_ && !shadow_.isNull()) return shadow_;
     shadowKey_ = key;
     const double ratio = key.pixelRatio;
     const int side = int(std::ceil((key.diameter + 2 * shadowPad) * ratio));
@@ -204,8 +193,8 @@ const QImage& ClockPreview::shadowFor(const ShadowKey& key)
     for (int y = 0; y < side; ++y) {
         auto* row = reinterpret_cast<QRgb*>(shadow_.scanLine(y));
         for (int x = 0; x < side; ++x) {
-            const int alpha = int(std::lround(plane[std::size_t(y) * std::size_t(side) + std::size_t(x)] *
-                                              shadowOpacity));
+            const int alpha =
+                int(std::lround(plane[std::size_t(y) * std::size_t(side) + std::size_t(x)] * shadowOpacity));
             row[x] = qRgba(0, 0, 0, alpha);
         }
     }
@@ -217,8 +206,7 @@ void ClockPreview::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.fillRect(event->rect(), backgroundColor());
-    if (!hasFace_)
-        return;
+    if (!hasFace_) return;
     const QRectF frame = faceFrame();
     const ShadowKey key{int(std::lround(diameter_)), face_.shape, face_.faceSize, face_.squareCornerRadius,
                         devicePixelRatioF()};
@@ -232,8 +220,7 @@ void ClockPreview::paintEvent(QPaintEvent* event)
     painter.restore();
     layoutFace(face_, diameter_, diameter_, painted_);
     paintedValid_ = true;
-    if (paintedFrames_++ == 0)
-        emit firstFramePainted();
+    if (paintedFrames_++ == 0) emit firstFramePainted();
 }
 
 } // namespace tarnwick

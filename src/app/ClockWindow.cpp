@@ -33,9 +33,8 @@ ClockContent::ClockContent(RorirEdizov& controller, MacUpdateChecker* updates, Q
     setMinimumSize(ClockWindow::minimumContentWidth, ClockWindow::minimumContentHeight);
     connect(divider_, &SidebarDivider::dragChanged, this, &ClockContent::dragChanged);
     connect(divider_, &SidebarDivider::dragEnded, this, &ClockContent::dragEnded);
-    connect(divider_, &SidebarDivider::stepRequested, this, [this](int direction) {
-        setPreferred(sidebar::stepped(layout_.sidebar, direction, width()));
-    });
+    connect(divider_, &SidebarDivider::stepRequested, this,
+            [this](int direction) { setPreferred(sidebar::stepped(layout_.sidebar, direction, width())); });
     connect(divider_, &SidebarDivider::widthRequested, this,
             [this](double requested) { setPreferred(sidebar::clamp(requested, width())); });
     // The tabs react to what the controller says changed; the face and readout follow the tick.
@@ -122,8 +121,7 @@ ClockWindow::ClockWindow(PreferencesStore& store, const TimeSource& time, MacUpd
 ClockWindow::~ClockWindow()
 {
     displayTimer_.stop();
-    if (appeared_ && controller_->isViewActive())
-        controller_->viewDisappeared();
+    if (appeared_ && controller_->isViewActive()) controller_->viewDisappeared();
     // The content refers to the controller: let it go first.
     delete takeCentralWidget();
 }
@@ -151,14 +149,12 @@ void ClockWindow::buildMenus()
 void ClockWindow::checkForUpdates()
 {
     // The result is shown in this window, so it comes forward first.
-    if (isMinimized())
-        showNormal();
+    if (isMinimized()) showNormal();
     show();
     raise();
     activateWindow();
 #if TARNWICK_HAVE_UPDATES
-    if (updates_)
-        updates_->startCheck(true);
+    if (updates_) updates_->startCheck(true);
 #endif
 }
 
@@ -179,10 +175,8 @@ void ClockWindow::showEvent(QShowEvent* event)
 void ClockWindow::closeEvent(QCloseEvent* event)
 {
     displayTimer_.stop();
-    if (appeared_ && controller_->isViewActive())
-        controller_->viewDisappeared();
-    if (AboutTarnwick* about = AboutTarnwick::instance())
-        about->close();
+    if (appeared_ && controller_->isViewActive()) controller_->viewDisappeared();
+    if (AboutTarnwick* about = AboutTarnwick::instance()) about->close();
     event->accept();
     emit closed();
 }

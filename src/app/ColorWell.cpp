@@ -20,8 +20,7 @@ void ColorWell::setColor(const QColor& color)
 {
     QColor opaque = color.toRgb();
     opaque.setAlpha(255);
-    if (opaque == color_)
-        return;
+    if (opaque == color_) return;
     color_ = opaque;
     setAccessibleDescription(color_.name(QColor::HexRgb).toUpper());
     update();
@@ -63,8 +62,7 @@ void ColorWell::openChooser()
     dialog->setWindowTitle(accessibleName());
     dialog->setOption(QColorDialog::ShowAlphaChannel, false);
     connect(dialog, &QColorDialog::colorSelected, this, [this](const QColor& picked) {
-        if (picked.isValid())
-            emit colorPicked(picked);
+        if (picked.isValid()) emit colorPicked(picked);
     });
     chooser_ = dialog;
     dialog->open();

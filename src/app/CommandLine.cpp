@@ -14,7 +14,8 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         const QString& argument = arguments[i];
         if (!optionsEnded && argument == QLatin1String("--")) {
             optionsEnded = true;
-        } else if (!optionsEnded && (argument == QLatin1String("-h") || argument == QLatin1String("--help"))) {
+        } else if (!optionsEnded &&
+                   (argument == QLatin1String("-h") || argument == QLatin1String("--help"))) {
             wantsHelp = true;
         } else if (!optionsEnded &&
                    (argument == QLatin1String("-v") || argument == QLatin1String("--version"))) {

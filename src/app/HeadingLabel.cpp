@@ -11,8 +11,7 @@ public:
     explicit HeadingAccessible(QLabel* label) : QAccessibleWidget(label, QAccessible::Heading) {}
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name)
-            return static_cast<QLabel*>(widget())->text();
+        if (t == QAccessible::Name) return static_cast<QLabel*>(widget())->text();
         return QAccessibleWidget::text(t);
     }
 };

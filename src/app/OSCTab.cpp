@@ -29,8 +29,7 @@ QVBoxLayout* column(QWidget* widget, int spacing)
 
 void setCheck(QCheckBox* box, bool on)
 {
-    if (box->isChecked() != on)
-        box->setChecked(on);
+    if (box->isChecked() != on) box->setChecked(on);
 }
 
 int labelWidth(const QWidget* widget)
@@ -81,8 +80,7 @@ OSCTab::OSCTab(RorirEdizov& controller, QWidget* parent) : QWidget(parent), cont
     layout->addStretch(1);
 
     connect(&controller_, &RorirEdizov::changed, this, [this] {
-        if (isVisible())
-            refresh();
+        if (isVisible()) refresh();
     });
     refresh();
 }
@@ -116,9 +114,8 @@ QWidget* OSCTab::buildReceive()
     layout->addWidget(receiveEnabled_);
     layout->addWidget(field(listenPort_, QStringLiteral("Listen port"), box));
     listenPort_->setMaxLength(16);
-    connect(listenPort_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        controller_.setOscListenPort(text);
-    });
+    connect(listenPort_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { controller_.setOscListenPort(text); });
     listenStatus_ = style::footnoteLabel(box);
     layout->addWidget(listenStatus_);
     lastReceived_ = style::footnoteLabel(box);
@@ -176,12 +173,15 @@ QWidget* OSCTab::buildSend()
     layout->addWidget(destinationType_);
 
     layout->addWidget(field(host_, QStringLiteral("Destination host"), box));
-    connect(host_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_.setOscDestinationHost(t); });
+    connect(host_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { controller_.setOscDestinationHost(t); });
     layout->addWidget(field(port_, QStringLiteral("Destination port"), box));
     port_->setMaxLength(16);
-    connect(port_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_.setOscDestinationPort(t); });
+    connect(port_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { controller_.setOscDestinationPort(t); });
     workspaceRow_ = field(workspace_, QStringLiteral("QLab workspace ID"), box);
-    connect(workspace_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_.setQlabWorkspace(t); });
+    connect(workspace_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { controller_.setQlabWorkspace(t); });
     layout->addWidget(workspaceRow_);
     passcodeRow_ = field(passcode_, QStringLiteral("QLab passcode (optional)"), box);
     // A secret: never echoed, never copied out, kept only in memory by the controller.
@@ -189,7 +189,8 @@ QWidget* OSCTab::buildSend()
     passcode_->setAccessibleName(QStringLiteral("QLab passcode"));
     passcode_->setPlaceholderText(QStringLiteral("Optional"));
     passcode_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    connect(passcode_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_.setQlabPasscode(t); });
+    connect(passcode_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { controller_.setQlabPasscode(t); });
     layout->addWidget(passcodeRow_);
 
     message_ = new QLineEdit(box);
@@ -197,11 +198,11 @@ QWidget* OSCTab::buildSend()
     message_->setAccessibleName(QStringLiteral("Custom OSC message"));
     message_->setFont(style::monospacedDigits());
     message_->setMaxLength(8192);
-    connect(message_, &QLineEdit::textEdited, this, [this](const QString& t) { controller_.setOscMessageText(t); });
+    connect(message_, &QLineEdit::textEdited, this,
+            [this](const QString& t) { controller_.setOscMessageText(t); });
     auto send = [this] {
         controller_.setOscMessageText(message_->text());
-        if (controller_.oscSendEnabled())
-            controller_.sendCustomMessage();
+        if (controller_.oscSendEnabled()) controller_.sendCustomMessage();
         refresh();
     };
     connect(message_, &QLineEdit::returnPressed, this, send);
@@ -280,8 +281,7 @@ void OSCTab::rebuildTimedRows()
     wanted.reserve(messages.size());
     for (const TimedOSCMessage& message : messages)
         wanted.push_back(message.id.text() + '\t' + std::to_string(message.seconds) + '\t' + message.command);
-    if (wanted == shownRows_)
-        return;
+    if (wanted == shownRows_) return;
     shownRows_ = wanted;
 
     while (QLayoutItem* item = rows_->takeAt(0)) {
@@ -347,8 +347,7 @@ void OSCTab::refresh()
     setTextIfChanged(listenPort_, controller_.oscListenPort());
     setLabelText(listenStatus_, controller_.oscListenStatus());
     const auto& last = controller_.oscLastReceived();
-    if (last)
-        setLabelText(lastReceived_, *last);
+    if (last) setLabelText(lastReceived_, *last);
     setShown(lastReceived_, last.has_value());
 
     // Send.
@@ -363,11 +362,9 @@ void OSCTab::refresh()
     setTextIfChanged(workspace_, controller_.qlabWorkspace());
     setTextIfChanged(passcode_, controller_.qlabPasscode());
     setTextIfChanged(message_, controller_.oscMessageText());
-    if (sendMessage_->isEnabled() != sending)
-        sendMessage_->setEnabled(sending);
+    if (sendMessage_->isEnabled() != sending) sendMessage_->setEnabled(sending);
     const auto& status = controller_.oscSendStatus();
-    if (status)
-        setLabelText(sendStatus_, *status);
+    if (status) setLabelText(sendStatus_, *status);
     setShown(sendStatus_, sending && status.has_value());
 
     // Timed messages: only the "Send OSC" toggle while sending is off.
@@ -377,11 +374,9 @@ void OSCTab::refresh()
     scheduleTime_->setFields(controller_.scheduleTime());
     setTextIfChanged(scheduleCommand_, controller_.scheduleCommand());
     const QString placeholder = qlab ? QStringLiteral("/cue/12/start") : QStringLiteral("/device/trigger 1");
-    if (scheduleCommand_->placeholderText() != placeholder)
-        scheduleCommand_->setPlaceholderText(placeholder);
+    if (scheduleCommand_->placeholderText() != placeholder) scheduleCommand_->setPlaceholderText(placeholder);
     const auto& error = controller_.scheduleError();
-    if (error)
-        setLabelText(scheduleError_, *error);
+    if (error) setLabelText(scheduleError_, *error);
     setShown(scheduleError_, error.has_value());
     rebuildTimedRows();
 }

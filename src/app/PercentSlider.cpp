@@ -8,19 +8,19 @@ namespace {
 
 class PercentSliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
-    explicit PercentSliderAccessible(PercentSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
+    explicit PercentSliderAccessible(PercentSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider)
+    {
+    }
     PercentSlider* slider() const { return static_cast<PercentSlider*>(widget()); }
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Value)
-            return slider()->spokenValue();
+        if (t == QAccessible::Value) return slider()->spokenValue();
         return QAccessibleWidget::text(t);
     }
     QVariant currentValue() const override { return slider()->value(); }
@@ -28,8 +28,7 @@ public:
     {
         bool ok = false;
         const int v = value.toInt(&ok);
-        if (ok)
-            slider()->setValue(v); // emits valueChanged, which stores the setting
+        if (ok) slider()->setValue(v); // emits valueChanged, which stores the setting
     }
     QVariant maximumValue() const override { return slider()->maximum(); }
     QVariant minimumValue() const override { return slider()->minimum(); }

@@ -74,8 +74,7 @@ int QuillfieldApp::run(int argc, char** argv)
     }
 
     QuillfieldApp app(line, std::make_unique<SettingsFileStore>(SettingsFileStore::defaultPath()));
-    if (!app.start())
-        return 1;
+    if (!app.start()) return 1;
     const int status = QApplication::exec();
     return status;
 }
@@ -90,8 +89,7 @@ QuillfieldApp::~QuillfieldApp()
     // The window (or the headless controller) stops its tasks before the checker goes away.
     window_.reset();
     if (headless_) {
-        if (headless_->isViewActive())
-            headless_->viewDisappeared();
+        if (headless_->isViewActive()) headless_->viewDisappeared();
         headless_.reset();
     }
     delegate_.reset();
@@ -119,13 +117,13 @@ bool QuillfieldApp::start()
         headless_ = std::make_unique<RorirEdizov>(*store_, time, delegate_->updates());
         headless_->viewAppeared();
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-            if (headless_ && headless_->isViewActive())
-                headless_->viewDisappeared();
+            if (headless_ && headless_->isViewActive()) headless_->viewDisappeared();
         });
     } else {
         window_ = std::make_unique<ClockWindow>(*store_, time, delegate_->updates());
         // Closing the main window ends the program.
-        QObject::connect(window_.get(), &ClockWindow::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        QObject::connect(window_.get(), &ClockWindow::closed, qApp, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
         // TARNWICK_TRACE_STARTUP=1 reports when the first face reached the screen, for measuring
         // start-up; nothing is printed otherwise.
         if (qEnvironmentVariableIsSet("TARNWICK_TRACE_STARTUP"))
@@ -142,16 +140,14 @@ bool QuillfieldApp::start()
     // 5. A settings file named on the command line.
     // Without a window a file that cannot be used ends the program with an error: a show
     // machine driven over the network must not run on with the wrong configuration.
-    if (!line_.settingsFile.isEmpty() && !openSettingsFile(line_.settingsFile) && headless_)
-        return false;
+    if (!line_.settingsFile.isEmpty() && !openSettingsFile(line_.settingsFile) && headless_) return false;
     return true;
 }
 
 bool QuillfieldApp::openSettingsFile(const QString& path)
 {
     RorirEdizov* target = controller();
-    if (!target)
-        return false;
+    if (!target) return false;
     // The controller reads, checks and applies the file; a failure changes nothing and sets its
     // file error, which the window shows in its "Settings File" alert. Without a window the error
     // goes to standard error instead.

@@ -22,15 +22,17 @@ SegmentedControl::SegmentedControl(const QString& accessibleName, const QStringL
         button->setAccessibleName(labels[i]);
         button->setFocusPolicy(Qt::StrongFocus);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        const char* position = labels.size() == 1 ? "only" : i == 0 ? "first" : i == labels.size() - 1 ? "last" : "middle";
+        const char* position = labels.size() == 1       ? "only"
+                               : i == 0                 ? "first"
+                               : i == labels.size() - 1 ? "last"
+                                                        : "middle";
         button->setProperty("segment", QString::fromLatin1(position));
         button->installEventFilter(this);
         group_->addButton(button, int(i));
         row->addWidget(button);
         segments_.push_back(button);
     }
-    if (!segments_.isEmpty())
-        segments_.front()->setChecked(true);
+    if (!segments_.isEmpty()) segments_.front()->setChecked(true);
     connect(group_, &QButtonGroup::idClicked, this, &SegmentedControl::activated);
     applyStyle();
 }
@@ -42,8 +44,7 @@ int SegmentedControl::current() const
 
 void SegmentedControl::setCurrent(int index)
 {
-    if (index < 0 || index >= segments_.size() || group_->checkedId() == index)
-        return;
+    if (index < 0 || index >= segments_.size() || group_->checkedId() == index) return;
     segments_[index]->setChecked(true);
 }
 
@@ -59,8 +60,7 @@ int SegmentedControl::count() const
 
 void SegmentedControl::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange)
-        applyStyle();
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange) applyStyle();
     QWidget::changeEvent(event);
 }
 
@@ -100,18 +100,20 @@ void SegmentedControl::applyStyle()
     auto rgba = [](const QColor& c) {
         return QStringLiteral("rgba(%1,%2,%3,%4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alphaF());
     };
-    setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1px solid %1; border-left-width: 0; background: %2; color: palette(window-text);"
-        "  padding: 4px 10px; min-height: 18px; }"
-        "QPushButton[segment=\"first\"] { border-left-width: 1px; border-top-left-radius: 6px;"
-        "  border-bottom-left-radius: 6px; }"
-        "QPushButton[segment=\"only\"] { border-left-width: 1px; border-radius: 6px; }"
-        "QPushButton[segment=\"last\"] { border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"
-        "QPushButton:hover:!checked { background: %3; }"
-        "QPushButton:checked { background: %4; color: %5; border-color: %4; }"
-        "QPushButton:focus:!checked { border-color: %4; }"
-        "QPushButton:disabled { color: palette(mid); }")
-                      .arg(rgba(border), rgba(track), rgba(hover), rgba(selected), rgba(selectedText)));
+    setStyleSheet(
+        QStringLiteral(
+            "QPushButton { border: 1px solid %1; border-left-width: 0; background: %2; color: "
+            "palette(window-text);"
+            "  padding: 4px 10px; min-height: 18px; }"
+            "QPushButton[segment=\"first\"] { border-left-width: 1px; border-top-left-radius: 6px;"
+            "  border-bottom-left-radius: 6px; }"
+            "QPushButton[segment=\"only\"] { border-left-width: 1px; border-radius: 6px; }"
+            "QPushButton[segment=\"last\"] { border-top-right-radius: 6px; border-bottom-right-radius: 6px; }"
+            "QPushButton:hover:!checked { background: %3; }"
+            "QPushButton:checked { background: %4; color: %5; border-color: %4; }"
+            "QPushButton:focus:!checked { border-color: %4; }"
+            "QPushButton:disabled { color: palette(mid); }")
+            .arg(rgba(border), rgba(track), rgba(hover), rgba(selected), rgba(selectedText)));
 }
 
 } // namespace tarnwick

@@ -102,8 +102,7 @@ void SettingsSidebar::showSelectedTab()
 {
     const int index = int(controller_.selectedTab());
     tabs_->setCurrent(index);
-    if (index == shownPage_)
-        return;
+    if (index == shownPage_) return;
     if (scroll_->widget()) {
         QWidget* previous = scroll_->takeWidget();
         previous->hide();
@@ -117,15 +116,12 @@ void SettingsSidebar::showSelectedTab()
 
 void SettingsSidebar::refresh(const ClockTime::Reading& reading)
 {
-    if (int(controller_.selectedTab()) != shownPage_)
-        showSelectedTab();
+    if (int(controller_.selectedTab()) != shownPage_) showSelectedTab();
     readout_->refresh(reading);
     banner_->refresh(controller_.clock().isLive(), reading);
     const bool bannerShown = banner_->isVisibleTo(bannerBlock_);
-    if (bannerBlock_->isVisibleTo(this) != bannerShown)
-        bannerBlock_->setVisible(bannerShown);
-    if (shownPage_ == int(RorirEdizov::SettingsTab::time))
-        time_->refresh(reading);
+    if (bannerBlock_->isVisibleTo(this) != bannerShown) bannerBlock_->setVisible(bannerShown);
+    if (shownPage_ == int(RorirEdizov::SettingsTab::time)) time_->refresh(reading);
 }
 
 } // namespace tarnwick

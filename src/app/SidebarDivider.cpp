@@ -24,15 +24,13 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        if (type == QAccessible::ValueInterface)
-            return static_cast<QAccessibleValueInterface*>(this);
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name)
-            return QStringLiteral("Settings sidebar width");
+        if (t == QAccessible::Name) return QStringLiteral("Settings sidebar width");
         if (t == QAccessible::Value)
             return QStringLiteral("%1 points").arg(qint64(std::lround(divider()->currentWidth())));
         return QAccessibleWidget::text(t);
@@ -43,17 +41,13 @@ public:
     {
         bool ok = false;
         const double width = value.toDouble(&ok);
-        if (ok && std::isfinite(width))
-            emit divider()->widthRequested(width);
+        if (ok && std::isfinite(width)) emit divider()->widthRequested(width);
     }
     QVariant maximumValue() const override { return divider()->maximumWidth(); }
     QVariant minimumValue() const override { return divider()->minimumWidth(); }
     QVariant minimumStepSize() const override { return sidebar::accessibilityStep; }
 
-    QStringList actionNames() const override
-    {
-        return {increaseAction(), decreaseAction()};
-    }
+    QStringList actionNames() const override { return {increaseAction(), decreaseAction()}; }
     void doAction(const QString& name) override
     {
         if (name == increaseAction())
@@ -94,8 +88,7 @@ void SidebarDivider::installAccessibility()
 
 void SidebarDivider::setWidths(double current, double minimum, double maximum)
 {
-    if (current == current_ && minimum == minimum_ && maximum == maximum_)
-        return;
+    if (current == current_ && minimum == minimum_ && maximum == maximum_) return;
     const bool valueChanged = current != current_;
     current_ = current;
     minimum_ = minimum;

@@ -38,8 +38,7 @@ double dragged(double origin, double translation, double windowWidth)
 
 double stepped(double current, int direction, double windowWidth)
 {
-    if (direction == 0)
-        return clamp(current, windowWidth);
+    if (direction == 0) return clamp(current, windowWidth);
     return clamp(current + (direction > 0 ? accessibilityStep : -accessibilityStep), windowWidth);
 }
 

@@ -9,9 +9,9 @@ namespace tarnwick::sidebar {
 inline constexpr double minimumWidth = 336;   // the sidebar never gets narrower
 inline constexpr double previewReserve = 250; // left to the preview while the window allows it
 inline constexpr double dividerWidth = 10;
-inline constexpr double faceMargin = 48;      // around the face, total per axis
+inline constexpr double faceMargin = 48; // around the face, total per axis
 inline constexpr double smallestFace = 1;
-inline constexpr double contentInset = 40;    // sidebar content, total of both sides
+inline constexpr double contentInset = 40; // sidebar content, total of both sides
 inline constexpr double accessibilityStep = 24;
 inline constexpr double defaultPreferredWidth = 440;
 

@@ -10,8 +10,7 @@ namespace tarnwick {
 
 void setTextIfChanged(QLineEdit* edit, const QString& text)
 {
-    if (edit->text() != text)
-        edit->setText(text);
+    if (edit->text() != text) edit->setText(text);
 }
 
 TimeInputs::TimeInputs(const QString& label, QWidget* parent) : QWidget(parent)

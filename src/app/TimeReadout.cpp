@@ -37,8 +37,7 @@ void TimeReadout::refresh(const ClockTime::Reading& reading)
         time_->setAccessibleName(QStringLiteral("Clock time ") + text);
     }
     const bool halted = reading.isStopped || reading.isPaused;
-    if (halted)
-        setLabelText(status_, RorirEdizov::readoutStatus(reading));
+    if (halted) setLabelText(status_, RorirEdizov::readoutStatus(reading));
     setShown(status_, halted);
 }
 

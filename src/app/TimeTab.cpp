@@ -46,14 +46,12 @@ QHBoxLayout* row(int spacing)
 
 void setShown(QWidget* widget, bool shown)
 {
-    if (widget->isVisibleTo(widget->parentWidget()) != shown)
-        widget->setVisible(shown);
+    if (widget->isVisibleTo(widget->parentWidget()) != shown) widget->setVisible(shown);
 }
 
 void setLabelText(QLabel* label, const QString& text)
 {
-    if (label->text() != text)
-        label->setText(text);
+    if (label->text() != text) label->setText(text);
 }
 
 TimeTab::TimeTab(RorirEdizov& controller, QWidget* parent) : QWidget(parent), controller_(controller)
@@ -73,7 +71,8 @@ QWidget* TimeTab::buildModeRow()
     auto* box = new QWidget(this);
     auto* line = row(8);
     box->setLayout(line);
-    mode_ = new SegmentedControl(QStringLiteral("Mode"), {QStringLiteral("Live"), QStringLiteral("Playback")}, box);
+    mode_ = new SegmentedControl(QStringLiteral("Mode"), {QStringLiteral("Live"), QStringLiteral("Playback")},
+                                 box);
     connect(mode_, &SegmentedControl::activated, this, [this](int index) {
         controller_.setMode(index == 0);
         refreshNow();
@@ -112,7 +111,8 @@ QWidget* TimeTab::buildStartGroup()
     timeError_->hide();
     layout->addWidget(timeError_);
 
-    connect(start_, &TimeInputs::edited, this, [this](const TimeFields& fields) { controller_.setStartTime(fields); });
+    connect(start_, &TimeInputs::edited, this,
+            [this](const TimeFields& fields) { controller_.setStartTime(fields); });
     auto apply = [this] {
         controller_.setStartTime(start_->fields());
         controller_.applyTime();
@@ -151,7 +151,8 @@ QWidget* TimeTab::buildStopGroup()
         controller_.setStopEnabled(on);
         refreshNow();
     });
-    connect(stop_, &TimeInputs::edited, this, [this](const TimeFields& fields) { controller_.setStopTime(fields); });
+    connect(stop_, &TimeInputs::edited, this,
+            [this](const TimeFields& fields) { controller_.setStopTime(fields); });
     auto apply = [this] {
         controller_.setStopTime(stop_->fields());
         controller_.applyStopTime();
@@ -191,7 +192,8 @@ QWidget* TimeTab::buildSpeedGroup()
     speedError_->hide();
     layout->addWidget(speedError_);
 
-    connect(speed_, &QLineEdit::textEdited, this, [this](const QString& text) { controller_.setSpeedText(text); });
+    connect(speed_, &QLineEdit::textEdited, this,
+            [this](const QString& text) { controller_.setSpeedText(text); });
     auto applySpeed = [this] {
         controller_.setSpeedText(speed_->text());
         controller_.applySpeed();
@@ -235,13 +237,13 @@ void TimeTab::refresh(const ClockTime::Reading& reading)
 
     const bool halted = reading.isStopped || reading.isPaused;
     setShown(playPause_, !live);
-    if (playPause_->isEnabled() == live)
-        playPause_->setEnabled(!live);
+    if (playPause_->isEnabled() == live) playPause_->setEnabled(!live);
     const int shows = halted ? 0 : 1;
     if (shows != playPauseShows_) {
         playPauseShows_ = shows;
         const QString label = halted ? QStringLiteral("Resume Playback") : QStringLiteral("Pause Playback");
-        playPause_->setIcon(symbolIcon(halted ? Symbol::play : Symbol::pause, palette().color(QPalette::ButtonText)));
+        playPause_->setIcon(
+            symbolIcon(halted ? Symbol::play : Symbol::pause, palette().color(QPalette::ButtonText)));
         playPause_->setToolTip(label);
         playPause_->setAccessibleName(label);
     }
@@ -254,13 +256,11 @@ void TimeTab::refresh(const ClockTime::Reading& reading)
     stop_->setFields(controller_.stopTime());
     setShown(stopError_, controller_.stopError());
     const std::optional<QString> active = controller_.activeStopNote();
-    if (active)
-        setLabelText(activeStop_, *active);
+    if (active) setLabelText(activeStop_, *active);
     setShown(activeStop_, active.has_value());
 
     const QString note = controller_.catchupNote();
-    if (!note.isEmpty())
-        setLabelText(catchup_, note);
+    if (!note.isEmpty()) setLabelText(catchup_, note);
     setShown(catchup_, !note.isEmpty());
     setTextIfChanged(speed_, controller_.speedText());
     setShown(speedError_, controller_.speedError());

@@ -57,12 +57,10 @@ UpdateBanner::UpdateBanner(MacUpdateChecker* updates, QWidget* parent) : QWidget
     layout->addLayout(buttons);
 #if TARNWICK_HAVE_UPDATES
     connect(view, &QPushButton::clicked, this, [this] {
-        if (updates_ && updates_->automaticNotice())
-            viewDownload(updates_, *updates_->automaticNotice());
+        if (updates_ && updates_->automaticNotice()) viewDownload(updates_, *updates_->automaticNotice());
     });
     connect(dismiss, &QPushButton::clicked, this, [this] {
-        if (updates_ && updates_->automaticNotice())
-            updates_->dismiss(*updates_->automaticNotice());
+        if (updates_ && updates_->automaticNotice()) updates_->dismiss(*updates_->automaticNotice());
     });
 #endif
     hide();
@@ -86,28 +84,24 @@ void UpdateBanner::refresh(bool live, const ClockTime::Reading& reading)
 #if TARNWICK_HAVE_UPDATES
     if (show) {
         const QString text = availableText(*updates_->automaticNotice());
-        if (text_->text() != text)
-            text_->setText(text);
+        if (text_->text() != text) text_->setText(text);
     }
 #endif
-    if (isVisibleTo(parentWidget()) != show)
-        setVisible(show);
+    if (isVisibleTo(parentWidget()) != show) setVisible(show);
 }
 
 UpdateAlert::UpdateAlert(MacUpdateChecker* updates, QWidget* window)
     : QObject(window), updates_(updates), window_(window)
 {
 #if TARNWICK_HAVE_UPDATES
-    if (updates)
-        connect(updates, &MacUpdateChecker::manualNoticeChanged, this, &UpdateAlert::show);
+    if (updates) connect(updates, &MacUpdateChecker::manualNoticeChanged, this, &UpdateAlert::show);
 #endif
 }
 
 void UpdateAlert::show()
 {
 #if TARNWICK_HAVE_UPDATES
-    if (!updates_ || !updates_->manualNotice())
-        return;
+    if (!updates_ || !updates_->manualNotice()) return;
     if (box_) {
         box_->disconnect(this); // its closing must not clear the new result
         box_->close();
@@ -127,12 +121,10 @@ void UpdateAlert::show()
         box->setDefaultButton(view);
         box->setEscapeButton(later);
         connect(view, &QPushButton::clicked, this, [this, release] {
-            if (updates_)
-                viewDownload(updates_, release);
+            if (updates_) viewDownload(updates_, release);
         });
         connect(later, &QPushButton::clicked, this, [this, release] {
-            if (updates_)
-                updates_->dismiss(release);
+            if (updates_) updates_->dismiss(release);
         });
     } else {
         auto* ok = box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
@@ -141,8 +133,7 @@ void UpdateAlert::show()
     }
     // Closing the alert, by any button or the window's close, ends the notice.
     connect(box, &QDialog::finished, this, [this] {
-        if (updates_ && updates_->manualNotice())
-            updates_->clearManualNotice();
+        if (updates_ && updates_->manualNotice()) updates_->clearManualNotice();
     });
     box_ = box;
     box->open();

@@ -13,6 +13,9 @@ template <> struct EnumCases<Direction> {
     }};
 };
 
-constexpr double sign(Direction d) { return d == Direction::forward ? 1.0 : -1.0; }
+constexpr double sign(Direction d)
+{
+    return d == Direction::forward ? 1.0 : -1.0;
+}
 
 } // namespace tarnwick

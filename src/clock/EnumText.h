@@ -14,16 +14,14 @@ template <class E> struct EnumCases; // static constexpr std::array<std::pair<E,
 template <class E> constexpr std::string_view rawText(E value)
 {
     for (const auto& [c, text] : EnumCases<E>::list)
-        if (c == value)
-            return text;
+        if (c == value) return text;
     return {};
 }
 
 template <class E> constexpr std::optional<E> fromRawText(std::string_view text)
 {
     for (const auto& [c, t] : EnumCases<E>::list)
-        if (t == text)
-            return c;
+        if (t == text) return c;
     return std::nullopt;
 }
 

@@ -7,7 +7,7 @@ namespace tarnwick {
 class TimeSource {
 public:
     virtual ~TimeSource() = default;
-    virtual Instant now() const = 0;     // monotonic, counts through suspend
+    virtual Instant now() const = 0;      // monotonic, counts through suspend
     virtual WallDate wallNow() const = 0; // wall clock
 };
 

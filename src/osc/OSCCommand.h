@@ -10,29 +10,29 @@
 namespace tarnwick {
 
 struct OSCCommand {
-    struct Start {};                  // /clock/start
-    struct Stop {};                   // /clock/stop
-    struct ToggleMode {};             // /clock/mode/toggle
-    struct Mode {                     // /clock/mode/live, /clock/mode/playback [multiplier > 1]
+    struct Start {};      // /clock/start
+    struct Stop {};       // /clock/stop
+    struct ToggleMode {}; // /clock/mode/toggle
+    struct Mode {         // /clock/mode/live, /clock/mode/playback [multiplier > 1]
         bool live = true;
         std::optional<double> multiplier;
     };
-    struct Speed {                    // /clock/multiplier m
+    struct Speed { // /clock/multiplier m
         double multiplier = 1;
     };
-    struct FaceColour {               // /clock/face/colour "#RRGGBB", kept as received
+    struct FaceColour { // /clock/face/colour "#RRGGBB", kept as received
         std::string text;
     };
-    struct SetDirection {             // /clock/direction forward|reverse (any case)
+    struct SetDirection { // /clock/direction forward|reverse (any case)
         Direction direction = Direction::forward;
     };
-    struct StartTime {                // /clock/start/time "HH:MM:SS"
+    struct StartTime { // /clock/start/time "HH:MM:SS"
         int seconds = 0;
     };
-    struct StopTime {                 // /clock/stop/time "HH:MM:SS"
+    struct StopTime { // /clock/stop/time "HH:MM:SS"
         int seconds = 0;
     };
-    struct Catchup {                  // /clock/catchup m "HH:MM:SS"
+    struct Catchup { // /clock/catchup m "HH:MM:SS"
         double multiplier = 1;
         int time = 0;
     };

@@ -140,7 +140,8 @@ public:
         // still after this call returns.
         const QHostAddress literal(host);
         if (!literal.isNull()) {
-            QMetaObject::invokeMethod(this, [this, literal] { sendTo({literal}); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, literal] { sendTo({literal}); }, Qt::QueuedConnection);
             return;
         }
         lookupId_ = QHostInfo::lookupHost(host, this, [this](const QHostInfo& info) { resolved(info); });

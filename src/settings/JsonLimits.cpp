@@ -23,13 +23,11 @@ bool jsonNestingWithin(std::string_view text, std::size_t maxDepth)
             break;
         case '[':
         case '{':
-            if (++depth > maxDepth)
-                return false;
+            if (++depth > maxDepth) return false;
             break;
         case ']':
         case '}':
-            if (depth > 0)
-                --depth;
+            if (depth > 0) --depth;
             break;
         default:
             break;

@@ -27,8 +27,7 @@ const json* field(const json& object, const char* key)
 const json& required(const json& object, const char* key)
 {
     const json* value = field(object, key);
-    if (!value)
-        throw Refused{};
+    if (!value) throw Refused{};
     return *value;
 }
 
@@ -40,45 +39,38 @@ std::int64_t integer(const json& value)
             throw Refused{};
         return std::int64_t(value.get<std::uint64_t>());
     }
-    if (!value.is_number_integer())
-        throw Refused{};
+    if (!value.is_number_integer()) throw Refused{};
     return value.get<std::int64_t>();
 }
 
 double number(const json& value)
 {
-    if (!value.is_number())
-        throw Refused{};
+    if (!value.is_number()) throw Refused{};
     return value.get<double>();
 }
 
 bool boolean(const json& value)
 {
-    if (!value.is_boolean())
-        throw Refused{};
+    if (!value.is_boolean()) throw Refused{};
     return value.get<bool>();
 }
 
 template <class E> E enumeration(const json& value)
 {
-    if (!value.is_string())
-        throw Refused{};
+    if (!value.is_string()) throw Refused{};
     const auto parsed = fromRawText<E>(value.get_ref<const std::string&>());
-    if (!parsed)
-        throw Refused{};
+    if (!parsed) throw Refused{};
     return *parsed;
 }
 
 // A colour: exactly three numbers, each in 0-1.
 SettingsDocument::Components components(const json& value)
 {
-    if (!value.is_array() || value.size() != 3)
-        throw Refused{};
+    if (!value.is_array() || value.size() != 3) throw Refused{};
     SettingsDocument::Components c{};
     for (std::size_t i = 0; i < 3; ++i) {
         c[i] = number(value[i]);
-        if (!(c[i] >= 0 && c[i] <= 1))
-            throw Refused{};
+        if (!(c[i] >= 0 && c[i] <= 1)) throw Refused{};
     }
     return c;
 }
@@ -86,15 +78,13 @@ SettingsDocument::Components components(const json& value)
 template <class T, class Read> std::optional<T> optional(const json& object, const char* key, Read read)
 {
     const json* value = field(object, key);
-    if (!value)
-        return std::nullopt;
+    if (!value) return std::nullopt;
     return read(*value);
 }
 
 void inRange(double value, double low, double high)
 {
-    if (!(value >= low && value <= high))
-        throw Refused{};
+    if (!(value >= low && value <= high)) throw Refused{};
 }
 
 SettingsDocument decodeDocument(const json& object)
@@ -115,26 +105,26 @@ SettingsDocument decodeDocument(const json& object)
     d.tickColor = optional<SettingsDocument::Components>(object, "tickColor", components);
     d.handColor = optional<SettingsDocument::Components>(object, "handColor", components);
     d.showSecondsHand = optional<bool>(object, "showSecondsHand", boolean);
-    d.timedOSCMessages = optional<std::vector<TimedOSCMessage>>(object, "timedOSCMessages", [](const json& list) {
-        if (!list.is_array())
-            throw Refused{};
-        std::vector<TimedOSCMessage> messages;
-        messages.reserve(list.size());
-        for (const auto& element : list) {
-            auto message = TimedOSCMessage::fromJSON(element);
-            if (!message)
-                throw Refused{};
-            messages.push_back(std::move(*message));
-        }
-        return messages;
-    });
+    d.timedOSCMessages =
+        optional<std::vector<TimedOSCMessage>>(object, "timedOSCMessages", [](const json& list) {
+            if (!list.is_array()) throw Refused{};
+            std::vector<TimedOSCMessage> messages;
+            messages.reserve(list.size());
+            for (const auto& element : list) {
+                auto message = TimedOSCMessage::fromJSON(element);
+                if (!message) throw Refused{};
+                messages.push_back(std::move(*message));
+            }
+            return messages;
+        });
     d.faceShape = optional<FaceShape>(object, "faceShape", enumeration<FaceShape>);
     d.faceSize = optional<double>(object, "faceSize", number);
     d.squareFaceSize = optional<double>(object, "squareFaceSize", number);
     d.squareRoundedCorners = optional<bool>(object, "squareRoundedCorners", boolean);
     d.squareCornerRadius = optional<double>(object, "squareCornerRadius", number);
     d.squareTickLayout = optional<TickLayout>(object, "squareTickLayout", enumeration<TickLayout>);
-    d.secondsHandMotion = optional<SecondsHandMotion>(object, "secondsHandMotion", enumeration<SecondsHandMotion>);
+    d.secondsHandMotion =
+        optional<SecondsHandMotion>(object, "secondsHandMotion", enumeration<SecondsHandMotion>);
     d.hideSecondsAtHighSpeed = optional<bool>(object, "hideSecondsAtHighSpeed", boolean);
     d.secondsHandThreshold = optional<std::int64_t>(object, "secondsHandThreshold", integer);
     return d;
@@ -143,32 +133,33 @@ SettingsDocument decodeDocument(const json& object)
 void validate(const SettingsDocument& d)
 {
     // Colours were checked while reading (three components in 0-1).
-    if (const auto size = d.faceSize ? d.faceSize : d.squareFaceSize)
-        inRange(*size, 25, 100);
-    if (d.secondsHandThreshold)
-        inRange(double(*d.secondsHandThreshold), 1, 1000);
-    if (d.squareCornerRadius)
-        inRange(*d.squareCornerRadius, 1, 45);
+    if (const auto size = d.faceSize ? d.faceSize : d.squareFaceSize) inRange(*size, 25, 100);
+    if (d.secondsHandThreshold) inRange(double(*d.secondsHandThreshold), 1, 1000);
+    if (d.squareCornerRadius) inRange(*d.squareCornerRadius, 1, 45);
     if (d.timedOSCMessages) {
         std::vector<Uuid> ids;
         ids.reserve(d.timedOSCMessages->size());
         for (const auto& message : *d.timedOSCMessages) {
-            if (!message.isValid())
-                throw Refused{};
+            if (!message.isValid()) throw Refused{};
             ids.push_back(message.id);
         }
         std::sort(ids.begin(), ids.end(), [](const Uuid& a, const Uuid& b) { return a.bytes < b.bytes; });
-        if (std::adjacent_find(ids.begin(), ids.end()) != ids.end())
-            throw Refused{};
+        if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) throw Refused{};
     }
     inRange(double(d.startingTime), 0, 86'399);
     inRange(double(d.stopTime), 0, 86'399);
     inRange(d.speed, 0.01, 1000);
 }
 
-json componentsJSON(const SettingsDocument::Components& c) { return json::array({c[0], c[1], c[2]}); }
+json componentsJSON(const SettingsDocument::Components& c)
+{
+    return json::array({c[0], c[1], c[2]});
+}
 
-template <class E> json raw(E value) { return std::string(rawText(value)); }
+template <class E> json raw(E value)
+{
+    return std::string(rawText(value));
+}
 
 } // namespace
 
@@ -183,24 +174,21 @@ std::string_view errorDescription(SettingsDocument::SettingsError error)
     return "This file does not contain valid Tarnwick settings.";
 }
 
-std::variant<SettingsDocument, SettingsDocument::SettingsError> SettingsDocument::decode(std::string_view text)
+std::variant<SettingsDocument, SettingsDocument::SettingsError>
+SettingsDocument::decode(std::string_view text)
 {
     using Error = SettingsError;
-    if (text.size() > maxFileSize || !jsonNestingWithin(text, maxNesting))
-        return Error::invalidFile;
+    if (text.size() > maxFileSize || !jsonNestingWithin(text, maxNesting)) return Error::invalidFile;
     const json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (root.is_discarded() || !root.is_object())
-        return Error::invalidFile;
+    if (root.is_discarded() || !root.is_object()) return Error::invalidFile;
 
     // The version is probed before anything else, so a newer file is named as such even when
     // the rest of it means nothing to this version.
     const json* version = field(root, "version");
     if (!version || !(version->is_number_integer() || version->is_number_unsigned()))
         return Error::invalidFile;
-    if (!version->is_number_unsigned() && version->get<std::int64_t>() != 1)
-        return Error::unsupportedVersion;
-    if (version->is_number_unsigned() && version->get<std::uint64_t>() != 1)
-        return Error::unsupportedVersion;
+    if (!version->is_number_unsigned() && version->get<std::int64_t>() != 1) return Error::unsupportedVersion;
+    if (version->is_number_unsigned() && version->get<std::uint64_t>() != 1) return Error::unsupportedVersion;
 
     try {
         SettingsDocument document = decodeDocument(root);
@@ -233,38 +221,25 @@ std::string SettingsDocument::encode() const
     j["direction"] = raw(direction);
     j["stopEnabled"] = stopEnabled;
     j["stopTime"] = stopTime;
-    if (panelColor)
-        j["panelColor"] = componentsJSON(*panelColor);
-    if (tickColor)
-        j["tickColor"] = componentsJSON(*tickColor);
-    if (handColor)
-        j["handColor"] = componentsJSON(*handColor);
-    if (showSecondsHand)
-        j["showSecondsHand"] = *showSecondsHand;
+    if (panelColor) j["panelColor"] = componentsJSON(*panelColor);
+    if (tickColor) j["tickColor"] = componentsJSON(*tickColor);
+    if (handColor) j["handColor"] = componentsJSON(*handColor);
+    if (showSecondsHand) j["showSecondsHand"] = *showSecondsHand;
     if (timedOSCMessages) {
         json list = json::array();
         for (const auto& message : *timedOSCMessages)
             list.push_back(message.toJSON());
         j["timedOSCMessages"] = std::move(list);
     }
-    if (faceShape)
-        j["faceShape"] = raw(*faceShape);
-    if (faceSize)
-        j["faceSize"] = *faceSize;
-    if (squareFaceSize)
-        j["squareFaceSize"] = *squareFaceSize;
-    if (squareRoundedCorners)
-        j["squareRoundedCorners"] = *squareRoundedCorners;
-    if (squareCornerRadius)
-        j["squareCornerRadius"] = *squareCornerRadius;
-    if (squareTickLayout)
-        j["squareTickLayout"] = raw(*squareTickLayout);
-    if (secondsHandMotion)
-        j["secondsHandMotion"] = raw(*secondsHandMotion);
-    if (hideSecondsAtHighSpeed)
-        j["hideSecondsAtHighSpeed"] = *hideSecondsAtHighSpeed;
-    if (secondsHandThreshold)
-        j["secondsHandThreshold"] = *secondsHandThreshold;
+    if (faceShape) j["faceShape"] = raw(*faceShape);
+    if (faceSize) j["faceSize"] = *faceSize;
+    if (squareFaceSize) j["squareFaceSize"] = *squareFaceSize;
+    if (squareRoundedCorners) j["squareRoundedCorners"] = *squareRoundedCorners;
+    if (squareCornerRadius) j["squareCornerRadius"] = *squareCornerRadius;
+    if (squareTickLayout) j["squareTickLayout"] = raw(*squareTickLayout);
+    if (secondsHandMotion) j["secondsHandMotion"] = raw(*secondsHandMotion);
+    if (hideSecondsAtHighSpeed) j["hideSecondsAtHighSpeed"] = *hideSecondsAtHighSpeed;
+    if (secondsHandThreshold) j["secondsHandThreshold"] = *secondsHandThreshold;
     // nlohmann's object keeps its keys sorted, so the file lists them in order.
     return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

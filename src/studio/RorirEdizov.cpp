@@ -4,14 +4,14 @@
 #include "studio/RorirEdizov.h"
 
 #include "clock/TimeSource.h"
+#include "face/DecimalText.h"
 #include "face/FacePainter.h"
 #include "osc/QLabOSCConnection.h"
 #include "settings/SettingsDocument.h"
-#include "syphon/SyphonFeedLoop.h"
-#include "syphon/SyphonStillImage.h"
-#include "face/DecimalText.h"
 #include "studio/EnteredSpeed.h"
 #include "studio/PreferencesStore.h"
+#include "syphon/SyphonFeedLoop.h"
+#include "syphon/SyphonStillImage.h"
 
 #include <QLocale>
 
@@ -20,12 +20,21 @@ namespace {
 
 constexpr int engineTickMs = 20;
 
-qint64 truncated(double seconds) { return static_cast<qint64>(seconds); }
+qint64 truncated(double seconds)
+{
+    return static_cast<qint64>(seconds);
+}
 
-QString decimalText(double value) { return QString::fromStdString(shortestDecimal(value)); }
+QString decimalText(double value)
+{
+    return QString::fromStdString(shortestDecimal(value));
+}
 
 // A multiplier in the user's locale default number format ("20", "2.5", "1,000").
-QString localeNumber(double value) { return QLocale().toString(value, 'f', QLocale::FloatingPointShortest); }
+QString localeNumber(double value)
+{
+    return QLocale().toString(value, 'f', QLocale::FloatingPointShortest);
+}
 
 } // namespace
 
@@ -54,14 +63,16 @@ ClockTime::Reading RorirEdizov::currentReading() const
     return clock_.reading(time_.now(), time_.wallNow());
 }
 
-void RorirEdizov::notify() { emit changed(); }
+void RorirEdizov::notify()
+{
+    emit changed();
+}
 
 // --- The view's life -------------------------------------------------------------------------
 
 void RorirEdizov::viewAppeared()
 {
-    if (viewActive_)
-        return;
+    if (viewActive_) return;
     viewActive_ = true;
     const auto r = clock_.reading(time_.now(), time_.wallNow());
     configuredStart_ = truncated(r.seconds);
@@ -74,8 +85,7 @@ void RorirEdizov::viewAppeared()
 
 void RorirEdizov::viewDisappeared()
 {
-    if (!viewActive_)
-        return;
+    if (!viewActive_) return;
     viewActive_ = false;
     engineTimer_.stop();
     stopListener();
@@ -87,8 +97,7 @@ void RorirEdizov::viewDisappeared()
 
 void RorirEdizov::engineStep()
 {
-    if (!viewActive_)
-        return;
+    if (!viewActive_) return;
     advancePlayback(time_.now());
     engineTimer_.start(engineTickMs);
 }
@@ -101,11 +110,9 @@ void RorirEdizov::advancePlayback(Instant at)
     const bool hadCatchup = clock_.catchupTarget.has_value();
     ClockTime next = clock_;
     const auto events = next.advance(at, time_.wallNow());
-    if (events.empty())
-        return;
+    if (events.empty()) return;
     clock_ = next;
-    if (clock_.isLive())
-        scheduleSample_.previous.reset(); // a catch-up to live just ended
+    if (clock_.isLive()) scheduleSample_.previous.reset(); // a catch-up to live just ended
     if (hadCatchup && !clock_.catchupTarget) {
         configuredSpeed_ = 1.0;
         speedText_ = QStringLiteral("1");
@@ -118,8 +125,7 @@ void RorirEdizov::advancePlayback(Instant at)
 
 void RorirEdizov::setMode(bool live)
 {
-    if (live == clock_.isLive())
-        return; // a catch-up in progress is not disturbed
+    if (live == clock_.isLive()) return; // a catch-up in progress is not disturbed
     const Instant now = time_.now();
     advancePlayback(now);
     if (live) {
@@ -147,13 +153,11 @@ void RorirEdizov::togglePlayback(bool resumeAllowed)
 {
     const Instant now = time_.now();
     advancePlayback(now);
-    if (clock_.isLive())
-        return;
+    if (clock_.isLive()) return;
     const WallDate date = time_.wallNow();
     const auto r = clock_.reading(now, date);
     const bool halted = r.isStopped || r.isPaused;
-    if (!resumeAllowed && halted)
-        return; // the remote stop command only ever pauses
+    if (!resumeAllowed && halted) return; // the remote stop command only ever pauses
     clock_.togglePlayback(now, date);
     sendEvent(halted ? ClockTime::Event::resumed : ClockTime::Event::paused, r.seconds);
     advancePlayback(now);
@@ -185,12 +189,10 @@ void RorirEdizov::transitionMode(bool toLive, std::optional<double> multiplier)
     const Instant now = time_.now();
     const WallDate date = time_.wallNow();
     advancePlayback(now);
-    if (toLive == clock_.isLive() && !clock_.liveDistance)
-        return;
+    if (toLive == clock_.isLive() && !clock_.liveDistance) return;
     // The remote command always carries a multiplier greater than 1; without one a catch-up
     // has no rate to run at, so nothing happens.
-    if (!multiplier)
-        return;
+    if (!multiplier) return;
     const auto r = clock_.reading(now, date);
     if (toLive) {
         clock_.catchUpToLive(*multiplier, r.seconds, now, date);
@@ -288,10 +290,10 @@ void RorirEdizov::setStopEnabled(bool on)
     const WallDate date = time_.wallNow();
     const auto r = clock_.reading(now, date);
     stopEnabled_ = on;
-    clock_.setStopTarget(on ? std::optional<double>(static_cast<double>(stopTarget_)) : std::nullopt, now, date);
+    clock_.setStopTarget(on ? std::optional<double>(static_cast<double>(stopTarget_)) : std::nullopt, now,
+                         date);
     // Switching the stop off while stopped lets the clock run on from where it stood.
-    if (r.isStopped && !on && clock_.anchor)
-        sendEvent(ClockTime::Event::resumed, r.seconds);
+    if (r.isStopped && !on && clock_.anchor) sendEvent(ClockTime::Event::resumed, r.seconds);
     advancePlayback(now);
     notify();
 }
@@ -312,8 +314,7 @@ void RorirEdizov::applySpeed()
     configuredSpeed_ = *m;
     const bool wasLive = clock_.isLive();
     clock_.setSpeed(*m, now, date);
-    if (wasLive && !clock_.isLive())
-        captureLiveStart(date);
+    if (wasLive && !clock_.isLive()) captureLiveStart(date);
     notify();
 }
 
@@ -324,8 +325,7 @@ void RorirEdizov::setDirection(Direction direction)
     advancePlayback(now);
     const bool wasLive = clock_.isLive();
     clock_.setDirection(direction, now, date);
-    if (wasLive && !clock_.isLive())
-        captureLiveStart(date);
+    if (wasLive && !clock_.isLive()) captureLiveStart(date);
     notify();
 }
 
@@ -341,15 +341,16 @@ QString RorirEdizov::catchupNote() const
 
 std::optional<QString> RorirEdizov::activeStopNote() const
 {
-    if (!stopEnabled_)
-        return std::nullopt;
+    if (!stopEnabled_) return std::nullopt;
     const auto typed = stopTime_.value();
-    if (typed && *typed == stopTarget_)
-        return std::nullopt;
+    if (typed && *typed == stopTarget_) return std::nullopt;
     return QStringLiteral("Active stop time: ") + TimeFields::fromSeconds(stopTarget_).text();
 }
 
-QString RorirEdizov::readoutText(const ClockTime::Reading& reading) { return TimeFields::timeText(reading.seconds); }
+QString RorirEdizov::readoutText(const ClockTime::Reading& reading)
+{
+    return TimeFields::timeText(reading.seconds);
+}
 
 QString RorirEdizov::readoutStatus(const ClockTime::Reading& reading)
 {
@@ -360,13 +361,15 @@ QString RorirEdizov::readoutStatus(const ClockTime::Reading& reading)
 
 void RorirEdizov::setSelectedTab(SettingsTab tab)
 {
-    if (selectedTab_ == tab)
-        return;
+    if (selectedTab_ == tab) return;
     selectedTab_ = tab;
     notify();
 }
 
-double RorirEdizov::preferredSidebarWidth() const { return prefs_.real(Pref::settingsSidebarWidth); }
+double RorirEdizov::preferredSidebarWidth() const
+{
+    return prefs_.real(Pref::settingsSidebarWidth);
+}
 
 void RorirEdizov::setPreferredSidebarWidth(double width)
 {

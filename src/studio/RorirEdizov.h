@@ -113,7 +113,7 @@ public:
     void setDirection(Direction direction);
 
     // The derived texts of the Time tab and the readout.
-    QString catchupNote() const;                // "" when there is none
+    QString catchupNote() const; // "" when there is none
     std::optional<QString> activeStopNote() const;
     static QString readoutText(const ClockTime::Reading& reading);   // HH:MM:SS
     static QString readoutStatus(const ClockTime::Reading& reading); // "Paused" or "Stopped"
@@ -188,7 +188,7 @@ public:
     void loadPresetImage(const QString& name);
     void importImage(const QString& path);
     void removeSyphonImage();
-    void beginSaveSyphonPreset();  // "Save Image as Preset…": prefill the name, open the prompt
+    void beginSaveSyphonPreset(); // "Save Image as Preset…": prefill the name, open the prompt
     void cancelSaveSyphonPreset();
     void saveSyphonPreset();
     void setFeedEnabled(SyphonFeed feed, bool on);

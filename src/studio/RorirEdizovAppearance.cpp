@@ -36,10 +36,22 @@ ClockFace RorirEdizov::clockFace(const ClockTime::Reading& reading) const
     return tarnwick::clockFace(appearance(), reading.seconds, reading.multiplier);
 }
 
-QColor RorirEdizov::faceColor() const { return toQColor(opaqueColor(faceComponents(appearance()))); }
-QColor RorirEdizov::ink() const { return toQColor(inkColor(appearance())); }
-QColor RorirEdizov::tickColor() const { return toQColor(tarnwick::tickColor(appearance())); }
-QColor RorirEdizov::handColor() const { return toQColor(tarnwick::handColor(appearance())); }
+QColor RorirEdizov::faceColor() const
+{
+    return toQColor(opaqueColor(faceComponents(appearance())));
+}
+QColor RorirEdizov::ink() const
+{
+    return toQColor(inkColor(appearance()));
+}
+QColor RorirEdizov::tickColor() const
+{
+    return toQColor(tarnwick::tickColor(appearance()));
+}
+QColor RorirEdizov::handColor() const
+{
+    return toQColor(tarnwick::handColor(appearance()));
+}
 
 QColor RorirEdizov::panelBackground() const
 {
@@ -64,6 +76,9 @@ void RorirEdizov::setColorPreference(Pref key, const QColor& color)
     notify();
 }
 
-void RorirEdizov::notifyPreferencesChanged() { notify(); }
+void RorirEdizov::notifyPreferencesChanged()
+{
+    notify();
+}
 
 } // namespace tarnwick

@@ -25,19 +25,19 @@ QString text(OSCMessage::Invalid error)
     return QString::fromUtf8(d.data(), qsizetype(d.size()));
 }
 
-QString fromStd(const std::string& s) { return QString::fromStdString(s); }
+QString fromStd(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
 
 // A port as typed: optional sign, decimal digits, nothing else (no trimming).
 std::optional<qint64> parsePortText(const QString& text)
 {
     qsizetype i = 0;
-    if (i < text.size() && (text[i] == u'+' || text[i] == u'-'))
-        ++i;
-    if (i == text.size())
-        return std::nullopt;
+    if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) ++i;
+    if (i == text.size()) return std::nullopt;
     for (qsizetype j = i; j < text.size(); ++j)
-        if (text[j] < u'0' || text[j] > u'9')
-            return std::nullopt;
+        if (text[j] < u'0' || text[j] > u'9') return std::nullopt;
     bool ok = false;
     const qint64 value = text.toLongLong(&ok, 10);
     return ok ? std::optional<qint64>(value) : std::nullopt;
@@ -51,8 +51,14 @@ void RorirEdizov::initOSC()
     connect(&listenerSettle_, &QTimer::timeout, this, [this] { listenerSettled(listenerGeneration_); });
 }
 
-bool RorirEdizov::oscReceiveEnabled() const { return prefs_.boolean(Pref::oscReceiveEnabled); }
-QString RorirEdizov::oscListenPort() const { return prefs_.text(Pref::oscListenPort); }
+bool RorirEdizov::oscReceiveEnabled() const
+{
+    return prefs_.boolean(Pref::oscReceiveEnabled);
+}
+QString RorirEdizov::oscListenPort() const
+{
+    return prefs_.text(Pref::oscListenPort);
+}
 bool RorirEdizov::oscSendEnabled() const
 {
     // Read afresh on every engine tick while there are timed messages. The same strict read as
@@ -61,9 +67,18 @@ bool RorirEdizov::oscSendEnabled() const
     static const QString key = Preferences::key(Pref::oscSendEnabled);
     return store_.readBool(key).value_or(std::get<bool>(prefSpec(Pref::oscSendEnabled).fallback));
 }
-QString RorirEdizov::oscDestinationHost() const { return prefs_.text(Pref::oscDestinationHost); }
-QString RorirEdizov::oscDestinationPort() const { return prefs_.text(Pref::oscDestinationPort); }
-QString RorirEdizov::qlabWorkspace() const { return prefs_.text(Pref::qlabOSCWorkspace); }
+QString RorirEdizov::oscDestinationHost() const
+{
+    return prefs_.text(Pref::oscDestinationHost);
+}
+QString RorirEdizov::oscDestinationPort() const
+{
+    return prefs_.text(Pref::oscDestinationPort);
+}
+QString RorirEdizov::qlabWorkspace() const
+{
+    return prefs_.text(Pref::qlabOSCWorkspace);
+}
 
 // --- The listener --------------------------------------------------------------------------------
 // Its identity is the port text while receiving is on: whenever that changes, the running
@@ -71,8 +86,7 @@ QString RorirEdizov::qlabWorkspace() const { return prefs_.text(Pref::qlabOSCWor
 
 void RorirEdizov::setOscReceiveEnabled(bool on)
 {
-    if (on == oscReceiveEnabled())
-        return;
+    if (on == oscReceiveEnabled()) return;
     prefs_.setBoolean(Pref::oscReceiveEnabled, on);
     restartListener();
     notify();
@@ -80,11 +94,9 @@ void RorirEdizov::setOscReceiveEnabled(bool on)
 
 void RorirEdizov::setOscListenPort(const QString& port)
 {
-    if (port == oscListenPort())
-        return;
+    if (port == oscListenPort()) return;
     prefs_.setText(Pref::oscListenPort, port);
-    if (oscReceiveEnabled())
-        restartListener();
+    if (oscReceiveEnabled()) restartListener();
     notify();
 }
 
@@ -98,8 +110,7 @@ void RorirEdizov::stopListener()
 void RorirEdizov::restartListener()
 {
     stopListener();
-    if (!viewActive_)
-        return;
+    if (!viewActive_) return;
     if (!oscReceiveEnabled()) {
         oscListenStatus_ = QStringLiteral("Receiving off");
         return;
@@ -111,8 +122,7 @@ void RorirEdizov::restartListener()
 
 void RorirEdizov::listenerSettled(quint64 generation)
 {
-    if (generation != listenerGeneration_ || !viewActive_)
-        return; // cancelled while waiting
+    if (generation != listenerGeneration_ || !viewActive_) return; // cancelled while waiting
     const auto port = parsePortText(listenerPortText_);
     if (!port) {
         oscListenStatus_ = text(OSCMessage::Invalid::port);
@@ -121,13 +131,14 @@ void RorirEdizov::listenerSettled(quint64 generation)
     }
     const QString remembered = listenerPortText_;
     QPointer<RorirEdizov> self(this);
-    auto result = OSCUDP::listen(int(std::clamp<qint64>(*port, -1, 70'000)),
-                                 [self, remembered](std::span<const std::uint8_t> datagram) {
-                                     // Datagrams still queued for an old socket are dropped here.
-                                     if (!self || !self->oscReceiveEnabled() || self->oscListenPort() != remembered)
-                                         return;
-                                     self->receiveOSC(datagram);
-                                 });
+    auto result =
+        OSCUDP::listen(int(std::clamp<qint64>(*port, -1, 70'000)),
+                       [self, remembered](std::span<const std::uint8_t> datagram) {
+                           // Datagrams still queued for an old socket are dropped here.
+                           if (!self || !self->oscReceiveEnabled() || self->oscListenPort() != remembered)
+                               return;
+                           self->receiveOSC(datagram);
+                       });
     if (auto* error = std::get_if<OSCError>(&result)) {
         oscListenStatus_ = fromStd(error->errorDescription());
         notify();
@@ -166,7 +177,10 @@ void RorirEdizov::performCommand(const OSCCommand& command, Instant now)
     struct Perform {
         RorirEdizov& c;
         Instant now;
-        void operator()(const OSCCommand::Start&) { c.restartPlayback(c.configuredStart_, c.configuredSpeed_); }
+        void operator()(const OSCCommand::Start&)
+        {
+            c.restartPlayback(c.configuredStart_, c.configuredSpeed_);
+        }
         void operator()(const OSCCommand::Stop&) { c.togglePlayback(false); }
         void operator()(const OSCCommand::ToggleMode&) { c.setMode(!c.clock_.isLive()); }
         void operator()(const OSCCommand::Mode& m)
@@ -213,8 +227,7 @@ void RorirEdizov::catchUp(double multiplier, int target, Instant now)
     }
     const auto r1 = clock_.reading(now, date);
     clock_.catchUpToTarget(multiplier, r1, now, static_cast<double>(target));
-    if (event)
-        sendEvent(*event, r0.seconds);
+    if (event) sendEvent(*event, r0.seconds);
     advancePlayback(now);
 }
 
@@ -236,15 +249,13 @@ void RorirEdizov::sendEvent(ClockTime::Event event, double seconds)
 {
     emit eventReported(event, seconds);
     const auto name = rawText(event);
-    OSCMessage message{"/clock/event",
-                       {std::string(name), TimeFields::timeText(seconds).toStdString()}};
+    OSCMessage message{"/clock/event", {std::string(name), TimeFields::timeText(seconds).toStdString()}};
     sendOSC(message, false);
 }
 
 void RorirEdizov::sendOSC(const OSCMessage& message, bool showSuccess)
 {
-    if (!oscSendEnabled())
-        return;
+    if (!oscSendEnabled()) return;
     const auto port = parsePortText(oscDestinationPort());
     if (!port) {
         oscSendStatus_ = text(OSCMessage::Invalid::port);
@@ -253,19 +264,19 @@ void RorirEdizov::sendOSC(const OSCMessage& message, bool showSuccess)
     }
     emit oscMessageSent(message, showSuccess);
     if (oscDestinationType() == OSCDestinationType::qlab) {
-        const bool reusable = qlabConnection_ && (!qlabConnection_->isClosed() ||
-                                                  qlabConnection_->authenticationRejected());
+        const bool reusable =
+            qlabConnection_ && (!qlabConnection_->isClosed() || qlabConnection_->authenticationRejected());
         if (!reusable) {
             QPointer<RorirEdizov> self(this);
             closeQLabConnection();
-            auto created = QLabOSCConnection::open(
-                oscDestinationHost().toStdString(), int(std::clamp<qint64>(*port, -1, 70'000)),
-                qlabWorkspace().toStdString(), qlabPasscode_.toStdString(), [self](const std::string& status) {
-                    if (!self)
-                        return;
-                    self->oscSendStatus_ = fromStd(status);
-                    self->notify();
-                });
+            auto created = QLabOSCConnection::open(oscDestinationHost().toStdString(),
+                                                   int(std::clamp<qint64>(*port, -1, 70'000)),
+                                                   qlabWorkspace().toStdString(), qlabPasscode_.toStdString(),
+                                                   [self](const std::string& status) {
+                                                       if (!self) return;
+                                                       self->oscSendStatus_ = fromStd(status);
+                                                       self->notify();
+                                                   });
             if (auto* error = std::get_if<OSCError>(&created)) {
                 oscSendStatus_ = fromStd(error->errorDescription());
                 notify();
@@ -281,8 +292,7 @@ void RorirEdizov::sendOSC(const OSCMessage& message, bool showSuccess)
     const auto failure = OSCUDP::send(
         message, oscDestinationHost().toStdString(), int(std::clamp<qint64>(*port, -1, 70'000)),
         [self, showSuccess, address](std::optional<OSCError> error) {
-            if (!self)
-                return;
+            if (!self) return;
             if (error)
                 self->oscSendStatus_ = fromStd(error->errorDescription());
             else if (showSuccess)
@@ -300,8 +310,7 @@ void RorirEdizov::sendOSC(const OSCMessage& message, bool showSuccess)
 
 void RorirEdizov::sendCustomMessage()
 {
-    if (!oscSendEnabled())
-        return;
+    if (!oscSendEnabled()) return;
     const auto message = OSCMessage::fromText(oscMessageText_.toStdString());
     if (!message) {
         oscSendStatus_ = text(OSCMessage::Invalid::message);
@@ -329,8 +338,7 @@ void RorirEdizov::setOscSection(OSCSection section)
 
 void RorirEdizov::closeQLabConnection()
 {
-    if (qlabConnection_)
-        qlabConnection_->close();
+    if (qlabConnection_) qlabConnection_->close();
     qlabConnection_.reset();
 }
 
@@ -343,8 +351,7 @@ void RorirEdizov::destinationChanged()
 
 void RorirEdizov::setOscSendEnabled(bool on)
 {
-    if (on == oscSendEnabled())
-        return;
+    if (on == oscSendEnabled()) return;
     prefs_.setBoolean(Pref::oscSendEnabled, on);
     scheduleSample_.previous.reset();
     destinationChanged();
@@ -352,16 +359,14 @@ void RorirEdizov::setOscSendEnabled(bool on)
 
 void RorirEdizov::setOscDestinationHost(const QString& host)
 {
-    if (host == oscDestinationHost())
-        return;
+    if (host == oscDestinationHost()) return;
     prefs_.setText(Pref::oscDestinationHost, host);
     destinationChanged();
 }
 
 void RorirEdizov::setOscDestinationPort(const QString& port)
 {
-    if (port == oscDestinationPort())
-        return;
+    if (port == oscDestinationPort()) return;
     prefs_.setText(Pref::oscDestinationPort, port);
     destinationChanged();
 }
@@ -370,24 +375,21 @@ void RorirEdizov::setOscDestinationType(OSCDestinationType type)
 {
     const auto raw = rawText(type);
     const QString rawQ = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
-    if (prefs_.text(Pref::oscDestinationType) == rawQ)
-        return;
+    if (prefs_.text(Pref::oscDestinationType) == rawQ) return;
     prefs_.setEnumeration(Pref::oscDestinationType, type);
     destinationChanged();
 }
 
 void RorirEdizov::setQlabWorkspace(const QString& workspace)
 {
-    if (workspace == qlabWorkspace())
-        return;
+    if (workspace == qlabWorkspace()) return;
     prefs_.setText(Pref::qlabOSCWorkspace, workspace);
     destinationChanged();
 }
 
 void RorirEdizov::setQlabPasscode(const QString& passcode)
 {
-    if (passcode == qlabPasscode_)
-        return;
+    if (passcode == qlabPasscode_) return;
     qlabPasscode_ = passcode;
     destinationChanged();
 }

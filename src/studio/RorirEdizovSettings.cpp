@@ -18,7 +18,8 @@ namespace {
 
 QString colourText(const SettingsDocument::Components& c)
 {
-    return QString::fromStdString(shortestDecimal(c[0]) + "," + shortestDecimal(c[1]) + "," + shortestDecimal(c[2]));
+    return QString::fromStdString(shortestDecimal(c[0]) + "," + shortestDecimal(c[1]) + "," +
+                                  shortestDecimal(c[2]));
 }
 
 } // namespace
@@ -70,8 +71,7 @@ bool RorirEdizov::save()
 
 bool RorirEdizov::writeExportedSettings(const QString& path)
 {
-    if (!exportedSettings_)
-        return false;
+    if (!exportedSettings_) return false;
     const std::string text = exportedSettings_->encode();
     QSaveFile file(path); // written beside the target and renamed over it: never half a file
     if (!file.open(QIODevice::WriteOnly) ||
@@ -91,7 +91,8 @@ bool RorirEdizov::loadFile(const QString& path)
     }
     // Refuse a file far larger than any settings file before reading it into memory.
     if (file.size() > qint64(SettingsDocument::maxFileSize)) {
-        showFileError(QString::fromUtf8(errorDescription(SettingsDocument::SettingsError::invalidFile).data()));
+        showFileError(
+            QString::fromUtf8(errorDescription(SettingsDocument::SettingsError::invalidFile).data()));
         return false;
     }
     const QByteArray bytes = file.read(qint64(SettingsDocument::maxFileSize) + 1);
@@ -99,8 +100,8 @@ bool RorirEdizov::loadFile(const QString& path)
         showFileError(file.errorString());
         return false;
     }
-    const auto result = SettingsDocument::decode(
-        std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
+    const auto result = SettingsDocument::decode(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
     if (const auto* error = std::get_if<SettingsDocument::SettingsError>(&result)) {
         showFileError(QString::fromUtf8(errorDescription(*error).data()));
         return false;

@@ -47,8 +47,7 @@ void RorirEdizov::initSyphon()
 {
     feedStartDelay_.setSingleShot(true);
     connect(&feedStartDelay_, &QTimer::timeout, this, [this] {
-        if (viewActive_)
-            feedTimer_.start(feedPassMs);
+        if (viewActive_) feedTimer_.start(feedPassMs);
     });
     // The pass length is fixed from the start of each pass; a slow pass is not caught up.
     feedTimer_.setTimerType(Qt::PreciseTimer);
@@ -82,14 +81,16 @@ std::map<SyphonFeed, QSizeF> RorirEdizov::requestedSyphonSizes() const
                                           prefs_.boolean(Pref::syphonImageEnabled), syphonImage_.get());
 }
 
-const std::set<SyphonFeed>& RorirEdizov::syphonFailures() const { return feedLoop_->failures(); }
+const std::set<SyphonFeed>& RorirEdizov::syphonFailures() const
+{
+    return feedLoop_->failures();
+}
 
 void RorirEdizov::publishSyphonPass()
 {
     const auto failuresBefore = feedLoop_->failures();
     const auto reading = currentReading();
-    if (!faceRenderer_)
-        faceRenderer_ = std::make_unique<FaceRenderer>();
+    if (!faceRenderer_) faceRenderer_ = std::make_unique<FaceRenderer>();
     SyphonFeedLoop::Frames frames;
     frames.clockFace = [this, reading]() -> QImage {
         return faceRenderer_->render(clockFace(reading), QSize(1024, 1024));
@@ -100,8 +101,7 @@ void RorirEdizov::publishSyphonPass()
     frames.image = syphonImage_.get();
     frames.flipImage = prefs_.boolean(feedSettings(SyphonFeed::image).flipped);
     feedLoop_->pass(requestedSyphonSizes(), frames);
-    if (feedLoop_->failures() != failuresBefore)
-        notify();
+    if (feedLoop_->failures() != failuresBefore) notify();
 }
 
 void RorirEdizov::setFeedEnabled(SyphonFeed feed, bool on)
@@ -131,17 +131,20 @@ template <class Action> void RorirEdizov::imageAction(Action action)
 
 void RorirEdizov::loadBuiltInImage(BuiltInSyphonImage image)
 {
-    imageAction([&] { syphonImage_ = std::make_unique<SyphonStillImage>(SyphonStillImage::loadPreset(image)); });
+    imageAction(
+        [&] { syphonImage_ = std::make_unique<SyphonStillImage>(SyphonStillImage::loadPreset(image)); });
 }
 
 void RorirEdizov::loadPresetImage(const QString& name)
 {
-    imageAction([&] { syphonImage_ = std::make_unique<SyphonStillImage>(SyphonStillImage::loadPreset(name)); });
+    imageAction(
+        [&] { syphonImage_ = std::make_unique<SyphonStillImage>(SyphonStillImage::loadPreset(name)); });
 }
 
 void RorirEdizov::importImage(const QString& path)
 {
-    imageAction([&] { syphonImage_ = std::make_unique<SyphonStillImage>(SyphonStillImage::importFile(path)); });
+    imageAction(
+        [&] { syphonImage_ = std::make_unique<SyphonStillImage>(SyphonStillImage::importFile(path)); });
 }
 
 void RorirEdizov::removeSyphonImage()
@@ -160,8 +163,7 @@ void RorirEdizov::setSyphonPresetName(const QString& name)
 
 void RorirEdizov::beginSaveSyphonPreset()
 {
-    if (!syphonImage_)
-        return;
+    if (!syphonImage_) return;
     const QString filename = syphonImage_->filename;
     const qsizetype dot = filename.lastIndexOf(u'.');
     syphonPresetName_ = dot > 0 ? filename.left(dot) : filename;

@@ -28,52 +28,43 @@ void RorirEdizov::sampleTimedOSC(Instant at)
     const double current = clock_.reading(at, date).seconds;
     const auto old = scheduleSample_.previous;
     scheduleSample_.previous = OSCScheduleSample::Sample{at, date, current};
-    if (!old || !(old->instant < at))
-        return; // the first sample only sets the baseline
+    if (!old || !(old->instant < at)) return; // the first sample only sets the baseline
 
     double distance = 0;
     if (clock_.isLive()) {
         const double wall = elapsedSeconds(old->date, date);
         const double mono = elapsedSeconds(old->instant, at);
-        if (!(wall > 0) || !(std::fabs(wall - mono) < maxClockDisagreement))
-            return;
+        if (!(wall > 0) || !(std::fabs(wall - mono) < maxClockDisagreement)) return;
         const double expected = ClockTime::wrapToDay(old->seconds + wall);
         const double d = std::fabs(current - expected);
-        if (!(std::min(d, secondsPerDay - d) < maxFaceDisagreement))
-            return;
+        if (!(std::min(d, secondsPerDay - d) < maxFaceDisagreement)) return;
         distance = wall;
     } else if (!clock_.pausedSeconds && !clock_.frozenReading) {
         distance = clock_.distanceTravelled(at) - clock_.distanceTravelled(old->instant);
-        if (!(distance >= 0))
-            distance = 0; // negative or not a number
+        if (!(distance >= 0)) distance = 0; // negative or not a number
     }
     const Direction direction = clock_.isLive() ? Direction::forward : clock_.direction;
     const auto crossed = TimedOSCMessage::crossed(scheduledMessages_, old->seconds, distance, direction);
-    if (crossed.empty())
-        return;
+    if (crossed.empty()) return;
     // Copy the commands first: a send may report synchronously and views may react.
     std::vector<std::string> commands;
     commands.reserve(crossed.size());
     for (std::size_t i : crossed)
         commands.push_back(scheduledMessages_[i].command);
     for (const auto& command : commands)
-        if (const auto message = OSCMessage::fromText(command))
-            sendOSC(*message, true);
+        if (const auto message = OSCMessage::fromText(command)) sendOSC(*message, true);
 }
 
 void RorirEdizov::sendTimedMessagesAt(qint64 start)
 {
     // A restart begins exactly on these entries; the sampler, reset by the restart, would
     // never see the clock cross them.
-    if (!oscSendEnabled())
-        return;
+    if (!oscSendEnabled()) return;
     std::vector<std::string> commands;
     for (const auto& entry : scheduledMessages_)
-        if (entry.seconds == start)
-            commands.push_back(entry.command);
+        if (entry.seconds == start) commands.push_back(entry.command);
     for (const auto& command : commands)
-        if (const auto message = OSCMessage::fromText(command))
-            sendOSC(*message, true);
+        if (const auto message = OSCMessage::fromText(command)) sendOSC(*message, true);
 }
 
 void RorirEdizov::setScheduleTime(const TimeFields& fields)

@@ -29,16 +29,15 @@ inline constexpr Instant t0{5'000'000'000'000};
 inline WallDate wallAt(double secondsOfDay)
 {
     using namespace std::chrono;
-    return WallDate{sys_days{year{2026} / 12 / 16}} + nanoseconds{plusSeconds(Instant{}, secondsOfDay).nanoseconds};
+    return WallDate{sys_days{year{2026} / 12 / 16}} +
+           nanoseconds{plusSeconds(Instant{}, secondsOfDay).nanoseconds};
 }
 
 // The name assistive technology hears: the accessible name, or a button's own text.
 inline QString spokenName(QWidget* widget)
 {
-    if (!widget->accessibleName().isEmpty())
-        return widget->accessibleName();
-    if (auto* b = qobject_cast<QAbstractButton*>(widget))
-        return b->text();
+    if (!widget->accessibleName().isEmpty()) return widget->accessibleName();
+    if (auto* b = qobject_cast<QAbstractButton*>(widget)) return b->text();
     return {};
 }
 

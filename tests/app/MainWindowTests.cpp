@@ -27,8 +27,7 @@ protected:
     // The pointer `x` to the right of where the drag began; the divider itself moves as it goes.
     void mouse(QEvent::Type type, double x, Qt::MouseButtons buttons)
     {
-        if (type == QEvent::MouseButtonPress)
-            pressedAt = divider()->mapTo(window.get(), QPointF(5, 100));
+        if (type == QEvent::MouseButtonPress) pressedAt = divider()->mapTo(window.get(), QPointF(5, 100));
         const QPointF scene = pressedAt + QPointF(x, 0);
         const QPointF inDivider = divider()->mapFrom(window.get(), scene);
         QMouseEvent event(type, inDivider, scene, divider()->mapToGlobal(inDivider), Qt::LeftButton, buttons,
@@ -121,16 +120,14 @@ TEST_F(MainWindow, AboutTarnwickOpensOneWindow)
     open();
     QAction* about = nullptr;
     for (QAction* action : window->menuBar()->findChildren<QAction*>())
-        if (action->text() == QStringLiteral("About Tarnwick"))
-            about = action;
+        if (action->text() == QStringLiteral("About Tarnwick")) about = action;
     ASSERT_TRUE(about);
     about->trigger();
     about->trigger();
     button(root(), QStringLiteral("Time"))->click();
     int count = 0;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (qobject_cast<AboutTarnwick*>(w) && w->isVisible())
-            ++count;
+        if (qobject_cast<AboutTarnwick*>(w) && w->isVisible()) ++count;
     EXPECT_EQ(count, 1);
     AboutTarnwick* shown = AboutTarnwick::instance();
     ASSERT_TRUE(shown);
@@ -158,7 +155,8 @@ TEST(AboutTarnwickText, VersionLineOnlyWithVersionAndBuild)
     info.version.reset();
     EXPECT_FALSE(AboutTarnwick::versionLine(info));
 
-    EXPECT_EQ(AboutTarnwick::linkText(QStringLiteral("https://tarnwick.app"), false), QStringLiteral("tarnwick.app"));
+    EXPECT_EQ(AboutTarnwick::linkText(QStringLiteral("https://tarnwick.app"), false),
+              QStringLiteral("tarnwick.app"));
     EXPECT_EQ(AboutTarnwick::linkText(QStringLiteral("https://tarnwick.app/about"), false),
               QStringLiteral("tarnwick.app"));
     EXPECT_EQ(AboutTarnwick::linkText(QStringLiteral("https://support.tarnwick.app/x?y"), true),

@@ -33,8 +33,7 @@ protected:
     {
         QStringList texts;
         for (QLabel* label : root()->findChildren<QLabel*>())
-            if (label->isVisible())
-                texts << label->text();
+            if (label->isVisible()) texts << label->text();
         return texts;
     }
     Preferences prefs() { return Preferences(store); }

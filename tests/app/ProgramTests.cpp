@@ -42,7 +42,8 @@ Finished runToEnd(const QStringList& arguments, const QProcessEnvironment& env)
     p.setProcessEnvironment(env);
     p.start(TARNWICK_PROGRAM, arguments);
     EXPECT_TRUE(p.waitForFinished(20000));
-    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 void writeFile(const QString& path, const QByteArray& text)
@@ -51,7 +52,6 @@ void writeFile(const QString& path, const QByteArray& text)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
 }
-
 
 std::optional<OSCMessage> nextMessage(QUdpSocket& socket, int timeoutMs)
 {
@@ -62,8 +62,7 @@ std::optional<OSCMessage> nextMessage(QUdpSocket& socket, int timeoutMs)
                 const QByteArray data = socket.receiveDatagram().data();
                 message = OSCMessage::fromPacket(std::span<const std::uint8_t>(
                     reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size())));
-                if (message)
-                    return true;
+                if (message) return true;
             }
             return false;
         },

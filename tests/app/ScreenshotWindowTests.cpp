@@ -25,12 +25,11 @@ std::vector<std::string> clippedTexts(QWidget* root)
 {
     std::vector<std::string> clipped;
     for (QWidget* w : root->findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->width() <= 0)
-            continue;
+        if (!w->isVisible() || w->width() <= 0) continue;
         QString text;
         int need = 0;
-        if (auto* label = qobject_cast<QLabel*>(w); label && !label->wordWrap() && !label->text().isEmpty() &&
-                                                     label->pixmap().isNull()) {
+        if (auto* label = qobject_cast<QLabel*>(w);
+            label && !label->wordWrap() && !label->text().isEmpty() && label->pixmap().isNull()) {
             text = label->text();
             need = label->minimumSizeHint().width();
         } else if (auto* b = qobject_cast<QAbstractButton*>(w); b && !b->text().isEmpty()) {
@@ -69,7 +68,8 @@ protected:
 TEST_F(Screenshots, EveryTabAtTheDefaultAndTheMinimumSize)
 {
     open();
-    EXPECT_EQ(window->content()->size(), QSize(ClockWindow::defaultContentWidth, ClockWindow::defaultContentHeight));
+    EXPECT_EQ(window->content()->size(),
+              QSize(ClockWindow::defaultContentWidth, ClockWindow::defaultContentHeight));
     struct Size {
         const char* name;
         int w, h;

@@ -29,8 +29,14 @@ TEST(SidebarGeometry, SharesTheWindowBetweenPreviewDividerAndSidebar)
         {"a drag width wins over the stored one", 440, 540.0, 1030, 700, 540, 480, 432},
         {"tiny window: the face never vanishes", 440, {}, 300, 40, 336, -46, 1},
         {"a NaN preference is the minimum, not a NaN layout", nan, {}, 1030, 700, 336, 684, 636},
-        {"an infinite preference stops at the bound", std::numeric_limits<double>::infinity(), {}, 1030, 700, 780,
-         240, 192},
+        {"an infinite preference stops at the bound",
+         std::numeric_limits<double>::infinity(),
+         {},
+         1030,
+         700,
+         780,
+         240,
+         192},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,9 +1,9 @@
 // The Time tab driven through its widgets, as an operator types and clicks.
 #include "AppTestSupport.h"
 
+#include "app/SettingsSidebar.h"
 #include "app/TimeReadout.h"
 #include "app/TimeTab.h"
-#include "app/SettingsSidebar.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -38,8 +38,7 @@ protected:
     {
         QStringList notes;
         for (QLabel* label : window->content()->sidebar()->timeTab()->findChildren<QLabel*>())
-            if (label->isVisible() && label->wordWrap())
-                notes << label->text();
+            if (label->isVisible() && label->wordWrap()) notes << label->text();
         return notes;
     }
 };
@@ -81,7 +80,8 @@ TEST_F(TimeControls, InvalidStartFieldsShowTheMessageAndLeaveTheClockLive)
     struct Case {
         const char *hours, *minutes, *seconds;
     };
-    for (const Case& c : {Case{"24", "00", "00"}, Case{"12", "60", "00"}, Case{"", "00", "00"}, Case{" 1", "00", "00"}}) {
+    for (const Case& c :
+         {Case{"24", "00", "00"}, Case{"12", "60", "00"}, Case{"", "00", "00"}, Case{" 1", "00", "00"}}) {
         SCOPED_TRACE(std::string(c.hours) + ":" + c.minutes + ":" + c.seconds);
         type("Start Hours", QString::fromUtf8(c.hours));
         type("Start Minutes", QString::fromUtf8(c.minutes));

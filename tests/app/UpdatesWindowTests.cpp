@@ -45,8 +45,7 @@ protected:
     QMessageBox* alert()
     {
         for (QMessageBox* box : window->findChildren<QMessageBox*>())
-            if (box->isVisible())
-                return box;
+            if (box->isVisible()) return box;
         return nullptr;
     }
 
@@ -80,8 +79,7 @@ TEST_F(UpdateNoticesInWindow, CheckForUpdatesShowsTheResultInAnAlert)
 {
     QAction* check = nullptr;
     for (QAction* action : window->menuBar()->findChildren<QAction*>())
-        if (action->text() == QStringLiteral("Check for Updates…"))
-            check = action;
+        if (action->text() == QStringLiteral("Check for Updates…")) check = action;
     ASSERT_TRUE(check);
     ASSERT_TRUE(check->isEnabled());
     check->trigger();

@@ -18,8 +18,6 @@
 namespace tarnwick {
 namespace {
 
-
-
 TEST(OSCInterop, ListenerDecodesWhatOscsendSends)
 {
     const int port = test::freeUdpPort();

@@ -14,19 +14,26 @@ namespace {
 // The smallest valid file: every required field.
 json minimal()
 {
-    return json{{"version", 1},         {"color", {0.95, 0.88, 0.71}}, {"hands", "Classic"},
-                {"ticks", "All"},       {"numerals", "Arabic"},        {"isLive", true},
-                {"startingTime", 3600}, {"speed", 1},                  {"direction", "Forward"},
-                {"stopEnabled", false}, {"stopTime", 0}};
+    return json{{"version", 1},           {"color", {0.95, 0.88, 0.71}},
+                {"hands", "Classic"},     {"ticks", "All"},
+                {"numerals", "Arabic"},   {"isLive", true},
+                {"startingTime", 3600},   {"speed", 1},
+                {"direction", "Forward"}, {"stopEnabled", false},
+                {"stopTime", 0}};
 }
 
-std::variant<SettingsDocument, Error> decode(const std::string& text) { return SettingsDocument::decode(text); }
-std::variant<SettingsDocument, Error> decode(const json& j) { return decode(j.dump()); }
+std::variant<SettingsDocument, Error> decode(const std::string& text)
+{
+    return SettingsDocument::decode(text);
+}
+std::variant<SettingsDocument, Error> decode(const json& j)
+{
+    return decode(j.dump());
+}
 
 std::optional<Error> errorOf(const std::variant<SettingsDocument, Error>& result)
 {
-    if (const auto* e = std::get_if<Error>(&result))
-        return *e;
+    if (const auto* e = std::get_if<Error>(&result)) return *e;
     return std::nullopt;
 }
 
@@ -49,7 +56,8 @@ TEST(SettingsDocument, VersionProbeComesFirst)
     };
     const Case cases[] = {
         {"version 2 with nothing else", R"({"version": 2})", Error::unsupportedVersion},
-        {"version 2 with garbage fields", R"({"version": 2, "color": "red", "hands": 7})", Error::unsupportedVersion},
+        {"version 2 with garbage fields", R"({"version": 2, "color": "red", "hands": 7})",
+         Error::unsupportedVersion},
         {"version as a string", R"({"version": "1"})", Error::invalidFile},
         {"version as a fraction", R"({"version": 1.5})", Error::invalidFile},
         {"no version", R"({"color": [1, 1, 1]})", Error::invalidFile},
@@ -109,11 +117,11 @@ TEST(SettingsDocument, FieldsAreCheckedForKindAndRange)
         {"color", json::array({-0.1, 0, 0}), false},
         {"color", json::array({1.1, 0, 0}), false},
         {"color", json::array({0, 0}), false},
-        {"color", nullptr, false}, // required
+        {"color", nullptr, false},     // required
         {"panelColor", nullptr, true}, // null means not given
         {"panelColor", json::array({0.2, 0.3, 0.4}), true},
         {"panelColor", json::array({0.2, 0.3}), false},
-        {"hands", "classic", false},    // raw texts are case-sensitive
+        {"hands", "classic", false}, // raw texts are case-sensitive
         {"ticks", "Hours Only", true},
         {"secondsHandMotion", "Mechanical tick", true},
         {"squareTickLayout", "Square edge", true},
@@ -162,8 +170,8 @@ TEST(SettingsDocument, TimedMessagesAreValidatedOneByOneAndIdsAreUnique)
         {"last second of the day", json::array({timed(idA, 86399, "/cue/1/start")}), true},
         {"a full day", json::array({timed(idA, 86400, "/cue/1/start")}), false},
         {"not OSC text", json::array({timed(idA, 10, "cue 1")}), false},
-        {"same id twice",
-         json::array({timed(idA, 10, "/cue/1/start"), timed(idA, 20, "/cue/2/start")}), false},
+        {"same id twice", json::array({timed(idA, 10, "/cue/1/start"), timed(idA, 20, "/cue/2/start")}),
+         false},
         {"two ids", json::array({timed(idA, 10, "/cue/1/start"), timed(idB, 20, "/cue/2/start")}), true},
         {"lower-case id", json::array({timed("7d4a2c1e-0b3f-4c5d-8e9f-a0b1c2d3e4f5", 1, "/a")}), true},
         {"seconds as text", json::array({timed(idA, "10", "/a")}), false},
@@ -208,7 +216,8 @@ TEST(SettingsDocument, WriterSortsKeysOmitsAbsentFieldsAndRoundTrips)
 TEST(SettingsDocument, HostileInputIsRefusedWithinBounds)
 {
     // Deep nesting is refused before the parser builds anything.
-    std::string deep = R"({"version": 1, "x": )" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
+    std::string deep =
+        R"({"version": 1, "x": )" + std::string(100'000, '[') + std::string(100'000, ']') + "}";
     EXPECT_EQ(errorOf(decode(deep)), Error::invalidFile);
     // So is a file far larger than any settings file.
     std::string huge(SettingsDocument::maxFileSize + 1, ' ');

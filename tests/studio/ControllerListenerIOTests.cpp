@@ -14,8 +14,6 @@
 namespace tarnwick::controllertest {
 namespace {
 
-
-
 class Listener : public ControllerTest {
 protected:
     // Every listen status shown, in order, without repeats.
