@@ -43,9 +43,9 @@ std::string_view numeralText(NumeralStyle style, int value)
 
 struct Frame {
     FacePoint centre;
-    double radius;
-    double cornerRadius;
-    TickLayout layout;
+    double radius = 0;
+    double cornerRadius = 0;
+    TickLayout layout = TickLayout::circular;
 
     double reachAt(double fraction) const { return reach(layout, fraction, radius, cornerRadius); }
     FacePoint along(double fraction, double distance) const { return pointAlong(centre, fraction, distance); }
