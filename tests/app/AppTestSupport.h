@@ -7,6 +7,8 @@
 #include "studio/PreferencesStore.h"
 #include "studio/RorirEdizov.h"
 
+#include "TestDay.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -24,14 +26,8 @@
 
 namespace tarnwick::apptest {
 
-inline constexpr Instant t0{5'000'000'000'000};
-
-inline WallDate wallAt(double secondsOfDay)
-{
-    using namespace std::chrono;
-    return WallDate{sys_days{year{2026} / 12 / 16}} +
-           nanoseconds{plusSeconds(Instant{}, secondsOfDay).nanoseconds};
-}
+using test::t0;
+using test::wallAt;
 
 // The name assistive technology hears: the accessible name, or a button's own text.
 inline QString spokenName(QWidget* widget)
@@ -75,8 +71,7 @@ class AppTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("TZ", "UTC0", 1);
-        Calendar::reloadCurrent();
+        test::useUtc();
         QStandardPaths::setTestModeEnabled(true);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }

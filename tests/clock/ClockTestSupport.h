@@ -7,37 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include "TestDay.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
 
 namespace tarnwick::clocktest {
 
-// An arbitrary monotonic origin, well after boot.
-inline constexpr Instant t0{5'000'000'000'000};
-
-inline Instant after(double seconds)
-{
-    return plusSeconds(t0, seconds);
-}
-
-inline WallDate dayStart()
-{
-    using namespace std::chrono;
-    return WallDate{sys_days{year{2026} / 12 / 16}};
-}
-
-// The wall date at a time of day (UTC) on the test day; may run past midnight.
-inline WallDate wallAt(double secondsOfDay)
-{
-    return dayStart() + std::chrono::nanoseconds{plusSeconds(Instant{}, secondsOfDay).nanoseconds};
-}
-
-inline void useUtc()
-{
-    setenv("TZ", "UTC0", 1);
-    Calendar::reloadCurrent();
-}
+using test::after;
+using test::dayStart;
+using test::t0;
+using test::useUtc;
+using test::wallAt;
 
 class UtcTest : public ::testing::Test {
 protected:

@@ -8,6 +8,8 @@
 #include "studio/PreferencesStore.h"
 #include "studio/RorirEdizov.h"
 
+#include "TestDay.h"
+
 #include <gtest/gtest.h>
 
 #include <QHostAddress>
@@ -25,14 +27,8 @@
 
 namespace tarnwick::controllertest {
 
-inline constexpr Instant t0{5'000'000'000'000};
-
-inline WallDate wallAt(double secondsOfDay)
-{
-    using namespace std::chrono;
-    return WallDate{sys_days{year{2026} / 12 / 16}} +
-           nanoseconds{plusSeconds(Instant{}, secondsOfDay).nanoseconds};
-}
+using test::t0;
+using test::wallAt;
 
 using Event = ClockTime::Event;
 using Events = std::vector<std::pair<Event, double>>;
@@ -69,8 +65,7 @@ class ControllerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("TZ", "UTC0", 1);
-        Calendar::reloadCurrent();
+        test::useUtc();
         // The still-image store lives under the test-mode data folder, never the user's.
         QStandardPaths::setTestModeEnabled(true);
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
