@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include "TestDay.h"
+#include <chrono>
 
 #include <cmath>
 #include <cstdlib>

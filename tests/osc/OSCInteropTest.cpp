@@ -36,32 +36,18 @@ TEST(OSCInterop, ListenerDecodesWhatOscsendSends)
 
 TEST(OSCInterop, OscdumpDecodesWhatWeSend)
 {
-    const QString oscdump = test::outsideTool("oscdump");
-    ASSERT_FALSE(oscdump.isEmpty());
     const int port = test::freeUdpPort();
-    QProcess dump;
-    dump.start(oscdump, {"-L", QString::number(port)});
-    ASSERT_TRUE(dump.waitForStarted());
-
-    // oscdump gives no sign of being ready, so send until a line comes back.
-    QByteArray output;
     int failures = 0;
     const OSCMessage message{"/x", {std::int32_t(20), 2.5f, std::string("hello")}};
-    const bool understood = test::waitUntil([&] {
-        output += dump.readAllStandardOutput();
-        if (output.contains('\n')) return true;
+    const auto line = test::firstOscdumpLine(port, [&] {
         const auto refused = OSCUDP::send(message, "127.0.0.1", port, [&](std::optional<OSCError> error) {
             failures += error.has_value();
         });
         EXPECT_EQ(refused, std::nullopt);
-        test::spin(100);
-        return false;
     });
-    dump.kill();
-    dump.waitForFinished();
-    ASSERT_TRUE(understood);
+    ASSERT_TRUE(line);
     EXPECT_EQ(failures, 0);
-    const QByteArray firstLine = output.left(output.indexOf('\n'));
+    const QByteArray firstLine = *line;
     EXPECT_TRUE(firstLine.endsWith(R"( /x ifs 20 2.500000 "hello")")) << firstLine.toStdString();
 }
 

@@ -106,30 +106,17 @@ TEST_F(Listener, OscsendChangesTheClock)
 
 TEST_F(Listener, OscdumpReadsTheEvents)
 {
-    const QString oscdump = test::outsideTool("oscdump");
-    ASSERT_FALSE(oscdump.isEmpty());
     const int port = test::freeUdpPort();
-    QProcess dump;
-    dump.start(oscdump, {"-L", QString::number(port)});
-    ASSERT_TRUE(dump.waitForStarted());
-
     start(32'400);
     c->setOscDestinationPort(QString::number(port));
     c->setOscSendEnabled(true);
-    // oscdump gives no sign of being ready, so start playback again until a line comes back.
-    QByteArray output;
-    const bool understood = test::waitUntil([&] {
-        output += dump.readAllStandardOutput();
-        if (output.contains('\n')) return true;
+    // Start playback again and again until oscdump prints a line.
+    const auto line = test::firstOscdumpLine(port, [&] {
         c->setMode(true);
         c->setMode(false);
-        test::spin(100);
-        return false;
     });
-    dump.kill();
-    dump.waitForFinished();
-    ASSERT_TRUE(understood);
-    const QByteArray firstLine = output.left(output.indexOf('\n'));
+    ASSERT_TRUE(line);
+    const QByteArray firstLine = *line;
     EXPECT_TRUE(firstLine.endsWith(R"( /clock/event ss "started" "09:00:00")")) << firstLine.toStdString();
     EXPECT_EQ(c->oscSendStatus(), std::nullopt); // events never report success
 }

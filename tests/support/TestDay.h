@@ -11,7 +11,10 @@ namespace tarnwick::test {
 
 inline constexpr Instant t0{5'000'000'000'000};
 
-inline Instant after(double seconds) { return plusSeconds(t0, seconds); }
+inline Instant after(double seconds)
+{
+    return plusSeconds(t0, seconds);
+}
 
 inline WallDate dayStart()
 {
