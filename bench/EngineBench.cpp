@@ -3,9 +3,9 @@
 // fire on most ticks. Preferences live in a real settings file and the messages go to a loopback
 // UDP socket, as in the running application.
 #include "clock/TimeSource.h"
+#include "controller/ClockController.h"
+#include "preferences/IniPreferencesStore.h"
 #include "settings/SettingsDocument.h"
-#include "studio/PreferencesStore.h"
-#include "studio/RorirEdizov.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,14 +41,14 @@ SettingsDocument busyDocument(int entries)
 void engineTickBench(benchmark::State& state)
 {
     QTemporaryDir dir;
-    SettingsFileStore store(dir.filePath(QStringLiteral("Tarnwick.conf")));
+    IniPreferencesStore store(dir.filePath(QStringLiteral("Tarnwick.conf")));
     ManualTimeSource time(origin, WallDate{std::chrono::seconds{1'797'379'200}});
     QUdpSocket sink; // bound on loopback; read only between measured stretches
     if (!sink.bind(QHostAddress::LocalHost, 0)) {
         state.SkipWithError("no loopback socket");
         return;
     }
-    auto controller = std::make_unique<RorirEdizov>(store, time);
+    auto controller = std::make_unique<ClockController>(store, time);
     controller->setOscDestinationHost(QStringLiteral("127.0.0.1"));
     controller->setOscDestinationPort(QString::number(sink.localPort()));
     controller->setOscSendEnabled(true);

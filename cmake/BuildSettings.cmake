@@ -8,6 +8,8 @@ set(TARNWICK_SUPPORT_SITE "https://support.tarnwick.app" CACHE STRING "About win
 set(TARNWICK_CREDIT "Made for stage managers by the Tarnwick developers" CACHE STRING "About window: credit line")
 set(TARNWICK_LEGACY_PREFERENCES "Quillfield/Quillfield.conf" CACHE STRING
     "Earlier edition's preferences file, relative to $XDG_CONFIG_HOME unless absolute")
+set(TARNWICK_LEGACY_DATA "Quillfield" CACHE STRING
+    "Earlier edition's data folder (still picture and image presets), relative to $XDG_DATA_HOME unless absolute")
 set(TARNWICK_LEGACY_DOMAIN "app.quillfield.Quillfield" CACHE STRING "Earlier edition's preferences domain identifier")
 
 # The website must be https, except for a loopback host used by tests and local trials.

@@ -6,9 +6,9 @@
 #include "app/SegmentedControl.h"
 #include "app/TimeInputs.h"
 #include "app/TimeTab.h"
+#include "controller/ClockController.h"
 #include "face/FaceAppearance.h"
 #include "face/FaceStyles.h"
-#include "studio/RorirEdizov.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,7 +78,7 @@ double panelPlaceholderWhite(bool dark)
     return dark ? 0.12 : 0.95;
 }
 
-AppearanceTab::AppearanceTab(RorirEdizov& controller, QWidget* parent)
+AppearanceTab::AppearanceTab(ClockController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller)
 {
     labelWidth_ = fontMetrics().horizontalAdvance(QStringLiteral("Seconds hand motion")) + 14;
@@ -232,7 +232,7 @@ AppearanceTab::AppearanceTab(RorirEdizov& controller, QWidget* parent)
     layout->addWidget(labelledRow(QStringLiteral("Numbers"), numerals_));
     layout->addStretch(1);
 
-    connect(&controller_, &RorirEdizov::changed, this, [this] {
+    connect(&controller_, &ClockController::changed, this, [this] {
         if (isVisible()) refresh();
     });
     refresh();
@@ -324,7 +324,7 @@ void AppearanceTab::refresh()
 
     faceWell_->setColor(controller_.faceColor());
     const QString panelText = prefs.text(Pref::panelColor);
-    if (const auto parts = RorirEdizov::colorComponents(panelText)) {
+    if (const auto parts = ClockController::colorComponents(panelText)) {
         panelWell_->setColor(QColor::fromRgbF(float((*parts)[0]), float((*parts)[1]), float((*parts)[2])));
     } else {
         const float white = float(panelPlaceholderWhite(style::isDark(this)));

@@ -13,14 +13,14 @@ class QSlider;
 namespace tarnwick {
 
 class ColorWell;
-class RorirEdizov;
+class ClockController;
 class SegmentedControl;
 
 class AppearanceTab : public QWidget {
     Q_OBJECT
 
 public:
-    AppearanceTab(RorirEdizov& controller, QWidget* parent = nullptr);
+    AppearanceTab(ClockController& controller, QWidget* parent = nullptr);
 
     // Re-reads every setting; touches only the widgets whose value changed.
     void refresh();
@@ -35,7 +35,7 @@ private:
     void written();
     void commitThreshold();
 
-    RorirEdizov& controller_;
+    ClockController& controller_;
     int labelWidth_ = 0;
 
     SegmentedControl* shape_ = nullptr;

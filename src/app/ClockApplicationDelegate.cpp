@@ -5,8 +5,8 @@
 #include <QGuiApplication>
 
 #if TARNWICK_HAVE_UPDATES
-#include "updates/MacUpdateChecker.h"
-#include "updates/MacUpdateService.h"
+#include "updates/ReleaseService.h"
+#include "updates/UpdateChecker.h"
 #else
 namespace tarnwick {
 // Without the update library there is no checker; these only complete the owning pointers.
@@ -14,7 +14,7 @@ class ReleaseSource {
 public:
     virtual ~ReleaseSource() = default;
 };
-class MacUpdateChecker : public QObject {};
+class UpdateChecker : public QObject {};
 } // namespace tarnwick
 #endif
 
@@ -23,8 +23,8 @@ namespace tarnwick {
 #if TARNWICK_HAVE_UPDATES
 ClockApplicationDelegate::ClockApplicationDelegate(PreferencesStore& defaults, const TimeSource& time,
                                                    QObject* parent)
-    : QObject(parent), service_(std::make_unique<MacUpdateService>()),
-      updates_(std::make_unique<MacUpdateChecker>(defaults, *service_, time))
+    : QObject(parent), service_(std::make_unique<ReleaseService>()),
+      updates_(std::make_unique<UpdateChecker>(defaults, *service_, time))
 {
 }
 #else
@@ -36,7 +36,7 @@ ClockApplicationDelegate::ClockApplicationDelegate(PreferencesStore&, const Time
 
 ClockApplicationDelegate::~ClockApplicationDelegate() = default;
 
-MacUpdateChecker* ClockApplicationDelegate::updates() const
+UpdateChecker* ClockApplicationDelegate::updates() const
 {
     return updates_.get();
 }

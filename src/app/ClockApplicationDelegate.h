@@ -7,7 +7,7 @@
 
 namespace tarnwick {
 
-class MacUpdateChecker;
+class UpdateChecker;
 class PreferencesStore;
 class ReleaseSource;
 class TimeSource;
@@ -21,7 +21,7 @@ public:
     ClockApplicationDelegate(PreferencesStore& defaults, const TimeSource& time, QObject* parent = nullptr);
     ~ClockApplicationDelegate() override;
 
-    MacUpdateChecker* updates() const;
+    UpdateChecker* updates() const;
 
     // Starts or cancels the automatic checks and sets the application icon from the resources
     // (a missing or unreadable icon leaves the default in place).
@@ -29,7 +29,7 @@ public:
 
 private:
     std::unique_ptr<ReleaseSource> service_;
-    std::unique_ptr<MacUpdateChecker> updates_;
+    std::unique_ptr<UpdateChecker> updates_;
 };
 
 } // namespace tarnwick

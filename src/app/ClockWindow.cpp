@@ -4,12 +4,12 @@
 #include "app/AppIcon.h"
 #include "app/ClockPreview.h"
 #include "app/SegmentedControl.h"
-#include "app/SettingsPage.h"
 #include "app/SettingsSidebar.h"
+#include "app/SettingsTab.h"
 #include "app/SidebarDivider.h"
 #include "app/UpdateNotices.h"
+#include "controller/ClockController.h"
 #include "face/ClockFace.h"
-#include "studio/RorirEdizov.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -18,7 +18,7 @@
 #include <QPushButton>
 
 #if TARNWICK_HAVE_UPDATES
-#include "updates/MacUpdateChecker.h"
+#include "updates/UpdateChecker.h"
 #endif
 
 #include <cmath>
@@ -26,7 +26,7 @@
 namespace tarnwick {
 
 // ---------------------------------------------------------------------------------------------
-ClockContent::ClockContent(RorirEdizov& controller, MacUpdateChecker* updates, QWidget* parent)
+ClockContent::ClockContent(ClockController& controller, UpdateChecker* updates, QWidget* parent)
     : QWidget(parent), controller_(controller), preview_(new ClockPreview(this)),
       divider_(new SidebarDivider(this)), sidebar_(new SettingsSidebar(controller, updates, this))
 {
@@ -38,7 +38,7 @@ ClockContent::ClockContent(RorirEdizov& controller, MacUpdateChecker* updates, Q
     connect(divider_, &SidebarDivider::widthRequested, this,
             [this](double requested) { setPreferred(sidebar::clamp(requested, width())); });
     // The tabs react to what the controller says changed; the face and readout follow the tick.
-    connect(&controller_, &RorirEdizov::changed, this, [this] { sidebar_->showSelectedTab(); });
+    connect(&controller_, &ClockController::changed, this, [this] { sidebar_->showSelectedTab(); });
     setWindowTitle(QStringLiteral("Tarnwick"));
 }
 
@@ -95,9 +95,10 @@ void ClockContent::tick()
 }
 
 // ---------------------------------------------------------------------------------------------
-ClockWindow::ClockWindow(PreferencesStore& store, const TimeSource& time, MacUpdateChecker* updates,
+ClockWindow::ClockWindow(PreferencesStore& store, const TimeSource& time, UpdateChecker* updates,
                          QWidget* parent)
-    : QMainWindow(parent), controller_(std::make_unique<RorirEdizov>(store, time, updates)), updates_(updates)
+    : QMainWindow(parent), controller_(std::make_unique<ClockController>(store, time, updates)),
+      updates_(updates)
 {
     setWindowTitle(QStringLiteral("Tarnwick"));
     setObjectName(QStringLiteral("clock"));
@@ -106,7 +107,7 @@ ClockWindow::ClockWindow(PreferencesStore& store, const TimeSource& time, MacUpd
     setCentralWidget(content_);
     buildMenus();
     alert_ = new UpdateAlert(updates, this);
-    connect(content_->sidebar()->settingsPage(), &SettingsPage::aboutRequested, this,
+    connect(content_->sidebar()->settingsTab(), &SettingsTab::aboutRequested, this,
             [this] { AboutTarnwick::present(this); });
 
     // The default size is for the content; the menu bar comes on top of it.

@@ -13,9 +13,9 @@
 namespace tarnwick {
 
 class ClockPreview;
-class MacUpdateChecker;
+class UpdateChecker;
 class PreferencesStore;
-class RorirEdizov;
+class ClockController;
 class SettingsSidebar;
 class SidebarDivider;
 class TimeSource;
@@ -26,7 +26,7 @@ class ClockContent : public QWidget {
     Q_OBJECT
 
 public:
-    ClockContent(RorirEdizov& controller, MacUpdateChecker* updates, QWidget* parent = nullptr);
+    ClockContent(ClockController& controller, UpdateChecker* updates, QWidget* parent = nullptr);
 
     void relayout();
     // One display frame.
@@ -45,7 +45,7 @@ private:
     void dragEnded();
     void setPreferred(double width);
 
-    RorirEdizov& controller_;
+    ClockController& controller_;
     ClockPreview* preview_;
     SidebarDivider* divider_;
     SettingsSidebar* sidebar_;
@@ -61,11 +61,11 @@ public:
     static constexpr int defaultContentWidth = 1030;
     static constexpr int defaultContentHeight = 700;
 
-    ClockWindow(PreferencesStore& store, const TimeSource& time, MacUpdateChecker* updates,
+    ClockWindow(PreferencesStore& store, const TimeSource& time, UpdateChecker* updates,
                 QWidget* parent = nullptr);
     ~ClockWindow() override;
 
-    RorirEdizov& controller() const { return *controller_; }
+    ClockController& controller() const { return *controller_; }
     ClockContent* content() const { return content_; }
     QTimer& displayTimer() { return displayTimer_; }
 
@@ -83,8 +83,8 @@ protected:
 private:
     void buildMenus();
 
-    std::unique_ptr<RorirEdizov> controller_;
-    MacUpdateChecker* updates_;
+    std::unique_ptr<ClockController> controller_;
+    UpdateChecker* updates_;
     ClockContent* content_;
     UpdateAlert* alert_ = nullptr;
     QTimer displayTimer_;

@@ -5,8 +5,8 @@
 #include "app/SegmentedControl.h"
 #include "app/TimeInputs.h"
 #include "app/TimeTab.h"
+#include "controller/ClockController.h"
 #include "osc/TimedOSCMessage.h"
-#include "studio/RorirEdizov.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -59,15 +59,15 @@ QStringList OSCTab::commandLines()
     };
 }
 
-OSCTab::OSCTab(RorirEdizov& controller, QWidget* parent) : QWidget(parent), controller_(controller)
+OSCTab::OSCTab(ClockController& controller, QWidget* parent) : QWidget(parent), controller_(controller)
 {
     auto* layout = column(this, 14);
     QStringList sections;
-    for (const auto& [section, text] : EnumCases<RorirEdizov::OSCSection>::list)
+    for (const auto& [section, text] : EnumCases<ClockController::OSCSection>::list)
         sections << QString::fromUtf8(text.data(), qsizetype(text.size()));
     section_ = new SegmentedControl(QStringLiteral("OSC section"), sections, this);
     connect(section_, &SegmentedControl::activated, this, [this](int index) {
-        controller_.setOscSection(allCases<RorirEdizov::OSCSection>()[std::size_t(index)]);
+        controller_.setOscSection(allCases<ClockController::OSCSection>()[std::size_t(index)]);
         refresh();
     });
     layout->addWidget(section_);
@@ -79,7 +79,7 @@ OSCTab::OSCTab(RorirEdizov& controller, QWidget* parent) : QWidget(parent), cont
     layout->addWidget(timed_);
     layout->addStretch(1);
 
-    connect(&controller_, &RorirEdizov::changed, this, [this] {
+    connect(&controller_, &ClockController::changed, this, [this] {
         if (isVisible()) refresh();
     });
     refresh();
@@ -338,9 +338,9 @@ void OSCTab::refresh()
 {
     const auto section = controller_.oscSection();
     section_->setCurrent(int(section));
-    setShown(receive_, section == RorirEdizov::OSCSection::receive);
-    setShown(send_, section == RorirEdizov::OSCSection::send);
-    setShown(timed_, section == RorirEdizov::OSCSection::timed);
+    setShown(receive_, section == ClockController::OSCSection::receive);
+    setShown(send_, section == ClockController::OSCSection::send);
+    setShown(timed_, section == ClockController::OSCSection::timed);
 
     // Receive.
     setCheck(receiveEnabled_, controller_.oscReceiveEnabled());

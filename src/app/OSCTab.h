@@ -16,7 +16,7 @@ class QVBoxLayout;
 
 namespace tarnwick {
 
-class RorirEdizov;
+class ClockController;
 class SegmentedControl;
 class TimeInputs;
 
@@ -24,7 +24,7 @@ class OSCTab : public QWidget {
     Q_OBJECT
 
 public:
-    OSCTab(RorirEdizov& controller, QWidget* parent = nullptr);
+    OSCTab(ClockController& controller, QWidget* parent = nullptr);
     void refresh();
 
     // The command lines of the "OSC commands" list, in order.
@@ -40,7 +40,7 @@ private:
     QWidget* field(QLineEdit*& edit, const QString& label, QWidget* parent);
     void rebuildTimedRows();
 
-    RorirEdizov& controller_;
+    ClockController& controller_;
     SegmentedControl* section_ = nullptr;
     QWidget* receive_ = nullptr;
     QWidget* send_ = nullptr;

@@ -1,7 +1,7 @@
 #include "app/SettingsFileControls.h"
 
 #include "app/Buttons.h"
-#include "studio/RorirEdizov.h"
+#include "controller/ClockController.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -42,7 +42,7 @@ QString askOpenPath(QWidget* parent)
 
 } // namespace
 
-SettingsFileControls::SettingsFileControls(RorirEdizov& controller, QWidget* parent)
+SettingsFileControls::SettingsFileControls(ClockController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller), saveDialog_(askSavePath), openDialog_(askOpenPath)
 {
     save_ = borderedButton(QStringLiteral("Save Settings"), this);
@@ -51,7 +51,7 @@ SettingsFileControls::SettingsFileControls(RorirEdizov& controller, QWidget* par
     connect(save_, &QPushButton::clicked, this, &SettingsFileControls::saveSettings);
     connect(load_, &QPushButton::clicked, this, &SettingsFileControls::loadSettings);
     // The alert answers the controller whether or not this tab is in view.
-    connect(&controller_, &RorirEdizov::changed, this, &SettingsFileControls::syncAlert);
+    connect(&controller_, &ClockController::changed, this, &SettingsFileControls::syncAlert);
     placeButtons();
 }
 

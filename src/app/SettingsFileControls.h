@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace tarnwick {
 
-class RorirEdizov;
+class ClockController;
 
 class SettingsFileControls : public QWidget {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
     using SaveDialog = std::function<QString(QWidget* parent, const QString& suggested)>;
     using OpenDialog = std::function<QString(QWidget* parent)>;
 
-    explicit SettingsFileControls(RorirEdizov& controller, QWidget* parent = nullptr);
+    explicit SettingsFileControls(ClockController& controller, QWidget* parent = nullptr);
 
     // Replace the platform's dialogs (tests hand in paths).
     void setDialogs(SaveDialog save, OpenDialog open);
@@ -54,7 +54,7 @@ private:
     bool fitsSideBySide(int width) const;
     void placeButtons();
 
-    RorirEdizov& controller_;
+    ClockController& controller_;
     SaveDialog saveDialog_;
     OpenDialog openDialog_;
     QPushButton* save_ = nullptr;

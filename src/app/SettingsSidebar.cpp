@@ -5,12 +5,12 @@
 #include "app/HeadingLabel.h"
 #include "app/OSCTab.h"
 #include "app/SegmentedControl.h"
-#include "app/SettingsPage.h"
+#include "app/SettingsTab.h"
 #include "app/SidebarGeometry.h"
 #include "app/TimeReadout.h"
 #include "app/TimeTab.h"
 #include "app/UpdateNotices.h"
-#include "studio/RorirEdizov.h"
+#include "controller/ClockController.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -23,7 +23,7 @@ constexpr int inset = int(sidebar::contentInset / 2); // each side
 
 } // namespace
 
-SettingsSidebar::SettingsSidebar(RorirEdizov& controller, MacUpdateChecker* updates, QWidget* parent)
+SettingsSidebar::SettingsSidebar(ClockController& controller, UpdateChecker* updates, QWidget* parent)
     : QWidget(parent), controller_(controller)
 {
     setAutoFillBackground(true);
@@ -40,11 +40,11 @@ SettingsSidebar::SettingsSidebar(RorirEdizov& controller, MacUpdateChecker* upda
     title->setFont(style::sidebarTitle());
     headerLayout->addWidget(title);
     QStringList names;
-    for (const auto& [tab, text] : EnumCases<RorirEdizov::SettingsTab>::list)
+    for (const auto& [tab, text] : EnumCases<ClockController::SettingsTab>::list)
         names << QString::fromUtf8(text.data(), qsizetype(text.size()));
     tabs_ = new SegmentedControl(QStringLiteral("Settings tab"), names, header);
     connect(tabs_, &SegmentedControl::activated, this, [this](int index) {
-        controller_.setSelectedTab(allCases<RorirEdizov::SettingsTab>()[std::size_t(index)]);
+        controller_.setSelectedTab(allCases<ClockController::SettingsTab>()[std::size_t(index)]);
         showSelectedTab();
     });
     headerLayout->addWidget(tabs_);
@@ -74,7 +74,7 @@ SettingsSidebar::SettingsSidebar(RorirEdizov& controller, MacUpdateChecker* upda
 
     time_ = new TimeTab(controller_);
     appearance_ = new AppearanceTab(controller_);
-    settings_ = new SettingsPage(controller_);
+    settings_ = new SettingsTab(controller_);
     osc_ = new OSCTab(controller_);
     pages_ = {page(time_), page(appearance_), page(settings_), page(osc_)};
 
@@ -121,7 +121,7 @@ void SettingsSidebar::refresh(const ClockTime::Reading& reading)
     banner_->refresh(controller_.clock().isLive(), reading);
     const bool bannerShown = banner_->isVisibleTo(bannerBlock_);
     if (bannerBlock_->isVisibleTo(this) != bannerShown) bannerBlock_->setVisible(bannerShown);
-    if (shownPage_ == int(RorirEdizov::SettingsTab::time)) time_->refresh(reading);
+    if (shownPage_ == int(ClockController::SettingsTab::time)) time_->refresh(reading);
 }
 
 } // namespace tarnwick

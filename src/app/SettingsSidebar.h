@@ -12,11 +12,11 @@ class QVBoxLayout;
 namespace tarnwick {
 
 class AppearanceTab;
-class MacUpdateChecker;
+class UpdateChecker;
 class OSCTab;
-class RorirEdizov;
+class ClockController;
 class SegmentedControl;
-class SettingsPage;
+class SettingsTab;
 class TimeReadout;
 class TimeTab;
 class UpdateBanner;
@@ -25,7 +25,7 @@ class SettingsSidebar : public QWidget {
     Q_OBJECT
 
 public:
-    SettingsSidebar(RorirEdizov& controller, MacUpdateChecker* updates, QWidget* parent = nullptr);
+    SettingsSidebar(ClockController& controller, UpdateChecker* updates, QWidget* parent = nullptr);
 
     // One display frame: the readout, the banner and the visible tab from the frame's reading.
     void refresh(const ClockTime::Reading& reading);
@@ -34,7 +34,7 @@ public:
 
     TimeTab* timeTab() const { return time_; }
     AppearanceTab* appearanceTab() const { return appearance_; }
-    SettingsPage* settingsPage() const { return settings_; }
+    SettingsTab* settingsTab() const { return settings_; }
     OSCTab* oscTab() const { return osc_; }
     TimeReadout* readout() const { return readout_; }
     SegmentedControl* tabPicker() const { return tabs_; }
@@ -44,14 +44,14 @@ public:
 private:
     QWidget* page(QWidget* content);
 
-    RorirEdizov& controller_;
+    ClockController& controller_;
     SegmentedControl* tabs_ = nullptr;
     QWidget* bannerBlock_ = nullptr;
     UpdateBanner* banner_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     TimeTab* time_ = nullptr;
     AppearanceTab* appearance_ = nullptr;
-    SettingsPage* settings_ = nullptr;
+    SettingsTab* settings_ = nullptr;
     OSCTab* osc_ = nullptr;
     QList<QWidget*> pages_;
     int shownPage_ = -1;

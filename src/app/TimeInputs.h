@@ -1,7 +1,7 @@
 #pragma once
 // Three fields for a time of day, "Hours : Minutes : Seconds". Editing changes only the texts;
 // return in any field asks for the action the row belongs to.
-#include "studio/TimeFields.h"
+#include "controller/TimeFields.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "app/AppStyle.h"
 #include "app/TimeTab.h"
-#include "studio/RorirEdizov.h"
+#include "controller/ClockController.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -31,13 +31,13 @@ TimeReadout::TimeReadout(QWidget* parent) : QWidget(parent)
 
 void TimeReadout::refresh(const ClockTime::Reading& reading)
 {
-    const QString text = RorirEdizov::readoutText(reading);
+    const QString text = ClockController::readoutText(reading);
     if (time_->text() != text) {
         time_->setText(text);
         time_->setAccessibleName(QStringLiteral("Clock time ") + text);
     }
     const bool halted = reading.isStopped || reading.isPaused;
-    if (halted) setLabelText(status_, RorirEdizov::readoutStatus(reading));
+    if (halted) setLabelText(status_, ClockController::readoutStatus(reading));
     setShown(status_, halted);
 }
 

@@ -4,7 +4,7 @@
 #include "app/Buttons.h"
 #include "app/SegmentedControl.h"
 #include "app/TimeInputs.h"
-#include "studio/RorirEdizov.h"
+#include "controller/ClockController.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -54,7 +54,7 @@ void setLabelText(QLabel* label, const QString& text)
     if (label->text() != text) label->setText(text);
 }
 
-TimeTab::TimeTab(RorirEdizov& controller, QWidget* parent) : QWidget(parent), controller_(controller)
+TimeTab::TimeTab(ClockController& controller, QWidget* parent) : QWidget(parent), controller_(controller)
 {
     auto* layout = column(this, 14);
     layout->addWidget(buildModeRow());

@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace tarnwick {
 
-class RorirEdizov;
+class ClockController;
 class SegmentedControl;
 class TimeInputs;
 
@@ -20,7 +20,7 @@ class TimeTab : public QWidget {
     Q_OBJECT
 
 public:
-    TimeTab(RorirEdizov& controller, QWidget* parent = nullptr);
+    TimeTab(ClockController& controller, QWidget* parent = nullptr);
 
     // Brings every control in line with the controller and the frame's reading; touches only the
     // widgets whose value changed.
@@ -34,7 +34,7 @@ private:
     QWidget* buildDirectionRow();
     void refreshNow();
 
-    RorirEdizov& controller_;
+    ClockController& controller_;
     SegmentedControl* mode_ = nullptr;
     QPushButton* playPause_ = nullptr;
     int playPauseShows_ = -1; // 0 play, 1 pause

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #if TARNWICK_HAVE_UPDATES
-#include "updates/MacRelease.h"
-#include "updates/MacUpdateChecker.h"
+#include "updates/Release.h"
+#include "updates/UpdateChecker.h"
 #endif
 
 namespace tarnwick {
@@ -21,12 +21,12 @@ namespace tarnwick {
 #if TARNWICK_HAVE_UPDATES
 namespace {
 
-QString availableText(const MacRelease& release)
+QString availableText(const Release& release)
 {
     return QStringLiteral("Tarnwick %1 is available.").arg(QString::fromStdString(release.label()));
 }
 
-void viewDownload(MacUpdateChecker* updates, const MacRelease& release)
+void viewDownload(UpdateChecker* updates, const Release& release)
 {
     // The release service accepts only the website's own download page as the address.
     QDesktopServices::openUrl(QUrl(QString::fromStdString(release.downloadUrl), QUrl::StrictMode));
@@ -36,7 +36,7 @@ void viewDownload(MacUpdateChecker* updates, const MacRelease& release)
 } // namespace
 #endif
 
-UpdateBanner::UpdateBanner(MacUpdateChecker* updates, QWidget* parent) : QWidget(parent), updates_(updates)
+UpdateBanner::UpdateBanner(UpdateChecker* updates, QWidget* parent) : QWidget(parent), updates_(updates)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 12, 0, 12);
@@ -90,11 +90,11 @@ void UpdateBanner::refresh(bool live, const ClockTime::Reading& reading)
     if (isVisibleTo(parentWidget()) != show) setVisible(show);
 }
 
-UpdateAlert::UpdateAlert(MacUpdateChecker* updates, QWidget* window)
+UpdateAlert::UpdateAlert(UpdateChecker* updates, QWidget* window)
     : QObject(window), updates_(updates), window_(window)
 {
 #if TARNWICK_HAVE_UPDATES
-    if (updates) connect(updates, &MacUpdateChecker::manualNoticeChanged, this, &UpdateAlert::show);
+    if (updates) connect(updates, &UpdateChecker::manualNoticeChanged, this, &UpdateAlert::show);
 #endif
 }
 
@@ -106,7 +106,7 @@ void UpdateAlert::show()
         box_->disconnect(this); // its closing must not clear the new result
         box_->close();
     }
-    const MacUpdateChecker::ResultNotice notice = *updates_->manualNotice();
+    const UpdateChecker::ResultNotice notice = *updates_->manualNotice();
     auto* box = new QMessageBox(window_);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(QStringLiteral("Tarnwick Updates"));
@@ -114,8 +114,8 @@ void UpdateAlert::show()
     box->setInformativeText(notice.message());
     box->setIcon(QMessageBox::Information);
     box->setWindowModality(Qt::WindowModal);
-    if (notice.kind() == MacUpdateChecker::ResultNotice::Kind::available && notice.release()) {
-        const MacRelease release = *notice.release();
+    if (notice.kind() == UpdateChecker::ResultNotice::Kind::available && notice.release()) {
+        const Release release = *notice.release();
         auto* view = box->addButton(QStringLiteral("View Download"), QMessageBox::AcceptRole);
         auto* later = box->addButton(QStringLiteral("Not Now"), QMessageBox::RejectRole);
         box->setDefaultButton(view);

@@ -11,13 +11,13 @@ class QLabel;
 
 namespace tarnwick {
 
-class MacUpdateChecker;
+class UpdateChecker;
 
 class UpdateBanner : public QWidget {
     Q_OBJECT
 
 public:
-    UpdateBanner(MacUpdateChecker* updates, QWidget* parent = nullptr);
+    UpdateBanner(UpdateChecker* updates, QWidget* parent = nullptr);
 
     // Whether the banner belongs on screen for this reading: automatic checks on, a release
     // offered, and the clock live or standing (never over a running playback).
@@ -25,7 +25,7 @@ public:
     void refresh(bool live, const ClockTime::Reading& reading);
 
 private:
-    QPointer<MacUpdateChecker> updates_;
+    QPointer<UpdateChecker> updates_;
     QLabel* text_ = nullptr;
 };
 
@@ -35,13 +35,13 @@ class UpdateAlert : public QObject {
     Q_OBJECT
 
 public:
-    UpdateAlert(MacUpdateChecker* updates, QWidget* window);
+    UpdateAlert(UpdateChecker* updates, QWidget* window);
     QMessageBox* box() const { return box_; }
 
 private:
     void show();
 
-    QPointer<MacUpdateChecker> updates_;
+    QPointer<UpdateChecker> updates_;
     QWidget* window_;
     QPointer<QMessageBox> box_;
 };

@@ -1,12 +1,12 @@
 #include "app/UpdatesToggle.h"
 
 #if TARNWICK_HAVE_UPDATES
-#include "updates/MacUpdateChecker.h"
+#include "updates/UpdateChecker.h"
 #endif
 
 namespace tarnwick {
 
-UpdatesToggle::UpdatesToggle(MacUpdateChecker* updates, QWidget* parent)
+UpdatesToggle::UpdatesToggle(UpdateChecker* updates, QWidget* parent)
     : QCheckBox(QStringLiteral("Automatically check for updates"), parent), updates_(updates)
 {
 #if TARNWICK_HAVE_UPDATES
@@ -16,7 +16,7 @@ UpdatesToggle::UpdatesToggle(MacUpdateChecker* updates, QWidget* parent)
         connect(this, &QCheckBox::clicked, this, [this](bool on) {
             if (updates_ && updates_->automaticChecksEnabled() != on) updates_->setAutomaticChecksEnabled(on);
         });
-        connect(updates, &MacUpdateChecker::automaticChecksEnabledChanged, this, &UpdatesToggle::follow);
+        connect(updates, &UpdateChecker::automaticChecksEnabledChanged, this, &UpdatesToggle::follow);
         return;
     }
 #endif

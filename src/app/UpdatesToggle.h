@@ -6,18 +6,18 @@
 
 namespace tarnwick {
 
-class MacUpdateChecker;
+class UpdateChecker;
 
 class UpdatesToggle : public QCheckBox {
     Q_OBJECT
 
 public:
-    explicit UpdatesToggle(MacUpdateChecker* updates, QWidget* parent = nullptr);
+    explicit UpdatesToggle(UpdateChecker* updates, QWidget* parent = nullptr);
 
 private:
     void follow(bool enabled);
 
-    QPointer<MacUpdateChecker> updates_;
+    QPointer<UpdateChecker> updates_;
 };
 
 } // namespace tarnwick

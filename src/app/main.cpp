@@ -1,6 +1,6 @@
-#include "app/QuillfieldApp.h"
+#include "app/TarnwickApp.h"
 
 int main(int argc, char** argv)
 {
-    return tarnwick::QuillfieldApp::run(argc, argv);
+    return tarnwick::TarnwickApp::run(argc, argv);
 }

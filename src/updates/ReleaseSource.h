@@ -1,7 +1,7 @@
 #pragma once
-// What the update checker asks: "is there a newer release?". MacUpdateService answers over
+// What the update checker asks: "is there a newer release?". ReleaseService answers over
 // HTTPS; the checker depends only on this interface.
-#include "updates/MacRelease.h"
+#include "updates/Release.h"
 
 #include <QObject>
 #include <QString>
@@ -28,7 +28,7 @@ public:
     };
 
     // A newer release, nothing (the installed version is current), or why there is no answer.
-    using Result = std::variant<std::optional<MacRelease>, Failure>;
+    using Result = std::variant<std::optional<Release>, Failure>;
     using Completion = std::function<void(const Result&)>;
 
     virtual ~ReleaseSource() = default;

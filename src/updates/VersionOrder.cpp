@@ -55,7 +55,7 @@ std::optional<std::int64_t> buildNumber(std::string_view text)
     return decimalValue(text, std::numeric_limits<std::int64_t>::max());
 }
 
-std::optional<bool> isNewer(const MacRelease& release, std::string_view installedVersion,
+std::optional<bool> isNewer(const Release& release, std::string_view installedVersion,
                             std::string_view installedBuild)
 {
     const auto offered = components(release.version);

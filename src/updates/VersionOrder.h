@@ -1,7 +1,7 @@
 #pragma once
 // Whether a published release is newer than the running one. Versions are two or three
 // dot-separated decimal numbers; builds are decimal numbers compared only when versions match.
-#include "updates/MacRelease.h"
+#include "updates/Release.h"
 
 #include <array>
 #include <cstdint>
@@ -27,7 +27,7 @@ std::optional<std::int64_t> buildNumber(std::string_view text);
 // number). The release build is checked even when the versions already differ, so a malformed
 // answer is refused the same way whatever version the program runs
 // (VersionOrder.IsNewerComparesVersionsThenBuilds).
-std::optional<bool> isNewer(const MacRelease& release, std::string_view installedVersion,
+std::optional<bool> isNewer(const Release& release, std::string_view installedVersion,
                             std::string_view installedBuild);
 
 } // namespace tarnwick

@@ -4,8 +4,8 @@
 #include "app/ClockWindow.h"
 #include "clock/Calendar.h"
 #include "clock/TimeSource.h"
-#include "studio/PreferencesStore.h"
-#include "studio/RorirEdizov.h"
+#include "controller/ClockController.h"
+#include "preferences/PreferencesStore.h"
 
 #include "TestDay.h"
 
@@ -80,11 +80,11 @@ protected:
 
     // The window shown with the wall clock at a time of day; its display timer is stopped so
     // only frame() draws, from the manual clock.
-    void open(double wallSeconds = 14 * 3600.0, MacUpdateChecker* updates = nullptr)
+    void open(double wallSeconds = 14 * 3600.0, UpdateChecker* updates = nullptr)
     {
         time = std::make_unique<ManualTimeSource>(t0, wallAt(wallSeconds));
         window = std::make_unique<ClockWindow>(store, *time, updates);
-        QObject::connect(&window->controller(), &RorirEdizov::eventReported,
+        QObject::connect(&window->controller(), &ClockController::eventReported,
                          [this](ClockTime::Event e, double s) { events.emplace_back(e, s); });
         window->show();
         window->displayTimer().stop();
@@ -98,7 +98,7 @@ protected:
         QApplication::processEvents();
     }
 
-    RorirEdizov& controller() { return window->controller(); }
+    ClockController& controller() { return window->controller(); }
     QWidget* root() { return window.get(); }
     void selectTab(const char* name)
     {

@@ -134,7 +134,7 @@ TEST_F(MainWindow, AboutTarnwickOpensOneWindow)
     EXPECT_EQ(shown->windowTitle(), QStringLiteral("About Tarnwick"));
     EXPECT_GE(shown->width(), 320);
     // The Settings tab's button brings the same window forward.
-    window->content()->sidebar()->settingsPage();
+    window->content()->sidebar()->settingsTab();
     AboutTarnwick::present(window.get());
     EXPECT_EQ(AboutTarnwick::instance(), shown);
     shown->close();
@@ -178,15 +178,15 @@ TEST_F(MainWindow, ClosingTheWindowStopsTheControllersTasks)
 TEST_F(MainWindow, TheTabPickerSelectsTheControllersTab)
 {
     open();
-    for (const auto& [tab, text] : EnumCases<RorirEdizov::SettingsTab>::list) {
+    for (const auto& [tab, text] : EnumCases<ClockController::SettingsTab>::list) {
         selectTab(std::string(text).c_str());
         EXPECT_EQ(controller().selectedTab(), tab);
     }
     // The arrow keys move along the picker.
     QTest::keyClick(button(root(), QStringLiteral("OSC")), Qt::Key_Left);
-    EXPECT_EQ(controller().selectedTab(), RorirEdizov::SettingsTab::settings);
+    EXPECT_EQ(controller().selectedTab(), ClockController::SettingsTab::settings);
     // A change made by the controller itself (a failed save selects the Time tab) shows too.
-    controller().setSelectedTab(RorirEdizov::SettingsTab::time);
+    controller().setSelectedTab(ClockController::SettingsTab::time);
     frame();
     EXPECT_TRUE(window->content()->sidebar()->timeTab()->isVisible());
 }

@@ -105,17 +105,17 @@ TEST_F(Screenshots, EveryTabAtTheDefaultAndTheMinimumSize)
         capture(QStringLiteral("settings") + suffix);
 
         selectTab("OSC");
-        controller().setOscSection(RorirEdizov::OSCSection::receive);
+        controller().setOscSection(ClockController::OSCSection::receive);
         frame();
         named<QToolButton>(root(), QStringLiteral("OSC commands"))->click();
         capture(QStringLiteral("osc-receive") + suffix);
         named<QToolButton>(root(), QStringLiteral("OSC commands"))->click();
-        controller().setOscSection(RorirEdizov::OSCSection::send);
+        controller().setOscSection(ClockController::OSCSection::send);
         controller().setOscDestinationType(OSCDestinationType::qlab);
         frame();
         capture(QStringLiteral("osc-send-qlab") + suffix);
         controller().setOscDestinationType(OSCDestinationType::generic);
-        controller().setOscSection(RorirEdizov::OSCSection::timed);
+        controller().setOscSection(ClockController::OSCSection::timed);
         frame();
         capture(QStringLiteral("osc-timed-off") + suffix);
         controller().setOscSendEnabled(true);
@@ -127,7 +127,7 @@ TEST_F(Screenshots, EveryTabAtTheDefaultAndTheMinimumSize)
         frame();
         capture(QStringLiteral("osc-timed") + suffix);
         controller().setOscSendEnabled(false);
-        controller().setOscSection(RorirEdizov::OSCSection::send);
+        controller().setOscSection(ClockController::OSCSection::send);
     }
 
     AboutTarnwick* about = AboutTarnwick::present(window.get());

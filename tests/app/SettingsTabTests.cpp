@@ -5,10 +5,11 @@
 
 #include "app/AppStyle.h"
 #include "app/SettingsFileControls.h"
-#include "app/SyphonGroup.h"
-#include "syphon/BuiltInSyphonImage.h"
-#include "syphon/SyphonFeed.h"
-#include "syphon/SyphonStillImage.h"
+#include "app/VideoFeedsGroup.h"
+#include "feeds/BuiltInImage.h"
+#include "feeds/StillImage.h"
+#include "feeds/StoredImage.h"
+#include "feeds/VideoFeed.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -23,8 +24,8 @@
 #include <QTest>
 
 #if TARNWICK_HAVE_UPDATES
-#include "updates/MacUpdateChecker.h"
-#include "updates/MacUpdateService.h"
+#include "updates/ReleaseService.h"
+#include "updates/UpdateChecker.h"
 #endif
 
 namespace tarnwick::apptest {
@@ -49,7 +50,7 @@ protected:
         AppTest::TearDown();
     }
 
-    void openTab(MacUpdateChecker* updates = nullptr)
+    void openTab(UpdateChecker* updates = nullptr)
     {
         window.reset();
         open(14 * 3600.0, updates);
@@ -65,7 +66,7 @@ protected:
             });
     }
 
-    SyphonGroup* syphon() { return window->findChild<SyphonGroup*>(); }
+    VideoFeedsGroup* videoFeeds() { return window->findChild<VideoFeedsGroup*>(); }
     SettingsFileControls* fileControls() { return window->findChild<SettingsFileControls*>(); }
     QCheckBox* toggle(const QString& name) { return named<QCheckBox>(root(), name); }
 
@@ -97,13 +98,13 @@ protected:
     QStringList menuEntries()
     {
         QStringList entries;
-        for (QAction* action : syphon()->presetButton()->menu()->actions())
+        for (QAction* action : videoFeeds()->presetButton()->menu()->actions())
             entries << (action->isSeparator() ? QStringLiteral("— ") + action->text() : action->text());
         return entries;
     }
     void choosePreset(const QString& name)
     {
-        for (QAction* action : syphon()->presetButton()->menu()->actions())
+        for (QAction* action : videoFeeds()->presetButton()->menu()->actions())
             if (action->text() == name) return action->trigger();
         ADD_FAILURE() << "no preset " << name.toStdString();
     }
@@ -115,7 +116,7 @@ protected:
         QTest::keyClicks(edit, text);
     }
 
-    QString storage() const { return data.filePath(QStringLiteral("Quillfield")); }
+    QString storage() const { return data.filePath(QStringLiteral("Tarnwick")); }
 
     QTemporaryDir data;
     QTemporaryDir files;
@@ -134,12 +135,9 @@ TEST_F(SettingsTab, FeedSwitchesWriteTheirSettingsAndRowsShowTheFrameSize)
         QStringList status; // what the row says under its switches
     };
     const Case cases[] = {
-        {"Clock Face", Pref::syphonEnabled, Pref::flipSyphonVertically, {QStringLiteral("1024 × 1024")}},
-        {"Digital Clock",
-         Pref::syphonDigitalEnabled,
-         Pref::flipSyphonDigital,
-         {QStringLiteral("1024 × 256")}},
-        {"Image", Pref::syphonImageEnabled, Pref::flipSyphonImage, {}}, // no picture: no size
+        {"Clock Face", Pref::faceFeedEnabled, Pref::flipFaceFeed, {QStringLiteral("1024 × 1024")}},
+        {"Digital Clock", Pref::digitalFeedEnabled, Pref::flipDigitalFeed, {QStringLiteral("1024 × 256")}},
+        {"Image", Pref::imageFeedEnabled, Pref::flipImageFeed, {}}, // no picture: no size
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.feed);
@@ -161,7 +159,7 @@ TEST_F(SettingsTab, FeedSwitchesWriteTheirSettingsAndRowsShowTheFrameSize)
         EXPECT_TRUE(flip->isEnabled());
     }
     // Written elsewhere (a loaded file, the other process): the switches follow.
-    controller().setFeedEnabled(SyphonFeed::digital, true);
+    controller().setFeedEnabled(VideoFeed::digital, true);
     frame();
     EXPECT_TRUE(toggle(QStringLiteral("Digital Clock"))->isChecked());
 }
@@ -171,12 +169,12 @@ TEST_F(SettingsTab, AFeedThatCannotStartSaysSoInRedUntilItIsSwitchedOff)
     // No video daemon answers under this name: creating the publisher fails.
     qputenv("PIPEWIRE_REMOTE", "tarnwick-test-no-daemon-here");
     toggle(QStringLiteral("Clock Face"))->click();
-    controller().publishSyphonPass();
+    controller().publishFeedPass();
     frame();
     qunsetenv("PIPEWIRE_REMOTE");
     QWidget* row = toggle(QStringLiteral("Clock Face"))->parentWidget();
-    EXPECT_EQ(shownTexts(row), QStringList{QStringLiteral("Could not start this Syphon output.")});
-    QLabel* failure = shownLabel(QStringLiteral("Could not start this Syphon output."));
+    EXPECT_EQ(shownTexts(row), QStringList{QStringLiteral("Could not start this video feed.")});
+    QLabel* failure = shownLabel(QStringLiteral("Could not start this video feed."));
     ASSERT_TRUE(failure);
     EXPECT_TRUE(isRed(failure));
     EXPECT_EQ(shownTexts(toggle(QStringLiteral("Digital Clock"))->parentWidget()),
@@ -184,7 +182,7 @@ TEST_F(SettingsTab, AFeedThatCannotStartSaysSoInRedUntilItIsSwitchedOff)
         << "only the failed feed";
 
     toggle(QStringLiteral("Clock Face"))->click();
-    controller().publishSyphonPass();
+    controller().publishFeedPass();
     frame();
     EXPECT_EQ(shownTexts(row), QStringList{QStringLiteral("1024 × 1024")});
     EXPECT_FALSE(isRed(shownLabel(QStringLiteral("1024 × 1024"))));
@@ -209,8 +207,7 @@ TEST_F(SettingsTab, ABuiltInPictureShowsItsNameAndSavingItUnderABuiltInNameIsRef
 
     choosePreset(QStringLiteral("Big Ben"));
     frame();
-    const QSize size =
-        QImageReader(builtInImagePath(BuiltInSyphonImage::bigBen, builtInBackdropsFolder())).size();
+    const QSize size = QImageReader(builtInImagePath(BuiltInImage::bigBen, builtInBackdropsFolder())).size();
     ASSERT_TRUE(size.isValid());
     EXPECT_EQ(
         shownTexts(toggle(QStringLiteral("Image"))->parentWidget()),
@@ -222,7 +219,7 @@ TEST_F(SettingsTab, ABuiltInPictureShowsItsNameAndSavingItUnderABuiltInNameIsRef
     // The prompt comes prefilled with the name without its extension, which is a built-in's.
     button(root(), QStringLiteral("Save Image as Preset…"))->click();
     frame();
-    QDialog* prompt = syphon()->presetPrompt();
+    QDialog* prompt = videoFeeds()->presetPrompt();
     ASSERT_TRUE(prompt->isVisible());
     EXPECT_EQ(prompt->windowTitle(), QStringLiteral("Save Image as Preset"));
     QLineEdit* name = named<QLineEdit>(prompt, QStringLiteral("Preset name"));
@@ -279,7 +276,7 @@ TEST_F(SettingsTab, ChooseImageImportsTheChosenFileAndACancelledChooserSaysNothi
     text.close();
 
     QString chosen;
-    syphon()->setImageChooser([&](QWidget*) { return chosen; });
+    videoFeeds()->setImageChooser([&](QWidget*) { return chosen; });
     struct Step {
         QString choice;
         QStringList shown;  // expected among the visible texts
@@ -322,6 +319,41 @@ TEST_F(SettingsTab, ChooseImageImportsTheChosenFileAndACancelledChooserSaysNothi
         EXPECT_LE(name->fontMetrics().horizontalAdvance(line), name->width()) << line.toStdString();
 }
 
+// The earlier edition's pictures come across at the first start; a copy that cannot be whole
+// leaves nothing behind and says why on the feed group's error line.
+TEST_F(SettingsTab, TheEarlierEditionsPicturesAreCopiedAtStartOrTheFailureIsShown)
+{
+    const QString old = data.filePath(QStringLiteral("Quillfield"));
+    QImage picture(640, 360, QImage::Format_ARGB32);
+    picture.fill(Qt::darkCyan);
+    const StillImage still{QUuid::createUuid(), QStringLiteral("interval.png"), picture};
+    still.record().write(old + QStringLiteral("/SyphonImage.plist"));
+    still.record().write(old + QStringLiteral("/Image Presets/Interval.plist"));
+    ASSERT_TRUE(QFile::link(files.filePath(QStringLiteral("missing")),
+                            old + QStringLiteral("/Image Presets/Lost.plist")));
+
+    openTab();
+    frame();
+    const QString prefix = QStringLiteral("The earlier edition's still images could not be copied: ");
+    QLabel* error = nullptr;
+    for (QLabel* label : root()->findChildren<QLabel*>())
+        if (label->isVisible() && label->text().startsWith(prefix)) error = label;
+    ASSERT_TRUE(error) << shownTexts().join(u'|').toStdString();
+    EXPECT_TRUE(error->text().contains(QStringLiteral("Lost.plist"))) << error->text().toStdString();
+    EXPECT_TRUE(isRed(error));
+    EXPECT_FALSE(QFileInfo::exists(storage()));
+
+    ASSERT_TRUE(QFile::remove(old + QStringLiteral("/Image Presets/Lost.plist")));
+    openTab();
+    frame();
+    for (QLabel* label : root()->findChildren<QLabel*>())
+        EXPECT_FALSE(label->isVisible() && label->text().startsWith(prefix));
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("interval.png")))
+        << shownTexts().join(u'|').toStdString();
+    EXPECT_TRUE(shownTexts().contains(QStringLiteral("640 × 360")));
+    EXPECT_TRUE(menuEntries().contains(QStringLiteral("Interval")));
+}
+
 TEST_F(SettingsTab, SavingWithAnInvalidTimeFieldShowsTheTimeTabAndNoDialog)
 {
     struct Case {
@@ -345,7 +377,7 @@ TEST_F(SettingsTab, SavingWithAnInvalidTimeFieldShowsTheTimeTabAndNoDialog)
         button(root(), QStringLiteral("Save Settings"))->click();
         frame();
         EXPECT_TRUE(suggestedNames.isEmpty()) << "no save dialog";
-        EXPECT_EQ(controller().selectedTab(), RorirEdizov::SettingsTab::time);
+        EXPECT_EQ(controller().selectedTab(), ClockController::SettingsTab::time);
         EXPECT_FALSE(fileControls()->isVisible()) << "the Time tab is shown";
     }
     EXPECT_FALSE(QFile::exists(savePath));
@@ -466,13 +498,13 @@ TEST_F(SettingsTab, TheUpdateToggleFollowsAndWritesTheCheckersSetting)
     ManualTimeSource checkerTime(t0, wallAt(0));
     // Checked a moment ago, so switching on starts no request; nothing listens there anyway.
     updatesStore.setValue(
-        MacUpdateChecker::lastCheckKey,
+        UpdateChecker::lastCheckKey,
         QDateTime::fromSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::seconds>(wallAt(0).time_since_epoch()).count(), Qt::UTC));
-    MacUpdateService::Settings settings;
+    ReleaseService::Settings settings;
     settings.base = QStringLiteral("https://127.0.0.1:9");
-    MacUpdateService service(settings);
-    MacUpdateChecker checker(updatesStore, service, checkerTime);
+    ReleaseService service(settings);
+    UpdateChecker checker(updatesStore, service, checkerTime);
     openTab(&checker);
 
     QCheckBox* box = toggle(QStringLiteral("Automatically check for updates"));
@@ -481,10 +513,10 @@ TEST_F(SettingsTab, TheUpdateToggleFollowsAndWritesTheCheckersSetting)
     EXPECT_TRUE(box->isChecked()) << "on by default";
     box->click();
     EXPECT_FALSE(checker.automaticChecksEnabled());
-    EXPECT_EQ(updatesStore.readBool(MacUpdateChecker::automaticChecksKey), false);
+    EXPECT_EQ(updatesStore.readBool(UpdateChecker::automaticChecksKey), false);
     checker.setAutomaticChecksEnabled(true);
     EXPECT_TRUE(box->isChecked());
-    EXPECT_EQ(updatesStore.readBool(MacUpdateChecker::automaticChecksKey), true);
+    EXPECT_EQ(updatesStore.readBool(UpdateChecker::automaticChecksKey), true);
     EXPECT_FALSE(checker.isChecking());
     window.reset(); // before the checker goes
 }

@@ -5,8 +5,8 @@
 #include "LocalReleaseServer.h"
 #include "app/SettingsSidebar.h"
 #include "app/UpdateNotices.h"
-#include "updates/MacUpdateChecker.h"
-#include "updates/MacUpdateService.h"
+#include "updates/ReleaseService.h"
+#include "updates/UpdateChecker.h"
 
 #include <QMenuBar>
 #include <QMessageBox>
@@ -22,14 +22,14 @@ protected:
         AppTest::SetUp();
         server.setResponse(test::LocalReleaseServer::json(R"({"version":"2.1","build":"40","downloadUrl":")" +
                                                           server.base().toUtf8() + "/download\"}"));
-        MacUpdateService::Settings settings;
+        ReleaseService::Settings settings;
         settings.base = server.base();
         settings.installedVersion = QStringLiteral("2.0");
         settings.installedBuild = QStringLiteral("37");
         settings.limit = std::chrono::milliseconds(3000);
-        service = std::make_unique<MacUpdateService>(settings);
+        service = std::make_unique<ReleaseService>(settings);
         checkerTime = std::make_unique<ManualTimeSource>(t0, wallAt(0));
-        checker = std::make_unique<MacUpdateChecker>(updatesStore, *service, *checkerTime);
+        checker = std::make_unique<UpdateChecker>(updatesStore, *service, *checkerTime);
         open(14 * 3600.0, checker.get());
     }
     void TearDown() override
@@ -51,9 +51,9 @@ protected:
 
     test::LocalReleaseServer server;
     MemoryStore updatesStore;
-    std::unique_ptr<MacUpdateService> service;
+    std::unique_ptr<ReleaseService> service;
     std::unique_ptr<ManualTimeSource> checkerTime;
-    std::unique_ptr<MacUpdateChecker> checker;
+    std::unique_ptr<UpdateChecker> checker;
 };
 
 TEST_F(UpdateNoticesInWindow, TheBannerStaysOutOfTheWayOfARunningPlayback)
@@ -72,7 +72,7 @@ TEST_F(UpdateNoticesInWindow, TheBannerStaysOutOfTheWayOfARunningPlayback)
     ASSERT_TRUE(bannerShown());
     button(root(), QStringLiteral("Dismiss"))->click();
     EXPECT_FALSE(bannerShown());
-    EXPECT_EQ(updatesStore.readText(MacUpdateChecker::dismissedKey), QStringLiteral("2.1/40"));
+    EXPECT_EQ(updatesStore.readText(UpdateChecker::dismissedKey), QStringLiteral("2.1/40"));
 }
 
 TEST_F(UpdateNoticesInWindow, CheckForUpdatesShowsTheResultInAnAlert)
@@ -96,7 +96,7 @@ TEST_F(UpdateNoticesInWindow, CheckForUpdatesShowsTheResultInAnAlert)
     qobject_cast<QPushButton*>(box->buttons().at(1))->click();
     ASSERT_TRUE(test::waitUntil([&] { return alert() == nullptr; }, 2000));
     EXPECT_FALSE(checker->manualNotice());
-    EXPECT_EQ(updatesStore.readText(MacUpdateChecker::dismissedKey), QStringLiteral("2.1/40"));
+    EXPECT_EQ(updatesStore.readText(UpdateChecker::dismissedKey), QStringLiteral("2.1/40"));
 }
 
 } // namespace

@@ -99,7 +99,7 @@ TEST(VersionOrder, IsNewerComparesVersionsThenBuilds)
         {"dev", "1", "1.5", std::nullopt, invalid},
     };
     for (const auto& c : cases) {
-        const MacRelease release{c.version, c.build, "https://example.test/download"};
+        const Release release{c.version, c.build, "https://example.test/download"};
         EXPECT_EQ(isNewer(release, c.installedVersion, c.installedBuild), c.expected)
             << c.installedVersion << " (" << c.installedBuild << ") vs " << c.version << " ("
             << c.build.value_or("none") << ")";

@@ -1,0 +1,36 @@
+#pragma once
+// The Settings tab. Its groups come in a fixed order, each with its own slot, so the parts that
+// fill them (video feeds, settings files, update checks) add their widgets without touching the
+// others: the "Video Feeds" group, the "Save Settings" and "Load Settings" buttons, the "Automatically
+// check for updates" toggle, then the "About Tarnwick" button.
+#include <QWidget>
+
+class QPushButton;
+class QVBoxLayout;
+
+namespace tarnwick {
+
+class ClockController;
+
+class SettingsTab : public QWidget {
+    Q_OBJECT
+
+public:
+    SettingsTab(ClockController& controller, QWidget* parent = nullptr);
+
+    QVBoxLayout* videoFeedsSlot() const { return videoFeeds_; }
+    QVBoxLayout* settingsFileSlot() const { return settingsFile_; }
+    QVBoxLayout* updatesSlot() const { return updates_; }
+    QPushButton* aboutButton() const { return about_; }
+
+signals:
+    void aboutRequested();
+
+private:
+    QVBoxLayout* videoFeeds_;
+    QVBoxLayout* settingsFile_;
+    QVBoxLayout* updates_;
+    QPushButton* about_;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,160 @@
+#include "app/TarnwickApp.h"
+
+#include "app/AppIcon.h"
+#include "app/ClockApplicationDelegate.h"
+#include "app/ClockPreview.h"
+#include "app/ClockWindow.h"
+#include "app/SignalQuit.h"
+#include "clock/TimeSource.h"
+#include "controller/ClockController.h"
+#include "preferences/IniPreferencesStore.h"
+#include "preferences/LegacyPreferences.h"
+
+#include <tarnwick/BuildSettings.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace tarnwick {
+
+namespace {
+
+// Started first thing, for the start-up trace below.
+QElapsedTimer& sinceStart()
+{
+    static QElapsedTimer timer;
+    return timer;
+}
+
+} // namespace
+
+int TarnwickApp::run(int argc, char** argv)
+{
+    sinceStart().start();
+    QStringList raw;
+    for (int i = 0; i < argc; ++i)
+        raw << QString::fromLocal8Bit(argv[i]);
+    const QString program = QFileInfo(raw.value(0, QStringLiteral("tarnwick"))).fileName();
+
+    // --help and --version answer before any display is needed. Other errors wait until Qt has
+    // taken its own options (-platform, -style ...) out of the list.
+    const CommandLine early = CommandLine::parse(raw);
+    if (early.action == CommandLine::Action::help) {
+        std::fputs(qPrintable(CommandLine::helpText(program)), stdout);
+        return 0;
+    }
+    if (early.action == CommandLine::Action::version) {
+        std::fputs(qPrintable(CommandLine::versionText()), stdout);
+        return 0;
+    }
+    // An unknown long option is ours to refuse; single-dash ones may still be Qt's own.
+    if (early.action == CommandLine::Action::error && early.error.contains(QStringLiteral("'--"))) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", qPrintable(program),
+                     qPrintable(early.error), qPrintable(program));
+        return 2;
+    }
+    // Without a window no display is needed: the feeds and the face still draw offscreen.
+    if (raw.contains(QStringLiteral("--headless")) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
+    QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    QApplication::setApplicationVersion(QString::fromUtf8(build::version));
+    QApplication::setDesktopFileName(QString::fromUtf8(build::applicationId));
+    QApplication application(argc, argv);
+
+    const CommandLine line = CommandLine::parse(QCoreApplication::arguments());
+    if (line.action == CommandLine::Action::error) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", qPrintable(program),
+                     qPrintable(line.error), qPrintable(program));
+        return 2;
+    }
+
+    TarnwickApp app(line, std::make_unique<IniPreferencesStore>(IniPreferencesStore::defaultPath()));
+    if (!app.start()) return 1;
+    const int status = QApplication::exec();
+    return status;
+}
+
+TarnwickApp::TarnwickApp(const CommandLine& line, std::unique_ptr<PreferencesStore> store)
+    : line_(line), store_(std::move(store))
+{
+}
+
+TarnwickApp::~TarnwickApp()
+{
+    // The window (or the headless controller) stops its tasks before the checker goes away.
+    window_.reset();
+    if (headless_) {
+        if (headless_->isViewActive()) headless_->viewDisappeared();
+        headless_.reset();
+    }
+    delegate_.reset();
+}
+
+ClockController* TarnwickApp::controller() const
+{
+    return window_ ? &window_->controller() : headless_.get();
+}
+
+bool TarnwickApp::start()
+{
+    const TimeSource& time = SystemTimeSource::shared();
+
+    // 1. The delegate, and with it the one update checker.
+    delegate_ = std::make_unique<ClockApplicationDelegate>(*store_, time);
+
+    // 2. The earlier edition's preferences, before anything reads them.
+    LegacyPreferences::migrate(*store_, QString::fromUtf8(build::applicationId), legacyPreferencesPath());
+
+    signals_ = std::make_unique<SignalQuit>();
+
+    // 3. The main window with its controller, or the controller alone.
+    if (line_.headless) {
+        headless_ = std::make_unique<ClockController>(*store_, time, delegate_->updates());
+        headless_->viewAppeared();
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+            if (headless_ && headless_->isViewActive()) headless_->viewDisappeared();
+        });
+    } else {
+        window_ = std::make_unique<ClockWindow>(*store_, time, delegate_->updates());
+        // Closing the main window ends the program.
+        QObject::connect(window_.get(), &ClockWindow::closed, qApp, &QCoreApplication::quit,
+                         Qt::QueuedConnection);
+        // TARNWICK_TRACE_STARTUP=1 reports when the first face reached the screen, for measuring
+        // start-up; nothing is printed otherwise.
+        if (qEnvironmentVariableIsSet("TARNWICK_TRACE_STARTUP"))
+            QObject::connect(window_->content()->preview(), &ClockPreview::firstFramePainted, this, [] {
+                std::fprintf(stderr, "tarnwick: first frame drawn %lld ms after start\n",
+                             static_cast<long long>(sinceStart().elapsed()));
+            });
+        window_->show();
+    }
+
+    // 4. Launching has finished.
+    delegate_->applicationDidFinishLaunching();
+
+    // 5. A settings file named on the command line.
+    // Without a window a file that cannot be used ends the program with an error: a show
+    // machine driven over the network must not run on with the wrong configuration.
+    if (!line_.settingsFile.isEmpty() && !openSettingsFile(line_.settingsFile) && headless_) return false;
+    return true;
+}
+
+bool TarnwickApp::openSettingsFile(const QString& path)
+{
+    ClockController* target = controller();
+    if (!target) return false;
+    // The controller reads, checks and applies the file; a failure changes nothing and sets its
+    // file error, which the window shows in its "Settings File" alert. Without a window the error
+    // goes to standard error instead.
+    const bool loaded = target->loadFile(path);
+    if (!loaded && headless_ && target->fileError())
+        std::fprintf(stderr, "tarnwick: %s: %s\n", qPrintable(path), qPrintable(*target->fileError()));
+    return loaded;
+}
+
+} // namespace tarnwick

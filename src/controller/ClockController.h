@@ -1,0 +1,330 @@
+#pragma once
+// The main window's controller: owns the one clock, the in-memory state of every tab, the
+// timed messages, the OSC listener and sender, the QLab connection and the video feeds.
+// It has no widgets: the window shows its state and calls its operations, and it signals
+// `changed()` whenever something a view shows has changed. Time comes only from the injected
+// TimeSource, so tests drive it by hand.
+#include "clock/ClockTime.h"
+#include "controller/TimeFields.h"
+#include "face/ClockFace.h"
+#include "osc/OSCMessage.h"
+#include "osc/OSCUDP.h"
+#include "osc/TimedOSCMessage.h"
+#include "preferences/Preferences.h"
+
+#include <QColor>
+#include <QObject>
+#include <QPointer>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <span>
+#include <vector>
+
+namespace tarnwick {
+
+class PreferencesStore;
+class TimeSource;
+class UpdateChecker;
+class QLabOSCConnection;
+class FeedLoop;
+class FaceRenderer;
+struct SettingsDocument;
+struct StillImage;
+struct OSCCommand;
+struct FaceAppearance;
+enum class VideoFeed;
+enum class BuiltInImage;
+
+// The timed-message sampler: the last sample taken by the engine tick.
+struct OSCScheduleSample {
+    struct Sample {
+        Instant instant;
+        WallDate date;
+        double seconds = 0;
+    };
+    std::optional<Sample> previous;
+};
+
+class ClockController : public QObject {
+    Q_OBJECT
+
+public:
+    using OSCDestinationType = tarnwick::OSCDestinationType;
+    enum class OSCSection { receive, send, timed };
+    enum class SettingsTab { time, appearance, settings, osc };
+
+    ClockController(PreferencesStore& store, const TimeSource& time, UpdateChecker* updates = nullptr,
+                    QObject* parent = nullptr);
+    ~ClockController() override;
+
+    // --- The view's life -------------------------------------------------------------------
+    // The window calls these when its content appears and goes away: appearing records the
+    // configured start and starts the engine tick, the OSC listener and the feed loop;
+    // disappearing stops all of them and closes the QLab connection.
+    void viewAppeared();
+    void viewDisappeared();
+    bool isViewActive() const { return viewActive_; }
+    // The single-shot timer that runs the next engine step (armed after each step).
+    const QTimer& engineTimer() const { return engineTimer_; }
+
+    // --- Clock ----------------------------------------------------------------------------
+    const ClockTime& clock() const { return clock_; }
+    ClockTime::Reading currentReading() const;
+    const TimeSource& timeSource() const { return time_; }
+
+    void advancePlayback(Instant at);
+    void setMode(bool live);
+    void togglePlayback(bool resumeAllowed);
+    void restartPlayback(qint64 start, double speed);
+    void transitionMode(bool toLive, std::optional<double> multiplier);
+    void captureLiveStart(WallDate date);
+    void sendEvent(ClockTime::Event event, double seconds);
+    void sampleTimedOSC(Instant at);
+
+    // --- Time tab --------------------------------------------------------------------------
+    qint64 configuredStart() const { return configuredStart_; }
+    double configuredSpeed() const { return configuredSpeed_; }
+    const TimeFields& startTime() const { return startTime_; }
+    const TimeFields& stopTime() const { return stopTime_; }
+    qint64 stopTarget() const { return stopTarget_; }
+    bool stopEnabled() const { return stopEnabled_; }
+    const QString& speedText() const { return speedText_; }
+    bool timeError() const { return timeError_; }
+    bool stopError() const { return stopError_; }
+    bool speedError() const { return speedError_; }
+
+    // Editing a field changes only its text; nothing is validated until an action runs.
+    void setStartTime(const TimeFields& fields);
+    void setStopTime(const TimeFields& fields);
+    void setSpeedText(const QString& text);
+
+    void applyTime();
+    void applyStopTime();
+    void setStopEnabled(bool on);
+    void applySpeed();
+    void setDirection(Direction direction);
+
+    // The derived texts of the Time tab and the readout.
+    QString catchupNote() const; // "" when there is none
+    std::optional<QString> activeStopNote() const;
+    static QString readoutText(const ClockTime::Reading& reading);   // HH:MM:SS
+    static QString readoutStatus(const ClockTime::Reading& reading); // "Paused" or "Stopped"
+
+    // --- Appearance --------------------------------------------------------------------------
+    Preferences& preferences() { return prefs_; }
+    const Preferences& preferences() const { return prefs_; }
+    ClockFace clockFace(const ClockTime::Reading& reading) const;
+    QColor ink() const;
+    QColor tickColor() const;
+    QColor handColor() const;
+    QColor panelBackground() const; // transparent when not set
+    QColor faceColor() const;
+    static std::optional<std::array<double, 3>> colorComponents(const QString& text);
+    static QString storedValue(const QColor& color);
+    // Colour wells and other appearance controls write through these so views hear of it.
+    void setColorPreference(Pref key, const QColor& color);
+    void notifyPreferencesChanged();
+
+    // --- OSC: receive and send ---------------------------------------------------------------
+    bool oscReceiveEnabled() const;
+    QString oscListenPort() const;
+    bool oscSendEnabled() const;
+    QString oscDestinationHost() const;
+    QString oscDestinationPort() const;
+    OSCDestinationType oscDestinationType() const { return prefs_.oscDestinationType(); }
+    QString qlabWorkspace() const;
+    const QString& qlabPasscode() const { return qlabPasscode_; }
+
+    void setOscReceiveEnabled(bool on);
+    void setOscListenPort(const QString& text);
+    void setOscSendEnabled(bool on);
+    void setOscDestinationHost(const QString& host);
+    void setOscDestinationPort(const QString& port);
+    void setOscDestinationType(OSCDestinationType type);
+    void setQlabWorkspace(const QString& workspace);
+    void setQlabPasscode(const QString& passcode);
+
+    const QString& oscListenStatus() const { return oscListenStatus_; }
+    const std::optional<QString>& oscLastReceived() const { return oscLastReceived_; }
+    const std::optional<QString>& oscSendStatus() const { return oscSendStatus_; }
+    const QString& oscMessageText() const { return oscMessageText_; }
+    void setOscMessageText(const QString& text);
+    OSCSection oscSection() const { return oscSection_; }
+    void setOscSection(OSCSection section);
+
+    void receiveOSC(std::span<const std::uint8_t> datagram);
+    void sendOSC(const OSCMessage& message, bool showSuccess);
+    void sendCustomMessage();
+
+    // --- Timed messages ----------------------------------------------------------------------
+    const std::vector<TimedOSCMessage>& scheduledMessages() const { return scheduledMessages_; }
+    const TimeFields& scheduleTime() const { return scheduleTime_; }
+    const QString& scheduleCommand() const { return scheduleCommand_; }
+    const std::optional<QString>& scheduleError() const { return scheduleError_; }
+    void setScheduleTime(const TimeFields& fields);
+    void setScheduleCommand(const QString& text);
+    void addTimedOSC();
+    void removeTimedOSC(const Uuid& id);
+    const OSCScheduleSample& scheduleSample() const { return scheduleSample_; }
+
+    // --- Video feeds and the still image -----------------------------------------------------
+    std::map<VideoFeed, QSizeF> requestedFeedSizes() const;
+    const std::set<VideoFeed>& feedFailures() const;
+    const StillImage* stillImage() const { return stillImage_.get(); }
+    const std::optional<QString>& stillImageError() const { return stillImageError_; }
+    const QStringList& customImagePresets() const { return customImagePresets_; }
+    const QString& imagePresetName() const { return imagePresetName_; }
+    bool showingImagePresetName() const { return showingImagePresetName_; }
+    void setImagePresetName(const QString& name);
+    void loadBuiltInImage(BuiltInImage image);
+    void loadPresetImage(const QString& name);
+    void importImage(const QString& path);
+    void removeStillImage();
+    void beginSaveImagePreset(); // "Save Image as Preset…": prefill the name, open the prompt
+    void cancelSaveImagePreset();
+    void saveImagePreset();
+    void setFeedEnabled(VideoFeed feed, bool on);
+    void setFeedFlipped(VideoFeed feed, bool on);
+    void publishFeedPass(); // one pass of the feed loop (the loop's timer calls it every 33 ms)
+
+    // --- Settings files ----------------------------------------------------------------------
+    // Validates the time controls; on success the document is ready in exportedSettings() and
+    // true is returned (the window opens its save dialog); on failure the Time tab is selected.
+    bool save();
+    const SettingsDocument* exportedSettings() const { return exportedSettings_.get(); }
+    // Writes the exported document atomically; errors go to showFileError.
+    bool writeExportedSettings(const QString& path);
+    // Reads, decodes and applies a file; any failure shows the error and changes nothing.
+    bool loadFile(const QString& path);
+    void load(const SettingsDocument& document);
+    void showFileError(const QString& description);
+    const std::optional<QString>& fileError() const { return fileError_; }
+    void clearFileError();
+
+    // --- Sidebar -------------------------------------------------------------------------------
+    SettingsTab selectedTab() const { return selectedTab_; }
+    void setSelectedTab(SettingsTab tab);
+    double preferredSidebarWidth() const;
+    void setPreferredSidebarWidth(double width);
+    std::optional<double> sidebarDragOrigin() const { return sidebarDragOrigin_; }
+    std::optional<double> draggedSidebarWidth() const { return draggedSidebarWidth_; }
+    void setSidebarDrag(std::optional<double> origin, std::optional<double> width);
+
+    UpdateChecker* updates() const { return updates_; }
+
+signals:
+    // Something a view shows has changed (fields, statuses, preferences written here).
+    void changed();
+    // Every clock event handed to the OSC reporter, in order, with its seconds of day.
+    void eventReported(tarnwick::ClockTime::Event event, double seconds);
+    // Every message that leaves through sendOSC while sending is enabled.
+    void oscMessageSent(const tarnwick::OSCMessage& message, bool showSuccess);
+
+private:
+    void initOSC();
+    void initFeeds();
+    void startFeeds();
+    void stopFeeds();
+    void engineStep();
+    void sendTimedMessagesAt(qint64 start);
+    void catchUp(double multiplier, int target, Instant now);
+    void storeHexFaceColour(const std::string& hex);
+    FaceAppearance appearance() const;
+    void restartListener();
+    void stopListener();
+    void listenerSettled(quint64 generation);
+    void destinationChanged();
+    void closeQLabConnection();
+    void performCommand(const OSCCommand& command, Instant now);
+    template <class Action> void imageAction(Action action);
+    void notify();
+
+    PreferencesStore& store_;
+    Preferences prefs_;
+    const TimeSource& time_;
+    UpdateChecker* updates_ = nullptr;
+
+    // Clock and time controls.
+    ClockTime clock_;
+    qint64 configuredStart_ = 0;
+    double configuredSpeed_ = 1.0;
+    TimeFields startTime_ = TimeFields::fromSeconds(0);
+    TimeFields stopTime_ = TimeFields::fromSeconds(0);
+    qint64 stopTarget_ = 0;
+    bool stopEnabled_ = false;
+    QString speedText_ = QStringLiteral("1");
+    bool timeError_ = false;
+    bool stopError_ = false;
+    bool speedError_ = false;
+
+    // Ticks and the view.
+    bool viewActive_ = false;
+    QTimer engineTimer_;
+
+    // OSC.
+    QString qlabPasscode_;
+    std::unique_ptr<QLabOSCConnection> qlabConnection_;
+    std::unique_ptr<OSCUDP::Listener> listener_;
+    QTimer listenerSettle_;
+    quint64 listenerGeneration_ = 0;
+    QString listenerPortText_;
+    QString oscListenStatus_ = QStringLiteral("Receiving off");
+    std::optional<QString> oscLastReceived_;
+    std::optional<QString> oscSendStatus_;
+    QString oscMessageText_;
+    OSCSection oscSection_ = OSCSection::send;
+
+    // Timed messages.
+    std::vector<TimedOSCMessage> scheduledMessages_;
+    OSCScheduleSample scheduleSample_;
+    TimeFields scheduleTime_ = TimeFields::fromSeconds(0);
+    QString scheduleCommand_;
+    std::optional<QString> scheduleError_;
+
+    // Feeds and the still image.
+    std::unique_ptr<FeedLoop> feedLoop_;
+    std::unique_ptr<FaceRenderer> faceRenderer_;
+    QTimer feedTimer_;
+    QTimer feedStartDelay_;
+    std::unique_ptr<StillImage> stillImage_;
+    std::optional<QString> stillImageError_;
+    QStringList customImagePresets_;
+    QString imagePresetName_;
+    bool showingImagePresetName_ = false;
+
+    // Settings files.
+    std::unique_ptr<SettingsDocument> exportedSettings_;
+    std::optional<QString> fileError_;
+
+    // Sidebar.
+    SettingsTab selectedTab_ = SettingsTab::time;
+    std::optional<double> sidebarDragOrigin_;
+    std::optional<double> draggedSidebarWidth_;
+};
+
+template <> struct EnumCases<ClockController::OSCSection> {
+    static constexpr std::array<std::pair<ClockController::OSCSection, std::string_view>, 3> list{{
+        {ClockController::OSCSection::receive, "Receive"},
+        {ClockController::OSCSection::send, "Send"},
+        {ClockController::OSCSection::timed, "Timed Messages"},
+    }};
+};
+
+template <> struct EnumCases<ClockController::SettingsTab> {
+    static constexpr std::array<std::pair<ClockController::SettingsTab, std::string_view>, 4> list{{
+        {ClockController::SettingsTab::time, "Time"},
+        {ClockController::SettingsTab::appearance, "Appearance"},
+        {ClockController::SettingsTab::settings, "Settings"},
+        {ClockController::SettingsTab::osc, "OSC"},
+    }};
+};
+
+} // namespace tarnwick

@@ -1,0 +1,173 @@
+// Settings files: export the live configuration as a document, and apply a validated document
+// to the clock, the preferences and the timed messages.
+#include "controller/ClockController.h"
+
+#include "clock/TimeSource.h"
+#include "controller/EnteredSpeed.h"
+#include "face/ColorText.h"
+#include "face/DecimalText.h"
+#include "face/FaceAppearance.h"
+#include "face/FaceStyles.h"
+#include "settings/SettingsDocument.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+namespace tarnwick {
+namespace {
+
+QString colourText(const SettingsDocument::Components& c)
+{
+    return QString::fromStdString(shortestDecimal(c[0]) + "," + shortestDecimal(c[1]) + "," +
+                                  shortestDecimal(c[2]));
+}
+
+} // namespace
+
+bool ClockController::save()
+{
+    const auto start = startTime_.value();
+    const auto stop = stopTime_.value();
+    const auto speed = enteredSpeed(speedText_);
+    // The stop fields are validated even when the stop time is off: the file carries them.
+    timeError_ = !start;
+    stopError_ = !stop;
+    speedError_ = !speed;
+    if (!start || !stop || !speed) {
+        selectedTab_ = SettingsTab::time;
+        notify();
+        return false;
+    }
+    const FaceAppearance a = appearance();
+    SettingsDocument d;
+    d.version = 1;
+    d.color = tarnwick::colorComponents(a.faceColor).value_or(defaultFaceComponents);
+    d.hands = a.hands;
+    d.ticks = a.ticks;
+    d.numerals = a.numerals;
+    d.showSecondsHand = a.showSecondsHand;
+    d.faceShape = a.faceShape;
+    d.squareRoundedCorners = a.squareRoundedCorners;
+    d.squareTickLayout = a.squareTickLayout;
+    d.secondsHandMotion = a.secondsHandMotion;
+    d.hideSecondsAtHighSpeed = a.hideSecondsAtHighSpeed;
+    d.secondsHandThreshold = a.secondsHandThreshold;
+    d.faceSize = a.faceSize;
+    d.squareCornerRadius = a.squareCornerRadius; // written even while rounded corners are off
+    d.isLive = clock_.isLive();
+    d.startingTime = *start;
+    d.speed = *speed;
+    d.direction = clock_.direction;
+    d.stopEnabled = stopEnabled_;
+    d.stopTime = *stop;
+    d.panelColor = tarnwick::colorComponents(a.panelColor);
+    d.tickColor = tarnwick::colorComponents(a.tickColor);
+    d.handColor = tarnwick::colorComponents(a.handColor);
+    d.timedOSCMessages = scheduledMessages_;
+    exportedSettings_ = std::make_unique<SettingsDocument>(std::move(d));
+    notify();
+    return true;
+}
+
+bool ClockController::writeExportedSettings(const QString& path)
+{
+    if (!exportedSettings_) return false;
+    const std::string text = exportedSettings_->encode();
+    QSaveFile file(path); // written beside the target and renamed over it: never half a file
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
+        showFileError(file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool ClockController::loadFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        showFileError(file.errorString());
+        return false;
+    }
+    // Refuse a file far larger than any settings file before reading it into memory.
+    if (file.size() > qint64(SettingsDocument::maxFileSize)) {
+        showFileError(
+            QString::fromUtf8(errorDescription(SettingsDocument::SettingsError::invalidFile).data()));
+        return false;
+    }
+    const QByteArray bytes = file.read(qint64(SettingsDocument::maxFileSize) + 1);
+    if (file.error() != QFileDevice::NoError) {
+        showFileError(file.errorString());
+        return false;
+    }
+    const auto result = SettingsDocument::decode(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
+    if (const auto* error = std::get_if<SettingsDocument::SettingsError>(&result)) {
+        showFileError(QString::fromUtf8(errorDescription(*error).data()));
+        return false;
+    }
+    load(std::get<SettingsDocument>(result));
+    return true;
+}
+
+void ClockController::load(const SettingsDocument& d)
+{
+    const Instant instant = time_.now();
+    const WallDate date = time_.wallNow();
+    const std::optional<double> stop =
+        d.stopEnabled ? std::optional<double>(static_cast<double>(d.stopTime)) : std::nullopt;
+    const std::optional<double> start =
+        d.isLive ? std::nullopt : std::optional<double>(static_cast<double>(d.startingTime));
+    ClockTime fresh = ClockTime::fromSettings(d.speed, d.direction, stop, start, instant, date, time_.now());
+
+    scheduleSample_.previous.reset();
+    scheduledMessages_ = d.timedOSCMessages.value_or(std::vector<TimedOSCMessage>{});
+    scheduleError_.reset();
+    clock_ = fresh;
+
+    prefs_.setText(Pref::faceColor, colourText(d.color));
+    prefs_.setText(Pref::panelColor, d.panelColor ? colourText(*d.panelColor) : QString());
+    prefs_.setText(Pref::tickColor, d.tickColor ? colourText(*d.tickColor) : QString());
+    prefs_.setText(Pref::handColor, d.handColor ? colourText(*d.handColor) : QString());
+    prefs_.setEnumeration(Pref::handStyle, d.hands);
+    prefs_.setEnumeration(Pref::tickStyle, d.ticks);
+    prefs_.setEnumeration(Pref::numeralStyle, d.numerals);
+    prefs_.setBoolean(Pref::showSecondsHand, d.showSecondsHand.value_or(true));
+    prefs_.setEnumeration(Pref::secondsHandMotion, d.secondsHandMotion.value_or(SecondsHandMotion::smooth));
+    prefs_.setBoolean(Pref::hideSecondsAtHighSpeed, d.hideSecondsAtHighSpeed.value_or(false));
+    prefs_.setInteger(Pref::secondsHandThreshold, d.secondsHandThreshold.value_or(30));
+    prefs_.setEnumeration(Pref::faceShape, d.faceShape.value_or(FaceShape::round));
+    prefs_.setReal(Pref::squareFaceSize, d.faceSize.value_or(d.squareFaceSize.value_or(100.0)));
+    prefs_.setEnumeration(Pref::squareTickLayout, d.squareTickLayout.value_or(TickLayout::circular));
+    prefs_.setBoolean(Pref::squareRoundedCorners, d.squareRoundedCorners.value_or(false));
+    prefs_.setReal(Pref::squareCornerRadius, d.squareCornerRadius.value_or(12.0));
+
+    configuredStart_ = d.startingTime;
+    startTime_ = TimeFields::fromSeconds(d.startingTime);
+    configuredSpeed_ = d.speed;
+    stopTime_ = TimeFields::fromSeconds(d.stopTime);
+    stopTarget_ = d.stopTime;
+    stopEnabled_ = d.stopEnabled;
+    speedText_ = QString::fromStdString(shortestDecimal(d.speed));
+    timeError_ = stopError_ = speedError_ = false;
+
+    if (!d.isLive) {
+        sendEvent(ClockTime::Event::started, static_cast<double>(d.startingTime));
+        advancePlayback(time_.now());
+    }
+    notify();
+}
+
+void ClockController::showFileError(const QString& description)
+{
+    fileError_ = description;
+    notify();
+}
+
+void ClockController::clearFileError()
+{
+    fileError_.reset();
+    notify();
+}
+
+} // namespace tarnwick

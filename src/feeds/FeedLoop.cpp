@@ -1,0 +1,110 @@
+#include "feeds/FeedLoop.h"
+
+#include "feeds/DigitalReadout.h"
+#include "feeds/StillImage.h"
+
+namespace tarnwick {
+
+namespace {
+
+QString feedName(VideoFeed feed)
+{
+    const std::string_view raw = rawText(feed);
+    return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+}
+
+std::optional<QSizeF> lookup(const FeedLoop::Sizes& sizes, VideoFeed feed)
+{
+    const auto it = sizes.find(feed);
+    if (it == sizes.end()) return std::nullopt;
+    return it->second;
+}
+
+} // namespace
+
+FeedLoop::FeedLoop(Factory factory) : factory_(std::move(factory))
+{
+    if (!factory_)
+        factory_ = [](const QString& name, QSizeF size) { return FeedPublisher::create(name, size); };
+}
+
+FeedLoop::~FeedLoop()
+{
+    stopAll();
+}
+
+FeedLoop::Sizes FeedLoop::requestedSizes(bool analogEnabled, bool digitalEnabled, bool imageEnabled,
+                                         const StillImage* image)
+{
+    Sizes sizes;
+    if (analogEnabled) sizes[VideoFeed::analog] = *fixedFrameSize(VideoFeed::analog);
+    if (digitalEnabled) sizes[VideoFeed::digital] = *fixedFrameSize(VideoFeed::digital);
+    if (imageEnabled && image && !image->frame.isNull())
+        sizes[VideoFeed::image] = QSizeF(image->frame.size());
+    return sizes;
+}
+
+FeedPublisher* FeedLoop::output(VideoFeed feed) const
+{
+    const auto it = outputs_.find(feed);
+    return it == outputs_.end() ? nullptr : it->second.get();
+}
+
+void FeedLoop::reconcile(VideoFeed feed, const Sizes& requested)
+{
+    const auto want = lookup(requested, feed);
+    const auto had = lookup(sizes_, feed);
+    if (want == had) {
+        // A publisher whose daemon went away can never send again: show it as failed, like
+        // one that could not be started, and let the next size change try afresh.
+        auto it = outputs_.find(feed);
+        if (it != outputs_.end() && it->second->isBroken()) {
+            it->second->stop();
+            outputs_.erase(it);
+            failures_.insert(feed);
+        }
+        return;
+    }
+    if (auto it = outputs_.find(feed); it != outputs_.end()) {
+        auto old = std::move(it->second);
+        outputs_.erase(it);
+        old->stop();
+    }
+    if (want) {
+        if (auto created = factory_(feedName(feed), *want)) {
+            outputs_[feed] = std::move(created);
+            failures_.erase(feed);
+        } else {
+            failures_.insert(feed);
+        }
+    } else {
+        failures_.erase(feed);
+    }
+}
+
+void FeedLoop::pass(const Sizes& requested, const Frames& frames)
+{
+    for (const VideoFeed feed : allCases<VideoFeed>())
+        reconcile(feed, requested);
+    // Not retried until the requested size changes (off and on again, another picture size).
+    sizes_ = requested;
+
+    if (auto* analog = output(VideoFeed::analog)) analog->publish(frames.clockFace, frames.flipClockFace);
+    if (auto* digital = output(VideoFeed::digital)) {
+        const QString time = frames.digitalTime;
+        digital->publish([&time] { return DigitalReadout{time}.render(); }, frames.flipDigital);
+    }
+    if (auto* image = output(VideoFeed::image); image && frames.image)
+        image->publish(*frames.image, frames.flipImage);
+}
+
+void FeedLoop::stopAll()
+{
+    for (auto& [feed, output] : outputs_)
+        output->stop();
+    outputs_.clear();
+    // A later pass starts from nothing, as a fresh loop would.
+    sizes_.clear();
+}
+
+} // namespace tarnwick

@@ -1,0 +1,64 @@
+#pragma once
+// The state of the feed loop between passes: one publisher per enabled feed, the sizes asked
+// for on the previous pass, and the feeds whose publisher could not be started. The owner
+// calls pass() about every 33 ms with what the feeds should show now.
+#include "feeds/FeedPublisher.h"
+#include "feeds/VideoFeed.h"
+
+#include <QSizeF>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace tarnwick {
+
+struct StillImage;
+
+class FeedLoop {
+public:
+    using Sizes = std::map<VideoFeed, QSizeF>;
+    using Factory = std::function<std::unique_ptr<FeedPublisher>(const QString& name, QSizeF size)>;
+
+    // What the feeds show on this pass. The renderers run only for frames that go out.
+    struct Frames {
+        FeedPublisher::Renderer clockFace; // the face at 1024 × 1024
+        bool flipClockFace = false;
+        QString digitalTime; // "HH:MM:SS", see DigitalReadout::timeText
+        bool flipDigital = false;
+        const StillImage* image = nullptr; // the current still picture, if any
+        bool flipImage = false;
+    };
+
+    // `factory` makes the publishers (FeedPublisher::create by default).
+    explicit FeedLoop(Factory factory = {});
+    ~FeedLoop(); // stops every publisher
+    FeedLoop(const FeedLoop&) = delete;
+    FeedLoop& operator=(const FeedLoop&) = delete;
+
+    // The sizes the enabled feeds ask for: an image feed without a picture asks for nothing.
+    static Sizes requestedSizes(bool analogEnabled, bool digitalEnabled, bool imageEnabled,
+                                const StillImage* image);
+
+    // Reconciles the publishers with `requested` (feeds in order; a feed is recreated only
+    // when its requested size changes) and offers each live publisher its frame.
+    void pass(const Sizes& requested, const Frames& frames);
+    // Stops and drops every publisher (the loop ends). Failures are kept for display.
+    void stopAll();
+
+    const std::set<VideoFeed>& failures() const { return failures_; }
+    FeedPublisher* output(VideoFeed feed) const;
+
+private:
+    void reconcile(VideoFeed feed, const Sizes& requested);
+
+    Factory factory_;
+    std::map<VideoFeed, std::unique_ptr<FeedPublisher>> outputs_;
+    Sizes sizes_;
+    std::set<VideoFeed> failures_;
+    QImage digitalFrame_; // reused for every readout frame
+};
+
+} // namespace tarnwick

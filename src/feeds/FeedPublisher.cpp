@@ -1,0 +1,280 @@
+#include "feeds/FeedPublisher.h"
+
+#include "feeds/FrameCopy.h"
+#include "feeds/PipeWireConnection.h"
+#include "feeds/StillImage.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <pipewire/pipewire.h>
+#include <spa/param/video/format-utils.h>
+#include <spa/pod/builder.h>
+
+#include <ctime>
+
+namespace tarnwick {
+
+namespace {
+
+// Large enough for any picture the program accepts (4096 on the longest side) and any feed.
+constexpr int maxSide = 16384;
+constexpr int bufferCount = 3; // 2 halves a slow receiver's rate; 1 stalls it
+constexpr int readyWaitMs = 2000;
+
+Instant systemMonotonicNow()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    return Instant{static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec};
+}
+
+// BGRA only: offering RGBA too makes receivers pick it and swap the bytes themselves.
+const spa_pod* buildFormat(spa_pod_builder* b, int width, int height)
+{
+    spa_pod_frame f{};
+    spa_pod_builder_push_object(b, &f, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
+    spa_pod_builder_prop(b, SPA_FORMAT_mediaType, 0);
+    spa_pod_builder_id(b, SPA_MEDIA_TYPE_video);
+    spa_pod_builder_prop(b, SPA_FORMAT_mediaSubtype, 0);
+    spa_pod_builder_id(b, SPA_MEDIA_SUBTYPE_raw);
+    spa_pod_builder_prop(b, SPA_FORMAT_VIDEO_format, 0);
+    spa_pod_builder_id(b, SPA_VIDEO_FORMAT_BGRA);
+    spa_pod_builder_prop(b, SPA_FORMAT_VIDEO_size, 0);
+    spa_pod_builder_rectangle(b, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+    spa_pod_builder_prop(b, SPA_FORMAT_VIDEO_framerate, 0);
+    spa_pod_builder_fraction(b, 0, 1); // frames come when the clock changes, not on a beat
+    spa_pod_builder_prop(b, SPA_FORMAT_VIDEO_maxFramerate, 0);
+    spa_pod_builder_fraction(b, 30, 1);
+    return static_cast<const spa_pod*>(spa_pod_builder_pop(b, &f));
+}
+
+const spa_pod* buildBuffers(spa_pod_builder* b, int width, int height)
+{
+    const int stride = width * 4;
+    spa_pod_frame f{};
+    spa_pod_builder_push_object(b, &f, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers);
+    spa_pod_builder_prop(b, SPA_PARAM_BUFFERS_buffers, 0);
+    spa_pod_builder_int(b, bufferCount);
+    spa_pod_builder_prop(b, SPA_PARAM_BUFFERS_blocks, 0);
+    spa_pod_builder_int(b, 1);
+    spa_pod_builder_prop(b, SPA_PARAM_BUFFERS_size, 0);
+    spa_pod_builder_int(b, stride * height);
+    spa_pod_builder_prop(b, SPA_PARAM_BUFFERS_stride, 0);
+    spa_pod_builder_int(b, stride);
+    spa_pod_builder_prop(b, SPA_PARAM_BUFFERS_dataType, 0);
+    spa_pod_builder_int(b, (1 << SPA_DATA_MemFd) | (1 << SPA_DATA_MemPtr));
+    return static_cast<const spa_pod*>(spa_pod_builder_pop(b, &f));
+}
+
+const spa_pod* buildHeaderMeta(spa_pod_builder* b)
+{
+    spa_pod_frame f{};
+    spa_pod_builder_push_object(b, &f, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta);
+    spa_pod_builder_prop(b, SPA_PARAM_META_type, 0);
+    spa_pod_builder_id(b, SPA_META_Header);
+    spa_pod_builder_prop(b, SPA_PARAM_META_size, 0);
+    spa_pod_builder_int(b, sizeof(spa_meta_header));
+    return static_cast<const spa_pod*>(spa_pod_builder_pop(b, &f));
+}
+
+} // namespace
+
+struct FeedPublisher::StreamEvents {
+    spa_hook hook{};
+    pw_stream_events events{};
+
+    static void stateChanged(void* data, pw_stream_state, pw_stream_state state, const char*)
+    {
+        static_cast<FeedPublisher*>(data)->state_ = state;
+    }
+
+    static void paramChanged(void* data, uint32_t id, const spa_pod* param)
+    {
+        auto* self = static_cast<FeedPublisher*>(data);
+        if (id != SPA_PARAM_Format) return;
+        self->formatAgreed_ = false;
+        if (!param) return; // the format was cleared: the receiver left
+        spa_video_info_raw info{};
+        if (spa_format_video_raw_parse(param, &info) < 0 || info.format != SPA_VIDEO_FORMAT_BGRA ||
+            static_cast<int>(info.size.width) != self->frameSize_.width() ||
+            static_cast<int>(info.size.height) != self->frameSize_.height())
+            return;
+        self->formatAgreed_ = true;
+        uint8_t storage[512];
+        spa_pod_builder b{};
+        spa_pod_builder_init(&b, storage, sizeof storage);
+        const spa_pod* params[2] = {
+            buildBuffers(&b, self->frameSize_.width(), self->frameSize_.height()),
+            buildHeaderMeta(&b),
+        };
+        pw_stream_update_params(self->stream_, params, 2);
+    }
+
+    static void removeBuffer(void* data, pw_buffer* buffer)
+    {
+        auto* self = static_cast<FeedPublisher*>(data);
+        if (self->spare_ == buffer) self->spare_ = nullptr;
+    }
+};
+
+std::unique_ptr<FeedPublisher> FeedPublisher::create(const QString& name, QSizeF size, MonotonicClock clock)
+{
+    if (!(size.width() >= 1 && size.height() >= 1 && size.width() <= maxSide && size.height() <= maxSide))
+        return nullptr;
+    auto connection = PipeWireConnection::acquire();
+    if (!connection) return nullptr;
+
+    std::unique_ptr<FeedPublisher> output(new FeedPublisher);
+    output->name_ = name;
+    output->frameSize_ = QSize(static_cast<int>(size.width()), static_cast<int>(size.height()));
+    output->region_ = QRectF(QPointF(0, 0), size);
+    output->clock_ = clock ? std::move(clock) : MonotonicClock(&systemMonotonicNow);
+    output->connection_ = connection;
+
+    const QByteArray utf8 = name.toUtf8();
+    pw_properties* props = pw_properties_new(PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_MEDIA_TYPE, "Video",
+                                             PW_KEY_MEDIA_CATEGORY, "Source", PW_KEY_NODE_NAME,
+                                             utf8.constData(), PW_KEY_NODE_DESCRIPTION, utf8.constData(),
+                                             PW_KEY_MEDIA_NAME, utf8.constData(), nullptr);
+    output->stream_ = pw_stream_new(connection->core(), utf8.constData(), props);
+    if (!output->stream_) return nullptr;
+    output->events_ = std::make_unique<StreamEvents>();
+    output->events_->events.version = PW_VERSION_STREAM_EVENTS;
+    output->events_->events.state_changed = &StreamEvents::stateChanged;
+    output->events_->events.param_changed = &StreamEvents::paramChanged;
+    output->events_->events.remove_buffer = &StreamEvents::removeBuffer;
+    pw_stream_add_listener(output->stream_, &output->events_->hook, &output->events_->events, output.get());
+
+    uint8_t storage[512];
+    spa_pod_builder b{};
+    spa_pod_builder_init(&b, storage, sizeof storage);
+    const spa_pod* params[1] = {buildFormat(&b, output->frameSize_.width(), output->frameSize_.height())};
+    const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS);
+    if (pw_stream_connect(output->stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0)
+        return nullptr;
+
+    // Counted as created only once the daemon has the node ready (a few milliseconds).
+    QDeadlineTimer deadline(readyWaitMs);
+    for (;;) {
+        const auto state = pw_stream_get_state(output->stream_, nullptr);
+        output->state_ = state;
+        if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING) break;
+        if (state == PW_STREAM_STATE_ERROR || !connection->isAlive() || deadline.hasExpired()) return nullptr;
+        PipeWireConnection::iterate(static_cast<int>(qMin<qint64>(deadline.remainingTime(), 50)));
+    }
+
+    if (auto* app = QCoreApplication::instance()) {
+        FeedPublisher* raw = output.get();
+        output->terminationObserver_ =
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [raw] { raw->stop(); });
+    }
+    return output;
+}
+
+FeedPublisher::~FeedPublisher()
+{
+    stop();
+    if (stream_) { // a creation that failed half-way
+        pw_stream_destroy(stream_);
+        stream_ = nullptr;
+    }
+}
+
+void FeedPublisher::stop()
+{
+    if (stopped_) return;
+    stopped_ = true;
+    if (terminationObserver_) QObject::disconnect(terminationObserver_);
+    terminationObserver_ = {};
+    spare_ = nullptr;
+    if (stream_) {
+        pw_stream_disconnect(stream_);
+        pw_stream_destroy(stream_);
+        stream_ = nullptr;
+    }
+}
+
+bool FeedPublisher::hasClients() const
+{
+    return !stopped_ && stream_ && connection_->isAlive() && state_ == PW_STREAM_STATE_STREAMING;
+}
+
+bool FeedPublisher::isBroken() const
+{
+    return !stopped_ && (!connection_->isAlive() || state_ == PW_STREAM_STATE_ERROR);
+}
+
+std::uint32_t FeedPublisher::nodeId() const
+{
+    return stream_ ? pw_stream_get_node_id(stream_) : SPA_ID_INVALID;
+}
+
+void FeedPublisher::publish(const Renderer& render, bool flipVertically)
+{
+    publishFrame(flipVertically, std::nullopt, render);
+}
+
+void FeedPublisher::publish(const StillImage& image, bool flipVertically)
+{
+    publishFrame(flipVertically, image.id, [&image] { return image.frame; });
+}
+
+void FeedPublisher::publishFrame(bool flipVertically, const std::optional<QUuid>& stillID,
+                                 const Renderer& image)
+{
+    const Instant now = clock_();
+    if (stopped_) return;
+    if (!pacing_.shouldSend(now, stillID, flipVertically, hasClients())) return;
+    // No free buffer means the receivers still hold every earlier frame: drop this one.
+    pw_buffer* buffer = takeBuffer();
+    if (!buffer) return;
+    const QImage picture = image ? image() : QImage();
+    if (picture.isNull() || !fill(buffer, picture, flipVertically, now)) {
+        spare_ = buffer; // kept for the next frame; nothing recorded, so it is tried again
+        return;
+    }
+    pw_stream_queue_buffer(stream_, buffer);
+    pw_stream_trigger_process(stream_);
+    pacing_.recordSent(now, stillID, flipVertically);
+    ++framesSent_;
+}
+
+pw_buffer* FeedPublisher::takeBuffer()
+{
+    if (!hasClients() || !formatAgreed_) return nullptr;
+    if (spare_) {
+        pw_buffer* buffer = spare_;
+        spare_ = nullptr;
+        return buffer;
+    }
+    return pw_stream_dequeue_buffer(stream_);
+}
+
+bool FeedPublisher::fill(pw_buffer* buffer, const QImage& picture, bool flip, Instant now)
+{
+    spa_buffer* sb = buffer->buffer;
+    if (!sb || sb->n_datas < 1) return false;
+    spa_data& d = sb->datas[0];
+    const std::size_t stride = static_cast<std::size_t>(frameSize_.width()) * 4;
+    const std::size_t needed = stride * static_cast<std::size_t>(frameSize_.height());
+    if (!d.data || d.maxsize < needed || !d.chunk) return false;
+
+    if (!writeBGRAFrame(picture, frameSize_, static_cast<uint8_t*>(d.data), d.maxsize, flip)) return false;
+    d.chunk->offset = 0;
+    d.chunk->size = static_cast<uint32_t>(needed);
+    d.chunk->stride = static_cast<int32_t>(stride);
+    d.chunk->flags = 0;
+
+    if (auto* header = static_cast<spa_meta_header*>(
+            spa_buffer_find_meta_data(sb, SPA_META_Header, sizeof(spa_meta_header)))) {
+        header->flags = 0;
+        header->offset = 0;
+        header->pts = now.nanoseconds;
+        header->dts_offset = 0;
+        header->seq = sequence_++;
+    }
+    return true;
+}
+
+} // namespace tarnwick

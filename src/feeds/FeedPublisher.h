@@ -1,0 +1,97 @@
+#pragma once
+// One named video feed offered to other programs on this machine, as a PipeWire video source
+// node. Frames are 8-bit BGRA with straight alpha at a fixed size. The feed loop offers a frame
+// on every pass; the publisher decides whether it is worth sending (see FramePacing), renders
+// it only then, and never has more than one frame waiting for a free buffer: when every buffer
+// is still held by the receivers, the frame is dropped rather than queued.
+#include "clock/Instant.h"
+#include "feeds/FramePacing.h"
+
+#include <QImage>
+#include <QMetaObject>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QUuid>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct pw_buffer;
+struct pw_stream;
+
+namespace tarnwick {
+
+class PipeWireConnection;
+struct StillImage;
+
+class FeedPublisher {
+public:
+    // Produces the picture for one frame, or a null image when there is none to send. Called
+    // only for frames that go out. A picture of another size than the feed is centred on a
+    // transparent frame.
+    using Renderer = std::function<QImage()>;
+    using MonotonicClock = std::function<Instant()>;
+
+    // Announces a source named `name` with frames of `size` (truncated to whole pixels).
+    // Nothing when no daemon answers, the size is unusable, or the source is not ready within
+    // a short bounded wait. `clock` is the monotonic clock used for pacing (the system's by
+    // default).
+    static std::unique_ptr<FeedPublisher> create(const QString& name, QSizeF size, MonotonicClock clock = {});
+    ~FeedPublisher();
+    FeedPublisher(const FeedPublisher&) = delete;
+    FeedPublisher& operator=(const FeedPublisher&) = delete;
+
+    // A view feed: `render` draws the current content.
+    void publish(const Renderer& render, bool flipVertically);
+    // The still-image feed: sent at once when the picture or the flip changes, otherwise once
+    // a second.
+    void publish(const StillImage& image, bool flipVertically);
+
+    // Withdraws the source. Idempotent; also runs when the application is about to quit.
+    // A stopped publisher ignores every publish.
+    void stop();
+
+    // Whether a receiver is linked and taking frames.
+    bool hasClients() const;
+    bool isStopped() const { return stopped_; }
+    // The source can no longer send: its stream failed or the daemon went away.
+    bool isBroken() const;
+
+    QString name() const { return name_; }
+    QSize frameSize() const { return frameSize_; }
+    QRectF region() const { return region_; }
+    std::uint32_t nodeId() const;
+    // Frames handed to the receivers so far.
+    std::uint64_t framesSent() const { return framesSent_; }
+    const FramePacing& pacing() const { return pacing_; }
+
+private:
+    FeedPublisher() = default;
+    void publishFrame(bool flipVertically, const std::optional<QUuid>& stillID, const Renderer& image);
+    pw_buffer* takeBuffer();
+    bool fill(pw_buffer* buffer, const QImage& picture, bool flip, Instant now);
+
+    struct StreamEvents;
+    friend struct StreamEvents;
+
+    QString name_;
+    QSize frameSize_;
+    QRectF region_;
+    MonotonicClock clock_;
+    std::shared_ptr<PipeWireConnection> connection_;
+    pw_stream* stream_ = nullptr;
+    std::unique_ptr<StreamEvents> events_;
+    int state_ = 0; // pw_stream_state, kept current by the state callback
+    bool formatAgreed_ = false;
+    pw_buffer* spare_ = nullptr; // a dequeued buffer not yet filled, used by the next frame
+    FramePacing pacing_;
+    std::uint64_t framesSent_ = 0;
+    std::uint64_t sequence_ = 0;
+    QMetaObject::Connection terminationObserver_;
+    bool stopped_ = false;
+};
+
+} // namespace tarnwick

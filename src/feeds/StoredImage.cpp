@@ -1,0 +1,102 @@
+#include "feeds/StoredImage.h"
+
+#include "feeds/StillImage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <plist/plist.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace tarnwick {
+
+namespace {
+
+// A stored PNG of at most 4096 × 4096 pixels stays far below this; anything larger is not ours.
+constexpr qint64 maxFileSize = 256LL * 1024 * 1024;
+
+struct PlistFree {
+    void operator()(plist_t p) const { plist_free(p); }
+};
+using PlistPtr = std::unique_ptr<void, PlistFree>;
+
+QString damagedMessage()
+{
+    return QStringLiteral("The saved image data is damaged or not in the expected format.");
+}
+
+} // namespace
+
+QByteArray StoredImage::encoded() const
+{
+    PlistPtr dict(plist_new_dict());
+    const QByteArray name = filename.toUtf8();
+    plist_dict_set_item(dict.get(), "filename", plist_new_string(name.constData()));
+    plist_dict_set_item(dict.get(), "png",
+                        plist_new_data(png.constData(), static_cast<uint64_t>(png.size())));
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(dict.get(), &bytes, &length);
+    QByteArray out(bytes, static_cast<qsizetype>(length));
+    plist_to_bin_free(bytes);
+    return out;
+}
+
+std::optional<StoredImage> StoredImage::fromPropertyList(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || bytes.size() > maxFileSize) return std::nullopt;
+    plist_t root = nullptr;
+    plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
+    PlistPtr owner(root);
+    if (!root || plist_get_node_type(root) != PLIST_DICT) return std::nullopt;
+    plist_t name = plist_dict_get_item(root, "filename");
+    plist_t data = plist_dict_get_item(root, "png");
+    if (!name || plist_get_node_type(name) != PLIST_STRING || !data ||
+        plist_get_node_type(data) != PLIST_DATA)
+        return std::nullopt;
+
+    // Read through the pointer accessors: the copying ones of libplist assert (and so abort)
+    // on a string with an embedded NUL, which any file can carry.
+    uint64_t nameLength = 0;
+    const char* text = plist_get_string_ptr(name, &nameLength);
+    uint64_t pngLength = 0;
+    const char* blob = plist_get_data_ptr(data, &pngLength);
+    if (!text || nameLength > 4096 || std::memchr(text, '\0', nameLength) ||
+        pngLength > static_cast<uint64_t>(maxFileSize) || (pngLength && !blob))
+        return std::nullopt;
+    StoredImage image;
+    image.filename = QString::fromUtf8(text, static_cast<qsizetype>(nameLength));
+    image.png = QByteArray(blob, static_cast<qsizetype>(pngLength));
+    return image;
+}
+
+void StoredImage::write(const QString& path) const
+{
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        throw StillImage::Failure(
+            QStringLiteral("The folder %1 could not be created.").arg(info.absolutePath()));
+    QSaveFile file(path);
+    const QByteArray bytes = encoded();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw StillImage::Failure(file.errorString());
+}
+
+StoredImage StoredImage::read(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) throw StillImage::Failure(file.errorString());
+    if (file.size() > maxFileSize) throw StillImage::Failure(damagedMessage());
+    const QByteArray bytes = file.read(maxFileSize + 1);
+    if (file.error() != QFileDevice::NoError) throw StillImage::Failure(file.errorString());
+    auto image = fromPropertyList(bytes);
+    if (!image) throw StillImage::Failure(damagedMessage());
+    return *image;
+}
+
+} // namespace tarnwick

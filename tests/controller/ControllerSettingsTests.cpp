@@ -1,0 +1,251 @@
+// Settings files from the controller's side: what save refuses, what a file written and read
+// back restores, and what loading a document does to the clock, the fields and the preferences.
+#include "ControllerTests.h"
+
+#include "settings/SettingsDocument.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace tarnwick::controllertest {
+namespace {
+
+using SettingsFiles = ControllerTest;
+
+TEST_F(SettingsFiles, SaveRefusesInvalidTimeControls)
+{
+    struct Case {
+        TimeFields start, stop;
+        const char* speed;
+        bool timeError, stopError, speedError;
+    };
+    const Case cases[] = {
+        {fields("25", "00", "00"), fields("10", "00", "00"), "1", true, false, false},
+        {fields("09", "00", "00"), fields("10", "60", "00"), "1", false, true,
+         false}, // even with the stop off
+        {fields("09", "00", "00"), fields("10", "00", "00"), "0", false, false, true},
+        {fields("", "00", "00"), fields("x", "00", "00"), "fast", true, true, true},
+    };
+    for (const auto& k : cases) {
+        start(32'400);
+        c->setSelectedTab(ClockController::SettingsTab::settings);
+        c->setStartTime(k.start);
+        c->setStopTime(k.stop);
+        c->setSpeedText(QString::fromUtf8(k.speed));
+        EXPECT_FALSE(c->save());
+        EXPECT_EQ(c->exportedSettings(), nullptr);
+        EXPECT_EQ(c->selectedTab(), ClockController::SettingsTab::time);
+        EXPECT_EQ(c->timeError(), k.timeError);
+        EXPECT_EQ(c->stopError(), k.stopError);
+        EXPECT_EQ(c->speedError(), k.speedError);
+    }
+}
+
+// The document carries what the fields hold, not where the running clock stands, and falls back
+// for stored colours it cannot read.
+TEST_F(SettingsFiles, SavedDocumentTakesTheFieldsAndReadableColours)
+{
+    start(32'400);
+    c->preferences().setText(Pref::faceColor, QStringLiteral("red"));
+    c->preferences().setText(Pref::panelColor, QString());
+    c->preferences().setText(Pref::tickColor, QStringLiteral("0.5,0.5,1.5"));
+    c->preferences().setReal(Pref::squareFaceSize, 64);
+    c->setStartTime(fields("7", "5", "3"));
+    c->setStopTime(fields("08", "00", "00"));
+    c->setSpeedText(QStringLiteral(".5"));
+    ASSERT_TRUE(c->save());
+    const SettingsDocument& d = *c->exportedSettings();
+    EXPECT_EQ(d.color, (SettingsDocument::Components{0.95, 0.88, 0.71}));
+    EXPECT_EQ(d.panelColor, std::nullopt);
+    EXPECT_EQ(d.tickColor, std::nullopt);
+    EXPECT_EQ(d.faceSize, 64.0);
+    EXPECT_EQ(d.squareFaceSize, std::nullopt);
+    EXPECT_TRUE(d.isLive);
+    EXPECT_EQ(d.startingTime, 25'503);
+    EXPECT_EQ(d.speed, 0.5);
+    EXPECT_FALSE(d.stopEnabled);
+    EXPECT_EQ(d.stopTime, 28'800);
+    ASSERT_TRUE(d.timedOSCMessages);
+    EXPECT_TRUE(d.timedOSCMessages->empty());
+}
+
+TEST_F(SettingsFiles, AFileWrittenAndLoadedRestoresTheConfiguration)
+{
+    start(32'400);
+    auto& prefs = c->preferences();
+    prefs.setText(Pref::faceColor, QStringLiteral("0.1,0.2,0.3"));
+    prefs.setText(Pref::tickColor, QStringLiteral("1,0,0.5"));
+    prefs.setText(Pref::handColor, QStringLiteral("not a colour"));
+    prefs.setText(Pref::handStyle, QStringLiteral("Needle"));
+    prefs.setText(Pref::faceShape, QStringLiteral("Square"));
+    prefs.setInteger(Pref::secondsHandThreshold, 45);
+    prefs.setReal(Pref::squareFaceSize, 80);
+    prefs.setBoolean(Pref::showSecondsHand, false);
+    enableSending();
+    addTimed("09", "15", "00", "/cue/12/start");
+    addTimed("00", "00", "00", "/device/trigger 1");
+    c->setStopTime(fields("10", "30", "00"));
+    c->setStopEnabled(true);
+    c->setDirection(Direction::reverse);
+    c->setStartTime(fields("10", "0", "0"));
+    c->setSpeedText(QStringLiteral("2.5"));
+    ASSERT_TRUE(c->save());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Tarnwick Settings.json"));
+    ASSERT_TRUE(c->writeExportedSettings(path));
+
+    MemoryStore otherStore;
+    ClockController other(otherStore, *time);
+    Events otherEvents;
+    QObject::connect(&other, &ClockController::eventReported,
+                     [&](ClockTime::Event e, double s) { otherEvents.emplace_back(e, s); });
+    ASSERT_TRUE(other.loadFile(path));
+    EXPECT_EQ(other.fileError(), std::nullopt);
+
+    for (const char* key :
+         {"handStyle", "faceShape", "secondsHandThreshold", "squareFaceSize", "showSecondsHand"})
+        EXPECT_EQ(otherStore.value(QString::fromUtf8(key)).toString(),
+                  store.value(QString::fromUtf8(key)).toString())
+            << key;
+    EXPECT_EQ(otherStore.value("faceColor").toString(), "0.1,0.2,0.3");
+    EXPECT_EQ(otherStore.value("tickColor").toString(), "1.0,0.0,0.5");
+    EXPECT_EQ(otherStore.value("handColor").toString(), ""); // unreadable: left out of the file
+    EXPECT_EQ(otherStore.value("panelColor").toString(), "");
+
+    EXPECT_FALSE(other.clock().isLive());
+    EXPECT_EQ(other.currentReading().seconds, 36'000);
+    EXPECT_EQ(other.clock().direction, Direction::reverse);
+    EXPECT_EQ(other.clock().speed, 2.5);
+    EXPECT_EQ(other.clock().stopTarget, 37'800.0);
+    EXPECT_EQ(other.startTime(), fields("10", "00", "00"));
+    EXPECT_EQ(other.speedText(), "2.5");
+    EXPECT_TRUE(other.stopEnabled());
+    EXPECT_EQ(other.stopTime(), fields("10", "30", "00"));
+    EXPECT_EQ(other.scheduledMessages(), c->scheduledMessages());
+    EXPECT_EQ(otherEvents, (Events{{Event::started, 36'000}}));
+}
+
+TEST_F(SettingsFiles, LoadingDocuments)
+{
+    struct Case {
+        const char* name;
+        SettingsDocument document;
+        bool live;
+        double shows;
+        TimeFields startFields;
+        const char* speedText;
+        Events events;
+    };
+    SettingsDocument playback;
+    playback.isLive = false;
+    playback.startingTime = 3'600;
+    playback.speed = 2;
+    SettingsDocument armedLive;
+    armedLive.isLive = true;
+    armedLive.startingTime = 7'200;
+    armedLive.stopEnabled = true;
+    armedLive.stopTime = 36'000;
+    const Case cases[] = {
+        {"playback at 01:00:00",
+         playback,
+         false,
+         3'600,
+         fields("01", "00", "00"),
+         "2.0",
+         {{Event::started, 3'600}}},
+        {"live with the stop armed", armedLive, true, 32'400, fields("02", "00", "00"), "1.0", {}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        start(32'400);
+        c->setStartTime(fields("xx", "", ""));
+        c->applyTime(); // leaves an error flag that the load clears
+        events.clear();
+        c->load(k.document);
+        EXPECT_EQ(c->clock().isLive(), k.live);
+        EXPECT_EQ(reading().seconds, k.shows);
+        EXPECT_EQ(c->startTime(), k.startFields);
+        EXPECT_EQ(c->configuredStart(), k.document.startingTime);
+        EXPECT_EQ(c->speedText(), QString::fromUtf8(k.speedText));
+        EXPECT_FALSE(c->timeError());
+        EXPECT_EQ(c->stopEnabled(), k.document.stopEnabled);
+        EXPECT_EQ(c->clock().stopTarget,
+                  k.document.stopEnabled ? std::optional<double>(k.document.stopTime) : std::nullopt);
+        EXPECT_EQ(events, k.events);
+        time->advance(1);
+        EXPECT_EQ(reading().seconds, k.shows + k.document.speed);
+    }
+}
+
+TEST_F(SettingsFiles, AbsentAppearanceKeysTakeTheirDefaults)
+{
+    start(32'400);
+    c->preferences().setInteger(Pref::secondsHandThreshold, 45);
+    c->preferences().setText(Pref::panelColor, QStringLiteral("0.5,0.5,0.5"));
+    c->preferences().setReal(Pref::squareCornerRadius, 3);
+    SettingsDocument d;
+    d.squareFaceSize = 80; // the earlier key stands in for the face size
+    c->load(d);
+    EXPECT_EQ(store.value("secondsHandThreshold").toLongLong(), 30);
+    EXPECT_EQ(store.value("panelColor").toString(), "");
+    EXPECT_EQ(store.value("squareCornerRadius").toDouble(), 12.0);
+    EXPECT_EQ(store.value("squareFaceSize").toDouble(), 80.0);
+    EXPECT_EQ(store.value("faceColor").toString(), "0.95,0.88,0.71");
+}
+
+TEST_F(SettingsFiles, ABadFileChangesNothing)
+{
+    QTemporaryDir dir;
+    struct Case {
+        const char* name;
+        QByteArray content; // empty: no file at all
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"version\": 1,",
+         QStringLiteral("This file does not contain valid Tarnwick settings.")},
+        {"a later version", "{\"version\": 2}",
+         QStringLiteral("This settings file uses an unsupported version.")},
+        {"a timed message with a bad command",
+         R"({"version":1,"color":[1,1,1],"hands":"Classic","ticks":"All","numerals":"Arabic","isLive":false,)"
+         R"("startingTime":3600,"speed":1,"direction":"Forward","stopEnabled":false,"stopTime":0,)"
+         R"("timedOSCMessages":[{"id":"00000000-0000-4000-8000-000000000000","seconds":5,"command":"cue"}]})",
+         QStringLiteral("This file does not contain valid Tarnwick settings.")},
+        {"no such file", {}, std::nullopt},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        start(32'400);
+        enableSending();
+        addTimed("09", "15", "00", "/cue/1");
+        restart("10", "00", "00", "3");
+        tick(1);
+        events.clear();
+        const QString path = dir.filePath(QString::fromUtf8(k.name) + QStringLiteral(".json"));
+        if (!k.content.isEmpty()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(k.content);
+        }
+        const QVariantMap prefsBefore = store.snapshot();
+        const ClockTime clockBefore = c->clock();
+        const auto messagesBefore = c->scheduledMessages();
+        EXPECT_FALSE(c->loadFile(path));
+        ASSERT_TRUE(c->fileError());
+        if (k.text) {
+            EXPECT_EQ(*c->fileError(), *k.text);
+        }
+        EXPECT_EQ(store.snapshot(), prefsBefore);
+        EXPECT_EQ(c->clock(), clockBefore);
+        EXPECT_EQ(c->scheduledMessages(), messagesBefore);
+        EXPECT_EQ(c->speedText(), "3.0");
+        EXPECT_TRUE(events.empty());
+        c->clearFileError();
+        EXPECT_EQ(c->fileError(), std::nullopt);
+        sink.close();
+    }
+}
+
+} // namespace
+} // namespace tarnwick::controllertest

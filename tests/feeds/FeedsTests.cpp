@@ -1,0 +1,476 @@
+// The feeds against a real PipeWire daemon (started by scripts/with-pipewire) and a receiver
+// of the tests' own. Without a daemon every test here fails, except the one that removes it.
+#include "EventLoop.h"
+#include "QtPrinting.h"
+#include "TestConsumer.h"
+#include "feeds/FeedLoop.h"
+#include "feeds/FeedPublisher.h"
+#include "feeds/PipeWireConnection.h"
+#include "feeds/StillImage.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <spa/param/video/raw.h>
+
+namespace tarnwick {
+namespace {
+
+using test::TestConsumer;
+// Upper bounds for real I/O on a busy shared machine; a healthy run takes milliseconds.
+constexpr int ioWaitMs = 15000;
+
+bool waitUntil(const std::function<bool()>& condition)
+{
+    return test::waitUntil(condition, ioWaitMs);
+}
+
+// A picture whose every pixel differs, with transparent and half-transparent ones (straight
+// alpha: the colour of a half-transparent pixel must arrive unchanged).
+QImage pattern(int width, int height, int seed)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y,
+                           qRgba((x * 37 + seed) & 0xff, (y * 53 + seed) & 0xff, (x + y + seed) & 0xff,
+                                 (x + y) % 3 == 0 ? 0 : 128 + x % 100));
+    return image;
+}
+
+// The bytes a receiver must see for `image`: BGRA rows, top row first unless flipped.
+QByteArray expectedBytes(const QImage& image, bool flip)
+{
+    QByteArray out;
+    for (int r = 0; r < image.height(); ++r) {
+        const int y = flip ? image.height() - 1 - r : r;
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = image.pixel(x, y);
+            out.append(static_cast<char>(qBlue(p)));
+            out.append(static_cast<char>(qGreen(p)));
+            out.append(static_cast<char>(qRed(p)));
+            out.append(static_cast<char>(qAlpha(p)));
+        }
+    }
+    return out;
+}
+
+// A node property that only the node's own info carries (the registry lists a few), read the
+// way an operator would, with pw-cli.
+QString nodeInfoProperty(std::uint32_t node, const QString& key)
+{
+    QProcess cli;
+    cli.start(QStringLiteral("pw-cli"), {QStringLiteral("info"), QString::number(node)});
+    if (!cli.waitForFinished(5000)) return {};
+    const QRegularExpression line(QStringLiteral("\\b") + QRegularExpression::escape(key) +
+                                  QStringLiteral(" = \"([^\"]*)\""));
+    return line.match(QString::fromUtf8(cli.readAllStandardOutput())).captured(1);
+}
+
+class FeedsTest : public testing::Test {
+protected:
+    std::unique_ptr<FeedPublisher> create(const QString& name, QSizeF size)
+    {
+        return FeedPublisher::create(name, size, [this] { return now_; });
+    }
+    void advance(double seconds) { now_.nanoseconds += static_cast<std::int64_t>(seconds * 1e9); }
+    // Links the receiver and waits until the source sees it.
+    void link(FeedPublisher& output)
+    {
+        ASSERT_TRUE(consumer_.linkTo(output.nodeId()));
+        ASSERT_TRUE(waitUntil([&] { return output.hasClients() && consumer_.format(); }));
+    }
+    // Publishes a view and waits for exactly one more frame at the receiver.
+    void expectFrame(FeedPublisher& output, const QImage& picture, bool flip)
+    {
+        const int before = consumer_.frameCount();
+        output.publish([&] { return picture; }, flip);
+        ASSERT_TRUE(waitUntil([&] { return consumer_.frameCount() > before; }));
+        EXPECT_EQ(consumer_.frameCount(), before + 1);
+    }
+
+    Instant now_{1'000'000'000'000};
+    TestConsumer consumer_;
+};
+
+TEST_F(FeedsTest, AnnouncedByNameAsFixedSizeBGRA)
+{
+    ASSERT_TRUE(consumer_.isConnected()) << "no PipeWire daemon: run under scripts/with-pipewire";
+    const struct {
+        QString name;
+        QSizeF size;
+        QSize pixels;
+    } cases[] = {
+        {QStringLiteral("Clock Face"), {1024, 1024}, {1024, 1024}},
+        {QStringLiteral("Digital Clock"), {1024, 256}, {1024, 256}},
+        {QStringLiteral("Image"), {640.7, 480.2}, {640, 480}},
+    };
+    for (const auto& c : cases) {
+        auto output = create(c.name, c.size);
+        ASSERT_NE(output, nullptr) << c.name.toStdString();
+        EXPECT_EQ(output->frameSize(), c.pixels);
+        EXPECT_EQ(output->region(), QRectF(QPointF(0, 0), c.size));
+        EXPECT_FALSE(output->hasClients());
+        ASSERT_TRUE(waitUntil([&] { return consumer_.node(output->nodeId()).has_value(); }));
+        auto props = *consumer_.node(output->nodeId());
+        EXPECT_EQ(props["node.name"], c.name.toStdString());
+        EXPECT_EQ(props["node.description"], c.name.toStdString());
+        EXPECT_EQ(nodeInfoProperty(output->nodeId(), QStringLiteral("media.name")), c.name);
+        EXPECT_EQ(props["media.class"], "Video/Source");
+
+        link(*output);
+        const auto format = *consumer_.format();
+        EXPECT_EQ(format.videoFormat, SPA_VIDEO_FORMAT_BGRA);
+        EXPECT_EQ(format.size, c.pixels);
+        EXPECT_EQ(format.framerateNum, 0);
+        EXPECT_EQ(format.maxFramerateNum, 30);
+        EXPECT_EQ(format.maxFramerateDenom, 1);
+        consumer_.unlink();
+        ASSERT_TRUE(waitUntil([&] { return !output->hasClients(); }));
+    }
+}
+
+TEST_F(FeedsTest, FramesCarryTheExactPixelsUprightOrFlipped)
+{
+    auto output = create(QStringLiteral("Image"), QSizeF(16, 9));
+    ASSERT_NE(output, nullptr);
+    link(*output);
+    const QImage picture = pattern(16, 9, 3);
+    for (const bool flip : {false, true, false}) {
+        expectFrame(*output, picture, flip);
+        const auto frame = consumer_.lastFrame();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(frame->stride, 16 * 4);
+        EXPECT_EQ(frame->bytes, expectedBytes(picture, flip)) << "flip " << flip;
+    }
+    // A premultiplied picture (what QPainter draws into) still goes out with straight alpha.
+    QImage premultiplied = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    premultiplied.setPixel(0, 0, qRgba(128, 128, 128, 128)); // half-transparent white
+    expectFrame(*output, premultiplied, false);
+    const QByteArray bytes = consumer_.lastFrame()->bytes;
+    EXPECT_EQ(bytes.left(4), QByteArray("\xff\xff\xff\x80", 4));
+    // Undoing the premultiplication may round either way by one step.
+    const QByteArray straight = expectedBytes(premultiplied.convertToFormat(QImage::Format_ARGB32), false);
+    ASSERT_EQ(bytes.size(), straight.size());
+    int worst = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        worst = std::max(worst, std::abs(static_cast<quint8>(bytes[i]) - static_cast<quint8>(straight[i])));
+    EXPECT_LE(worst, 1);
+
+    // A smaller picture is centred on a transparent frame.
+    expectFrame(*output, pattern(4, 3, 9).copy(0, 0, 4, 3), false);
+    QImage centred(16, 9, QImage::Format_ARGB32);
+    centred.fill(Qt::transparent);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            centred.setPixel(6 + x, 3 + y, pattern(4, 3, 9).pixel(x, y));
+    EXPECT_EQ(consumer_.lastFrame()->bytes, expectedBytes(centred, false));
+}
+
+TEST_F(FeedsTest, ViewFeedSendsEveryPassWhileWatchedAndNothingOtherwise)
+{
+    auto output = create(QStringLiteral("Clock Face"), QSizeF(64, 64));
+    ASSERT_NE(output, nullptr);
+    int renders = 0;
+    const QImage picture = pattern(64, 64, 1);
+    const auto render = [&] {
+        ++renders;
+        return picture;
+    };
+    // Nobody watching: no buffer to fill, so nothing is rendered however long it runs.
+    for (int i = 0; i < 60; ++i) {
+        output->publish(render, false);
+        advance(1.0 / 30);
+    }
+    EXPECT_EQ(renders, 0);
+    EXPECT_EQ(output->framesSent(), 0u);
+
+    link(*output);
+    // Watched: every pass goes out, even at one and the same instant.
+    for (int i = 0; i < 5; ++i)
+        expectFrame(*output, picture, false);
+    EXPECT_EQ(output->framesSent(), 5u);
+    EXPECT_EQ(consumer_.lastFrame()->sequence, 4u);
+}
+
+TEST_F(FeedsTest, StillIsResentOncePerSecondAndAtOnceWhenItChanges)
+{
+    auto output = create(QStringLiteral("Image"), QSizeF(32, 24));
+    ASSERT_NE(output, nullptr);
+    link(*output);
+    const StillImage first{QUuid::createUuid(), QStringLiteral("a.png"), pattern(32, 24, 5)};
+    const StillImage second{QUuid::createUuid(), QStringLiteral("b.png"), pattern(32, 24, 77)};
+
+    const struct {
+        double advance;
+        const StillImage* image;
+        bool flip;
+        bool sent;
+    } steps[] = {
+        {0, &first, false, true},     {0.5, &first, false, false}, {0.499, &first, false, false},
+        {0.001, &first, false, true}, {0.1, &first, true, true},   {0.1, &first, true, false},
+        {0.1, &second, true, true},   {0.1, &second, true, false},
+    };
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const auto& s = steps[i];
+        advance(s.advance);
+        const int before = consumer_.frameCount();
+        output->publish(*s.image, s.flip);
+        if (s.sent) {
+            ASSERT_TRUE(waitUntil([&] { return consumer_.frameCount() > before; })) << "step " << i;
+            EXPECT_EQ(consumer_.lastFrame()->bytes, expectedBytes(s.image->frame, s.flip)) << "step " << i;
+        } else {
+            test::spin(50);
+            EXPECT_EQ(consumer_.frameCount(), before) << "step " << i;
+        }
+    }
+    EXPECT_EQ(output->framesSent(), 4u);
+}
+
+TEST_F(FeedsTest, StopWithdrawsTheSourceOnce)
+{
+    auto output = create(QStringLiteral("Digital Clock"), QSizeF(1024, 256));
+    ASSERT_NE(output, nullptr);
+    const auto node = output->nodeId();
+    ASSERT_TRUE(waitUntil([&] { return consumer_.node(node).has_value(); }));
+    link(*output);
+    output->stop();
+    EXPECT_TRUE(output->isStopped());
+    EXPECT_FALSE(output->hasClients());
+    ASSERT_TRUE(waitUntil([&] { return !consumer_.node(node).has_value(); }));
+    output->stop();
+    int renders = 0;
+    output->publish([&] { return ++renders, pattern(1024, 256, 0); }, true);
+    EXPECT_EQ(renders, 0);
+    EXPECT_EQ(output->framesSent(), 0u);
+}
+
+TEST_F(FeedsTest, QuittingTheApplicationStopsEverySource)
+{
+    auto running = create(QStringLiteral("Clock Face"), QSizeF(64, 64));
+    auto stoppedEarlier = create(QStringLiteral("Image"), QSizeF(64, 64));
+    auto dropped = create(QStringLiteral("Digital Clock"), QSizeF(64, 64));
+    ASSERT_TRUE(running && stoppedEarlier && dropped);
+    const auto node = running->nodeId();
+    ASSERT_TRUE(waitUntil([&] { return consumer_.node(node).has_value(); }));
+    stoppedEarlier->stop();
+    dropped.reset(); // a dropped publisher must not hear about the quit
+
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec(); // returns at once, announcing aboutToQuit on the way out
+    EXPECT_TRUE(running->isStopped());
+    EXPECT_TRUE(stoppedEarlier->isStopped());
+    ASSERT_TRUE(waitUntil([&] { return !consumer_.node(node).has_value(); }));
+}
+
+TEST_F(FeedsTest, FeedLoopKeepsOnePublisherPerRequestedSize)
+{
+    FeedLoop loop;
+    int faceRenders = 0;
+    FeedLoop::Frames frames;
+    frames.clockFace = [&] {
+        ++faceRenders;
+        return pattern(1024, 1024, 2);
+    };
+    frames.digitalTime = QStringLiteral("12:34:56");
+
+    loop.pass(FeedLoop::requestedSizes(false, false, true, nullptr), frames);
+    EXPECT_EQ(loop.output(VideoFeed::analog), nullptr);
+    EXPECT_EQ(loop.output(VideoFeed::image), nullptr); // no picture: nothing to announce
+    EXPECT_TRUE(loop.failures().empty());
+
+    loop.pass(FeedLoop::requestedSizes(false, true, true, nullptr), frames);
+    FeedPublisher* digital = loop.output(VideoFeed::digital);
+    ASSERT_NE(digital, nullptr);
+    EXPECT_EQ(digital->name(), QStringLiteral("Digital Clock"));
+    EXPECT_EQ(digital->frameSize(), QSize(1024, 256));
+    ASSERT_TRUE(waitUntil([&] { return consumer_.nodesNamed("Digital Clock") == 1; }));
+
+    // The digital feed shows white figures on transparency.
+    link(*digital);
+    frames.flipDigital = true; // a flip change is no reason for a new source
+    loop.pass(FeedLoop::requestedSizes(false, true, true, nullptr), frames);
+    EXPECT_EQ(loop.output(VideoFeed::digital), digital);
+    ASSERT_TRUE(waitUntil([&] { return consumer_.frameCount() > 0; }));
+    const QByteArray bytes = consumer_.lastFrame()->bytes;
+    ASSERT_EQ(bytes.size(), 1024 * 256 * 4);
+    EXPECT_EQ(static_cast<quint8>(bytes[3]), 0); // corner alpha
+    int white = 0;
+    for (qsizetype i = 0; i < bytes.size(); i += 4)
+        white += static_cast<quint8>(bytes[i + 3]) == 255 && static_cast<quint8>(bytes[i]) == 255;
+    EXPECT_GT(white, 5000);
+    consumer_.unlink();
+
+    // The image feed follows the picture's size.
+    const StillImage wide{QUuid::createUuid(), QStringLiteral("w.png"), pattern(1920, 1080, 1)};
+    const StillImage wide2{QUuid::createUuid(), QStringLiteral("w2.png"), pattern(1920, 1080, 99)};
+    const StillImage small{QUuid::createUuid(), QStringLiteral("s.png"), pattern(640, 480, 4)};
+    frames.image = &wide;
+    loop.pass(FeedLoop::requestedSizes(true, true, true, &wide), frames);
+    FeedPublisher* image = loop.output(VideoFeed::image);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->frameSize(), QSize(1920, 1080));
+    // Node ids are reused at once; the serial tells one source from the next.
+    ASSERT_TRUE(waitUntil([&] { return consumer_.node(image->nodeId()).has_value(); }));
+    const std::string wideSerial = (*consumer_.node(image->nodeId()))["object.serial"];
+    ASSERT_FALSE(wideSerial.empty());
+    link(*image);
+    loop.pass(FeedLoop::requestedSizes(true, true, true, &wide), frames);
+    ASSERT_TRUE(waitUntil([&] { return consumer_.lastFrame()->bytes == expectedBytes(wide.frame, false); }));
+
+    frames.image = &wide2; // same size: same source, new picture at once
+    loop.pass(FeedLoop::requestedSizes(true, true, true, &wide2), frames);
+    EXPECT_EQ(loop.output(VideoFeed::image), image);
+    ASSERT_TRUE(waitUntil([&] { return consumer_.lastFrame()->bytes == expectedBytes(wide2.frame, false); }));
+    consumer_.unlink();
+
+    frames.image = &small; // another size: a new source replaces the old one
+    loop.pass(FeedLoop::requestedSizes(true, true, true, &small), frames);
+    ASSERT_NE(loop.output(VideoFeed::image), nullptr);
+    EXPECT_EQ(loop.output(VideoFeed::image)->frameSize(), QSize(640, 480));
+    const auto smallNode = loop.output(VideoFeed::image)->nodeId();
+    ASSERT_TRUE(waitUntil([&] {
+        const auto props = consumer_.node(smallNode);
+        return props && props->at("object.serial") != wideSerial;
+    }));
+    EXPECT_EQ(consumer_.nodesNamed("Image"), 1);
+    EXPECT_EQ(consumer_.nodesNamed("Clock Face"), 1);
+    EXPECT_LE(faceRenders, 1); // nobody watches the face: at most the first frame is drawn
+
+    loop.pass({}, frames);
+    EXPECT_EQ(loop.output(VideoFeed::analog), nullptr);
+    EXPECT_EQ(loop.output(VideoFeed::digital), nullptr);
+    EXPECT_EQ(loop.output(VideoFeed::image), nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        return consumer_.nodesNamed("Clock Face") + consumer_.nodesNamed("Digital Clock") +
+                   consumer_.nodesNamed("Image") ==
+               0;
+    }));
+}
+
+TEST(FeedsWithoutDaemonTest, PublisherFailsAndTheFeedReportsIt)
+{
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedRemote = qgetenv("PIPEWIRE_REMOTE");
+    qputenv("XDG_RUNTIME_DIR", empty.path().toUtf8());
+    qunsetenv("PIPEWIRE_REMOTE");
+    PipeWireConnection::forget();
+
+    EXPECT_EQ(FeedPublisher::create(QStringLiteral("Clock Face"), QSizeF(1024, 1024)), nullptr);
+
+    int attempts = 0;
+    FeedLoop loop([&](const QString& name, QSizeF size) {
+        ++attempts;
+        return FeedPublisher::create(name, size);
+    });
+    const FeedLoop::Frames frames;
+    const auto analogOn = FeedLoop::requestedSizes(true, false, false, nullptr);
+    loop.pass(analogOn, frames);
+    loop.pass(analogOn, frames); // not retried while nothing changes
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(loop.failures(), std::set<VideoFeed>{VideoFeed::analog});
+    EXPECT_EQ(loop.output(VideoFeed::analog), nullptr);
+    loop.pass({}, frames); // switched off: the message goes
+    EXPECT_TRUE(loop.failures().empty());
+    loop.pass(analogOn, frames); // on again: one more try
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(loop.failures().count(VideoFeed::analog), 1u);
+
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    if (!savedRemote.isEmpty()) qputenv("PIPEWIRE_REMOTE", savedRemote);
+    PipeWireConnection::forget();
+}
+
+// A daemon of the test's own, in its own runtime folder, so that it can be stopped and started.
+class PrivateDaemon {
+public:
+    explicit PrivateDaemon(const QString& runtime) : runtime_(runtime) {}
+    ~PrivateDaemon() { stop(); }
+    bool start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_);
+        env.remove(QStringLiteral("PIPEWIRE_REMOTE"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        process_.setProcessEnvironment(env);
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice()); // its harmless session-bus noise
+        process_.start(QStringLiteral("pipewire"), {});
+        if (!process_.waitForStarted(5000)) return false;
+        // Ready once a client gets an answer, as scripts/with-pipewire waits too.
+        return waitUntil([&] {
+            QProcess cli;
+            cli.setProcessEnvironment(process_.processEnvironment());
+            cli.setStandardOutputFile(QProcess::nullDevice());
+            cli.setStandardErrorFile(QProcess::nullDevice());
+            cli.start(QStringLiteral("pw-cli"), {QStringLiteral("info"), QStringLiteral("0")});
+            return cli.waitForFinished(5000) && cli.exitStatus() == QProcess::NormalExit &&
+                   cli.exitCode() == 0;
+        });
+    }
+    void stop()
+    {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) process_.kill();
+        process_.waitForFinished(5000);
+        QFile::remove(runtime_ + QStringLiteral("/pipewire-0"));
+        QFile::remove(runtime_ + QStringLiteral("/pipewire-0.lock"));
+    }
+
+private:
+    QString runtime_;
+    QProcess process_;
+};
+
+TEST(FeedsDaemonGoneTest, SourcesFailAndTheNextOneReconnects)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    PipeWireConnection::forget();
+    PrivateDaemon daemon(runtime.path());
+    ASSERT_TRUE(daemon.start()) << "the pipewire program is needed";
+
+    int attempts = 0;
+    FeedLoop loop([&](const QString& name, QSizeF size) {
+        ++attempts;
+        return FeedPublisher::create(name, size);
+    });
+    const FeedLoop::Frames frames;
+    const auto digitalOn = FeedLoop::requestedSizes(false, true, false, nullptr);
+    loop.pass(digitalOn, frames);
+    FeedPublisher* digital = loop.output(VideoFeed::digital);
+    ASSERT_NE(digital, nullptr);
+
+    daemon.stop();
+    ASSERT_TRUE(waitUntil([&] { return digital->isBroken(); }));
+    loop.pass(digitalOn, frames); // shown as failed, not retried while nothing changes
+    EXPECT_EQ(loop.output(VideoFeed::digital), nullptr);
+    EXPECT_EQ(loop.failures(), std::set<VideoFeed>{VideoFeed::digital});
+    EXPECT_EQ(attempts, 1);
+
+    ASSERT_TRUE(daemon.start());
+    loop.pass({}, frames);
+    loop.pass(digitalOn, frames); // off and on again: a fresh connection to the new daemon
+    EXPECT_EQ(attempts, 2);
+    ASSERT_NE(loop.output(VideoFeed::digital), nullptr);
+    EXPECT_TRUE(loop.failures().empty());
+
+    loop.stopAll();
+    daemon.stop();
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    PipeWireConnection::forget();
+}
+
+} // namespace
+} // namespace tarnwick
