@@ -11,6 +11,7 @@
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
+#include <cerrno>
 #include <ctime>
 
 namespace tarnwick {
@@ -19,7 +20,17 @@ namespace {
 
 // Large enough for any picture the program accepts (4096 on the longest side) and any feed.
 constexpr int maxSide = 16384;
-constexpr int bufferCount = 3; // 2 halves a slow receiver's rate; 1 stalls it
+// How many frame buffers the source offers, as a range for the receivers to pick from: three
+// keep a slow receiver at full rate (two halve it, one stalls it); GStreamer's pipewiresrc
+// insists on eight or more and must get them, or the link fails and it waits for ever; more
+// than eight only holds more stale frames (and 4 MiB each for the face).
+constexpr int preferredBuffers = 3;
+constexpr int fewestBuffers = 2;
+constexpr int mostBuffers = 8;
+// The rate announced to receivers. Frames come when the clock changes (a view feed watched by
+// anyone gets one every 33 ms pass; the still once a second), but camera code in browsers and
+// call programs reads this field alone and takes 0/1 as "no frames at all".
+constexpr int announcedRate = 30;
 constexpr int readyWaitMs = 2000;
 
 Instant systemMonotonicNow()
@@ -43,9 +54,9 @@ const spa_pod* buildFormat(spa_pod_builder* b, int width, int height)
     spa_pod_builder_prop(b, SPA_FORMAT_VIDEO_size, 0);
     spa_pod_builder_rectangle(b, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
     spa_pod_builder_prop(b, SPA_FORMAT_VIDEO_framerate, 0);
-    spa_pod_builder_fraction(b, 0, 1); // frames come when the clock changes, not on a beat
+    spa_pod_builder_fraction(b, announcedRate, 1);
     spa_pod_builder_prop(b, SPA_FORMAT_VIDEO_maxFramerate, 0);
-    spa_pod_builder_fraction(b, 30, 1);
+    spa_pod_builder_fraction(b, announcedRate, 1);
     return static_cast<const spa_pod*>(spa_pod_builder_pop(b, &f));
 }
 
@@ -54,8 +65,13 @@ const spa_pod* buildBuffers(spa_pod_builder* b, int width, int height)
     const int stride = width * 4;
     spa_pod_frame f{};
     spa_pod_builder_push_object(b, &f, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers);
+    spa_pod_frame range{};
     spa_pod_builder_prop(b, SPA_PARAM_BUFFERS_buffers, 0);
-    spa_pod_builder_int(b, bufferCount);
+    spa_pod_builder_push_choice(b, &range, SPA_CHOICE_Range, 0);
+    spa_pod_builder_int(b, preferredBuffers);
+    spa_pod_builder_int(b, fewestBuffers);
+    spa_pod_builder_int(b, mostBuffers);
+    spa_pod_builder_pop(b, &range);
     spa_pod_builder_prop(b, SPA_PARAM_BUFFERS_blocks, 0);
     spa_pod_builder_int(b, 1);
     spa_pod_builder_prop(b, SPA_PARAM_BUFFERS_size, 0);
@@ -111,10 +127,13 @@ struct FeedPublisher::StreamEvents {
         pw_stream_update_params(self->stream_, params, 2);
     }
 
+    static void addBuffer(void* data, pw_buffer*) { ++static_cast<FeedPublisher*>(data)->buffers_; }
+
     static void removeBuffer(void* data, pw_buffer* buffer)
     {
         auto* self = static_cast<FeedPublisher*>(data);
         if (self->spare_ == buffer) self->spare_ = nullptr;
+        --self->buffers_;
     }
 };
 
@@ -133,16 +152,21 @@ std::unique_ptr<FeedPublisher> FeedPublisher::create(const QString& name, QSizeF
     output->connection_ = connection;
 
     const QByteArray utf8 = name.toUtf8();
-    pw_properties* props = pw_properties_new(PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_MEDIA_TYPE, "Video",
-                                             PW_KEY_MEDIA_CATEGORY, "Source", PW_KEY_NODE_NAME,
-                                             utf8.constData(), PW_KEY_NODE_DESCRIPTION, utf8.constData(),
-                                             PW_KEY_MEDIA_NAME, utf8.constData(), nullptr);
+    // Camera role: programs that find video through the camera portal (browsers, call programs)
+    // are shown only sources with it. Suspend on idle: a receiver killed mid-stream leaves its
+    // buffers marked busy until the node suspends, so without it every later receiver would get
+    // nothing.
+    pw_properties* props = pw_properties_new(
+        PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Source",
+        PW_KEY_MEDIA_ROLE, "Camera", PW_KEY_NODE_NAME, utf8.constData(), PW_KEY_NODE_DESCRIPTION,
+        utf8.constData(), PW_KEY_MEDIA_NAME, utf8.constData(), PW_KEY_NODE_SUSPEND_ON_IDLE, "true", nullptr);
     output->stream_ = pw_stream_new(connection->core(), utf8.constData(), props);
     if (!output->stream_) return nullptr;
     output->events_ = std::make_unique<StreamEvents>();
     output->events_->events.version = PW_VERSION_STREAM_EVENTS;
     output->events_->events.state_changed = &StreamEvents::stateChanged;
     output->events_->events.param_changed = &StreamEvents::paramChanged;
+    output->events_->events.add_buffer = &StreamEvents::addBuffer;
     output->events_->events.remove_buffer = &StreamEvents::removeBuffer;
     pw_stream_add_listener(output->stream_, &output->events_->hook, &output->events_->events, output.get());
 
@@ -248,7 +272,13 @@ pw_buffer* FeedPublisher::takeBuffer()
         spare_ = nullptr;
         return buffer;
     }
-    return pw_stream_dequeue_buffer(stream_);
+    // A buffer a receiver still holds is put back at the end of the queue and the dequeue fails
+    // with EBUSY, even when free buffers wait behind it; trying once per buffer finds them.
+    for (int tries = 0; tries < buffers_; ++tries) {
+        if (pw_buffer* buffer = pw_stream_dequeue_buffer(stream_)) return buffer;
+        if (errno != EBUSY) break;
+    }
+    return nullptr;
 }
 
 bool FeedPublisher::fill(pw_buffer* buffer, const QImage& picture, bool flip, Instant now)

@@ -87,6 +87,7 @@ private:
     int state_ = 0; // pw_stream_state, kept current by the state callback
     bool formatAgreed_ = false;
     pw_buffer* spare_ = nullptr; // a dequeued buffer not yet filled, used by the next frame
+    int buffers_ = 0;            // in the pool agreed with the receivers
     FramePacing pacing_;
     std::uint64_t framesSent_ = 0;
     std::uint64_t sequence_ = 0;
