@@ -11,6 +11,8 @@
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <ctime>
 
@@ -96,6 +98,14 @@ const spa_pod* buildHeaderMeta(spa_pod_builder* b)
 
 } // namespace
 
+// What a buffer of the pool holds, so that the next frame into it copies only what changed.
+struct FeedPublisher::BufferContent {
+    std::uint64_t base = 0; // 0: not known
+    bool flip = false;
+    std::size_t count = 0;
+    std::array<QRect, maxChangedRects> changed;
+};
+
 struct FeedPublisher::StreamEvents {
     spa_hook hook{};
     pw_stream_events events{};
@@ -127,13 +137,19 @@ struct FeedPublisher::StreamEvents {
         pw_stream_update_params(self->stream_, params, 2);
     }
 
-    static void addBuffer(void* data, pw_buffer*) { ++static_cast<FeedPublisher*>(data)->buffers_; }
+    static void addBuffer(void* data, pw_buffer* buffer)
+    {
+        ++static_cast<FeedPublisher*>(data)->buffers_;
+        buffer->user_data = new BufferContent;
+    }
 
     static void removeBuffer(void* data, pw_buffer* buffer)
     {
         auto* self = static_cast<FeedPublisher*>(data);
         if (self->spare_ == buffer) self->spare_ = nullptr;
         --self->buffers_;
+        delete static_cast<BufferContent*>(buffer->user_data);
+        buffer->user_data = nullptr;
     }
 };
 
@@ -236,16 +252,34 @@ std::uint32_t FeedPublisher::nodeId() const
 
 void FeedPublisher::publish(const Renderer& render, bool flipVertically)
 {
-    publishFrame(flipVertically, std::nullopt, render);
+    QImage picture;
+    publishFrame(flipVertically, std::nullopt, [&]() -> std::optional<FeedFrame> {
+        picture = render ? render() : QImage();
+        if (picture.isNull()) return std::nullopt;
+        return FeedFrame{&picture, 0, {}};
+    });
+}
+
+void FeedPublisher::publish(const FrameSource& source, bool flipVertically)
+{
+    publishFrame(flipVertically, std::nullopt, source);
 }
 
 void FeedPublisher::publish(const StillImage& image, bool flipVertically)
 {
-    publishFrame(flipVertically, image.id, [&image] { return image.frame; });
+    // Every buffer that already holds this picture needs nothing copied.
+    if (stillBase_ == 0 || stillID_ != image.id) {
+        stillID_ = image.id;
+        stillBase_ = newFrameBase();
+    }
+    publishFrame(flipVertically, image.id, [&]() -> std::optional<FeedFrame> {
+        if (image.frame.isNull()) return std::nullopt;
+        return FeedFrame{&image.frame, stillBase_, {}};
+    });
 }
 
 void FeedPublisher::publishFrame(bool flipVertically, const std::optional<QUuid>& stillID,
-                                 const Renderer& image)
+                                 const FrameSource& source)
 {
     const Instant now = clock_();
     if (stopped_) return;
@@ -253,8 +287,8 @@ void FeedPublisher::publishFrame(bool flipVertically, const std::optional<QUuid>
     // No free buffer means the receivers still hold every earlier frame: drop this one.
     pw_buffer* buffer = takeBuffer();
     if (!buffer) return;
-    const QImage picture = image ? image() : QImage();
-    if (picture.isNull() || !fill(buffer, picture, flipVertically, now)) {
+    const std::optional<FeedFrame> frame = source ? source() : std::nullopt;
+    if (!frame || !frame->picture || frame->picture->isNull() || !fill(buffer, *frame, flipVertically, now)) {
         spare_ = buffer; // kept for the next frame; nothing recorded, so it is tried again
         return;
     }
@@ -281,7 +315,7 @@ pw_buffer* FeedPublisher::takeBuffer()
     return nullptr;
 }
 
-bool FeedPublisher::fill(pw_buffer* buffer, const QImage& picture, bool flip, Instant now)
+bool FeedPublisher::fill(pw_buffer* buffer, const FeedFrame& frame, bool flip, Instant now)
 {
     spa_buffer* sb = buffer->buffer;
     if (!sb || sb->n_datas < 1) return false;
@@ -290,7 +324,26 @@ bool FeedPublisher::fill(pw_buffer* buffer, const QImage& picture, bool flip, In
     const std::size_t needed = stride * static_cast<std::size_t>(frameSize_.height());
     if (!d.data || d.maxsize < needed || !d.chunk) return false;
 
-    if (!writeBGRAFrame(picture, frameSize_, static_cast<uint8_t*>(d.data), d.maxsize, flip)) return false;
+    auto* out = static_cast<uint8_t*>(d.data);
+    const QImage& picture = *frame.picture;
+    auto* held = static_cast<BufferContent*>(buffer->user_data);
+    const bool exact =
+        frame.base != 0 && picture.format() == QImage::Format_ARGB32 && picture.size() == frameSize_;
+    if (exact && held && held->base == frame.base && held->flip == flip) {
+        // The buffer holds an earlier frame of the same base: outside the changes of that frame
+        // and of this one, the two are the same picture.
+        copyBGRARects(picture, {held->changed.data(), held->count}, out, flip);
+        copyBGRARects(picture, frame.changed, out, flip);
+    } else if (!writeBGRAFrame(picture, frameSize_, out, d.maxsize, flip)) {
+        return false;
+    }
+    if (held) {
+        const bool remembered = exact && frame.changed.size() <= held->changed.size();
+        held->base = remembered ? frame.base : 0;
+        held->flip = flip;
+        held->count = remembered ? frame.changed.size() : 0;
+        if (remembered) std::copy(frame.changed.begin(), frame.changed.end(), held->changed.begin());
+    }
     d.chunk->offset = 0;
     d.chunk->size = static_cast<uint32_t>(needed);
     d.chunk->stride = static_cast<int32_t>(stride);

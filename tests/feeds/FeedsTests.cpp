@@ -3,6 +3,7 @@
 #include "EventLoop.h"
 #include "QtPrinting.h"
 #include "TestConsumer.h"
+#include "feeds/FeedFrame.h"
 #include "feeds/FeedLoop.h"
 #include "feeds/FeedPublisher.h"
 #include "feeds/PipeWireConnection.h"
@@ -183,6 +184,39 @@ TEST_F(FeedsTest, FramesCarryTheExactPixelsUprightOrFlipped)
         for (int x = 0; x < 4; ++x)
             centred.setPixel(6 + x, 3 + y, pattern(4, 3, 9).pixel(x, y));
     EXPECT_EQ(consumer_.lastFrame()->bytes, expectedBytes(centred, false));
+}
+
+// Frames that say where they changed: each of the eight buffers is brought up to date from
+// whatever frame it held, and every frame arrives whole, upright or flipped, through changes of
+// base. A buffer that skipped the old frame's changes would show a ghost of the moving square.
+TEST_F(FeedsTest, FramesWithListedChangesArriveWhole)
+{
+    const QSize size(48, 40);
+    auto output = create(QStringLiteral("Clock Face"), QSizeF(size));
+    ASSERT_NE(output, nullptr);
+    link(*output);
+    ASSERT_TRUE(waitUntil([&] { return consumer_.bufferCount() == 8; }));
+
+    QImage picture;
+    QRect square;
+    std::uint64_t base = newFrameBase();
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        if (i == 25) base = newFrameBase(); // another background from here on
+        picture = pattern(size.width(), size.height(), i < 25 ? 1 : 2);
+        square = QRect((i * 7) % 40, (i * 5) % 32, 8, 8);
+        for (int y = square.top(); y <= square.bottom(); ++y)
+            for (int x = square.left(); x <= square.right(); ++x)
+                picture.setPixel(x, y, qRgba(i * 6, 255 - i, 7, 200));
+        const bool flip = i >= 12 && i < 18;
+        const int before = consumer_.frameCount();
+        output->publish(FeedPublisher::FrameSource([&]() -> std::optional<FeedFrame> {
+                            return FeedFrame{&picture, base, {&square, 1}};
+                        }),
+                        flip);
+        ASSERT_TRUE(waitUntil([&] { return consumer_.frameCount() > before; }));
+        EXPECT_EQ(consumer_.lastFrame()->bytes, expectedBytes(picture, flip));
+    }
 }
 
 TEST_F(FeedsTest, ViewFeedSendsEveryPassWhileWatchedAndNothingOtherwise)
@@ -367,12 +401,8 @@ TEST_F(FeedsTest, QuittingTheApplicationStopsEverySource)
 TEST_F(FeedsTest, FeedLoopKeepsOnePublisherPerRequestedSize)
 {
     FeedLoop loop;
-    int faceRenders = 0;
     FeedLoop::Frames frames;
-    frames.clockFace = [&] {
-        ++faceRenders;
-        return pattern(1024, 1024, 2);
-    };
+    frames.clockFace = ClockFace{};
     frames.digitalTime = QStringLiteral("12:34:56");
 
     loop.pass(FeedLoop::requestedSizes(false, false, true, nullptr), frames);
@@ -436,7 +466,8 @@ TEST_F(FeedsTest, FeedLoopKeepsOnePublisherPerRequestedSize)
     }));
     EXPECT_EQ(consumer_.nodesNamed("Image"), 1);
     EXPECT_EQ(consumer_.nodesNamed("Clock Face"), 1);
-    EXPECT_LE(faceRenders, 1); // nobody watches the face: at most the first frame is drawn
+    // Nobody watches the face: at most the first frame went out.
+    EXPECT_LE(loop.output(VideoFeed::analog)->framesSent(), 1u);
 
     loop.pass({}, frames);
     EXPECT_EQ(loop.output(VideoFeed::analog), nullptr);
