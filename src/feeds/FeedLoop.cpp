@@ -91,7 +91,8 @@ void FeedLoop::pass(const Sizes& requested, const Frames& frames)
     if (auto* analog = output(VideoFeed::analog); analog && frames.clockFace) {
         const QSize size = analog->frameSize();
         analog->publish(FeedPublisher::FrameSource([&]() -> std::optional<FeedFrame> {
-                            return faceFrame_.render(*frames.clockFace, size);
+                            if (!faceFrame_) faceFrame_ = std::make_unique<FaceFeedFrame>();
+                            return faceFrame_->render(*frames.clockFace, size);
                         }),
                         frames.flipClockFace);
     }

@@ -62,7 +62,8 @@ private:
     Sizes sizes_;
     std::set<VideoFeed> failures_;
     // Kept between passes, so that a frame allocates nothing and converts only what changed.
-    FaceFeedFrame faceFrame_;
+    // The face's is made with its first frame: drawing needs fonts, and fonts a GUI application.
+    std::unique_ptr<FaceFeedFrame> faceFrame_;
     DigitalFeedFrame digitalFrame_;
 };
 
