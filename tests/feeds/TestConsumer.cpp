@@ -180,6 +180,16 @@ int TestConsumer::nodesNamed(const std::string& name) const
     return count;
 }
 
+std::optional<std::uint32_t> TestConsumer::nodeNamed(const std::string& name) const
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, props] : nodes_) {
+        const auto it = props.find(PW_KEY_NODE_NAME);
+        if (it != props.end() && it->second == name) return id;
+    }
+    return std::nullopt;
+}
+
 bool TestConsumer::linkTo(std::uint32_t sourceNode)
 {
     if (!core_ || stream_) return false;

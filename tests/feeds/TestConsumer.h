@@ -37,6 +37,8 @@ public:
     std::optional<std::map<std::string, std::string>> node(std::uint32_t id) const;
     // How many nodes carry this node.name.
     int nodesNamed(const std::string& name) const;
+    // The id of a node with this node.name, if there is one.
+    std::optional<std::uint32_t> nodeNamed(const std::string& name) const;
 
     // Makes the input stream and links it to `sourceNode`. False when either step fails.
     bool linkTo(std::uint32_t sourceNode);
