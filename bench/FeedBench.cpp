@@ -1,12 +1,15 @@
-// The per-frame work of the feeds outside the face drawing: the digital readout drawn into its
-// reused frame, and a picture written into a frame buffer (straight alpha, optionally flipped).
-// The CPU of whole feeds at 30 fps is measured by tarnwick-feeds-load beside a daemon.
-#include "feeds/DigitalReadout.h"
+// The per-frame work of the feeds, on the paths the program takes: the face feed's frame (the
+// face renderer's picture, converted again only around the hands), the digital readout's frame
+// (drawn again only when the text changes), and writing a frame into a buffer, whole or only
+// where it changed. The CPU of the whole program with three watched feeds is measured by
+// tarnwick-feeds-load beside a PipeWire session.
+#include "feeds/DigitalFeedFrame.h"
+#include "feeds/FaceFeedFrame.h"
 #include "feeds/FrameCopy.h"
 
 #include <benchmark/benchmark.h>
 
-#include <QPainter>
+#include <QString>
 
 #include <vector>
 
@@ -14,48 +17,76 @@ namespace {
 
 using namespace tarnwick;
 
-void digitalRender(benchmark::State& state)
+ClockFace benchFace(double seconds)
 {
-    QImage frame;
-    double seconds = 10 * 3600;
+    ClockFace face;
+    face.seconds = seconds;
+    face.faceColor = {0.95, 0.88, 0.71, 1};
+    face.ink = {0.1, 0.1, 0.1, 1};
+    face.tickColor = {0.2, 0.2, 0.2, 1};
+    face.handColor = {0.1, 0.1, 0.1, 1};
+    return face;
+}
+
+// One frame of the face feed at 1× and 30 frames a second.
+void faceFrame(benchmark::State& state)
+{
+    FaceFeedFrame frames;
+    double seconds = 10 * 3600 + 8 * 60;
     for (auto _ : state) {
         seconds += 1.0 / 30;
-        DigitalReadout{DigitalReadout::timeText(seconds)}.renderInto(frame);
-        benchmark::DoNotOptimize(frame.constBits());
+        benchmark::DoNotOptimize(frames.render(benchFace(seconds), QSize(1024, 1024)).picture);
     }
 }
 
-// A face-like premultiplied picture: an opaque disc with a soft edge on transparency.
-QImage faceLike(int side)
+// The readout at 30 frames a second: the text changes every 30th frame.
+void digitalFrame(benchmark::State& state)
 {
-    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(QColor(240, 225, 180));
-    painter.setPen(QPen(QColor(20, 20, 20, 160), side / 100.0));
-    painter.drawEllipse(QRectF(2, 2, side - 4, side - 4));
-    return image;
+    DigitalFeedFrame frames;
+    int frame = 0;
+    const QString texts[2] = {QStringLiteral("10:00:00"), QStringLiteral("10:00:01")};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(frames.render(texts[(frame++ / 30) % 2]).picture);
 }
 
-void writeFrame(benchmark::State& state, QImage::Format format)
+// The readout when every frame has a new text (the clock at 30× or more).
+void digitalFrameNewText(benchmark::State& state)
 {
-    const QImage picture = faceLike(1024).convertToFormat(format);
+    DigitalFeedFrame frames;
+    int frame = 0;
+    const QString texts[2] = {QStringLiteral("10:00:00"), QStringLiteral("10:00:01")};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(frames.render(texts[frame++ % 2]).picture);
+}
+
+// A face frame written into a buffer: whole (a buffer that held another base) or only the
+// changes of the frame it held and of this one (the usual case).
+void writeFaceFrame(benchmark::State& state, bool onlyChanges)
+{
+    FaceFeedFrame frames;
+    const FeedFrame earlier = frames.render(benchFace(36000), QSize(1024, 1024));
+    std::vector<QRect> held(earlier.changed.begin(), earlier.changed.end());
+    const FeedFrame frame = frames.render(benchFace(36000 + 8.0 / 30), QSize(1024, 1024));
     std::vector<std::uint8_t> buffer(1024 * 1024 * 4);
-    bool flip = false;
     for (auto _ : state) {
-        flip = !flip;
-        benchmark::DoNotOptimize(
-            writeBGRAFrame(picture, QSize(1024, 1024), buffer.data(), buffer.size(), flip));
+        if (onlyChanges) {
+            copyBGRARects(*frame.picture, held, buffer.data(), false);
+            copyBGRARects(*frame.picture, frame.changed, buffer.data(), false);
+        } else {
+            writeBGRAFrame(*frame.picture, QSize(1024, 1024), buffer.data(), buffer.size(), false);
+        }
+        benchmark::DoNotOptimize(buffer.data());
     }
 }
 
 const bool registered = [] {
-    benchmark::RegisterBenchmark("Feeds/digital/render", digitalRender)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Feeds/frame/premultiplied/1024", writeFrame,
-                                 QImage::Format_ARGB32_Premultiplied)
+    benchmark::RegisterBenchmark("Feeds/face/frame", faceFrame)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Feeds/digital/frame", digitalFrame)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Feeds/digital/frame/newText", digitalFrameNewText)
         ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark("Feeds/frame/straight/1024", writeFrame, QImage::Format_ARGB32)
+    benchmark::RegisterBenchmark("Feeds/buffer/face/changes", writeFaceFrame, true)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("Feeds/buffer/face/whole", writeFaceFrame, false)
         ->Unit(benchmark::kMicrosecond);
     return true;
 }();

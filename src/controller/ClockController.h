@@ -35,7 +35,6 @@ class TimeSource;
 class UpdateChecker;
 class QLabOSCConnection;
 class FeedLoop;
-class FaceRenderer;
 struct SettingsDocument;
 struct StillImage;
 struct OSCCommand;
@@ -74,6 +73,8 @@ public:
     bool isViewActive() const { return viewActive_; }
     // The single-shot timer that runs the next engine step (armed after each step).
     const QTimer& engineTimer() const { return engineTimer_; }
+    // The single-shot delay after which the feed loop makes its first pass.
+    const QTimer& feedStartDelay() const { return feedStartDelay_; }
 
     // --- Clock ----------------------------------------------------------------------------
     const ClockTime& clock() const { return clock_; }
@@ -291,7 +292,6 @@ private:
 
     // Feeds and the still image.
     std::unique_ptr<FeedLoop> feedLoop_;
-    std::unique_ptr<FaceRenderer> faceRenderer_;
     QTimer feedTimer_;
     QTimer feedStartDelay_;
     std::unique_ptr<StillImage> stillImage_;

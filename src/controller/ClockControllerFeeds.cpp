@@ -5,7 +5,6 @@
 #include "controller/ClockController.h"
 
 #include "clock/TimeSource.h"
-#include "face/FacePainter.h"
 #include "feeds/FeedLoop.h"
 #include "feeds/ImageStorageMigration.h"
 #include "feeds/StillImage.h"
@@ -46,8 +45,11 @@ QString failureText(const std::exception& e)
 void ClockController::initFeeds()
 {
     feedStartDelay_.setSingleShot(true);
+    // The first pass runs when the delay ends, the next ones every 33 ms after it.
     connect(&feedStartDelay_, &QTimer::timeout, this, [this] {
-        if (viewActive_) feedTimer_.start(feedPassMs);
+        if (!viewActive_) return;
+        feedTimer_.start(feedPassMs);
+        publishFeedPass();
     });
     // The pass length is fixed from the start of each pass; a slow pass is not caught up.
     feedTimer_.setTimerType(Qt::PreciseTimer);
@@ -98,13 +100,10 @@ void ClockController::publishFeedPass()
 {
     const auto failuresBefore = feedLoop_->failures();
     const auto reading = currentReading();
-    if (!faceRenderer_) faceRenderer_ = std::make_unique<FaceRenderer>();
     FeedLoop::Frames frames;
-    frames.clockFace = [this, reading]() -> QImage {
-        return faceRenderer_->render(clockFace(reading), QSize(1024, 1024));
-    };
+    frames.clockFace = clockFace(reading);
     frames.flipClockFace = prefs_.boolean(feedSettings(VideoFeed::analog).flipped);
-    frames.digitalTime = TimeFields::timeText(reading.seconds);
+    frames.digitalTime = readoutText(reading);
     frames.flipDigital = prefs_.boolean(feedSettings(VideoFeed::digital).flipped);
     frames.image = stillImage_.get();
     frames.flipImage = prefs_.boolean(feedSettings(VideoFeed::image).flipped);

@@ -1,6 +1,5 @@
 #include "feeds/FeedLoop.h"
 
-#include "feeds/DigitalReadout.h"
 #include "feeds/StillImage.h"
 
 namespace tarnwick {
@@ -89,10 +88,19 @@ void FeedLoop::pass(const Sizes& requested, const Frames& frames)
     // Not retried until the requested size changes (off and on again, another picture size).
     sizes_ = requested;
 
-    if (auto* analog = output(VideoFeed::analog)) analog->publish(frames.clockFace, frames.flipClockFace);
+    if (auto* analog = output(VideoFeed::analog); analog && frames.clockFace) {
+        const QSize size = analog->frameSize();
+        analog->publish(FeedPublisher::FrameSource([&]() -> std::optional<FeedFrame> {
+                            if (!faceFrame_) faceFrame_ = std::make_unique<FaceFeedFrame>();
+                            return faceFrame_->render(*frames.clockFace, size);
+                        }),
+                        frames.flipClockFace);
+    }
     if (auto* digital = output(VideoFeed::digital)) {
-        const QString time = frames.digitalTime;
-        digital->publish([&time] { return DigitalReadout{time}.render(); }, frames.flipDigital);
+        digital->publish(FeedPublisher::FrameSource([&]() -> std::optional<FeedFrame> {
+                             return digitalFrame_.render(frames.digitalTime);
+                         }),
+                         frames.flipDigital);
     }
     if (auto* image = output(VideoFeed::image); image && frames.image)
         image->publish(*frames.image, frames.flipImage);

@@ -2,6 +2,9 @@
 // The state of the feed loop between passes: one publisher per enabled feed, the sizes asked
 // for on the previous pass, and the feeds whose publisher could not be started. The owner
 // calls pass() about every 33 ms with what the feeds should show now.
+#include "face/ClockFace.h"
+#include "feeds/DigitalFeedFrame.h"
+#include "feeds/FaceFeedFrame.h"
 #include "feeds/FeedPublisher.h"
 #include "feeds/VideoFeed.h"
 
@@ -22,11 +25,11 @@ public:
     using Sizes = std::map<VideoFeed, QSizeF>;
     using Factory = std::function<std::unique_ptr<FeedPublisher>(const QString& name, QSizeF size)>;
 
-    // What the feeds show on this pass. The renderers run only for frames that go out.
+    // What the feeds show on this pass. Frames are drawn only when they go out.
     struct Frames {
-        FeedPublisher::Renderer clockFace; // the face at 1024 × 1024
+        std::optional<ClockFace> clockFace; // drawn at 1024 × 1024
         bool flipClockFace = false;
-        QString digitalTime; // "HH:MM:SS", see DigitalReadout::timeText
+        QString digitalTime; // "HH:MM:SS", the controller's readout text
         bool flipDigital = false;
         const StillImage* image = nullptr; // the current still picture, if any
         bool flipImage = false;
@@ -58,7 +61,10 @@ private:
     std::map<VideoFeed, std::unique_ptr<FeedPublisher>> outputs_;
     Sizes sizes_;
     std::set<VideoFeed> failures_;
-    QImage digitalFrame_; // reused for every readout frame
+    // Kept between passes, so that a frame allocates nothing and converts only what changed.
+    // The face's is made with its first frame: drawing needs fonts, and fonts a GUI application.
+    std::unique_ptr<FaceFeedFrame> faceFrame_;
+    DigitalFeedFrame digitalFrame_;
 };
 
 } // namespace tarnwick

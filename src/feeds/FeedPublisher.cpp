@@ -11,6 +11,9 @@
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <ctime>
 
 namespace tarnwick {
@@ -19,7 +22,17 @@ namespace {
 
 // Large enough for any picture the program accepts (4096 on the longest side) and any feed.
 constexpr int maxSide = 16384;
-constexpr int bufferCount = 3; // 2 halves a slow receiver's rate; 1 stalls it
+// How many frame buffers the source offers, as a range for the receivers to pick from: three
+// keep a slow receiver at full rate (two halve it, one stalls it); GStreamer's pipewiresrc
+// insists on eight or more and must get them, or the link fails and it waits for ever; more
+// than eight only holds more stale frames (and 4 MiB each for the face).
+constexpr int preferredBuffers = 3;
+constexpr int fewestBuffers = 2;
+constexpr int mostBuffers = 8;
+// The rate announced to receivers. Frames come when the clock changes (a view feed watched by
+// anyone gets one every 33 ms pass; the still once a second), but camera code in browsers and
+// call programs reads this field alone and takes 0/1 as "no frames at all".
+constexpr int announcedRate = 30;
 constexpr int readyWaitMs = 2000;
 
 Instant systemMonotonicNow()
@@ -43,9 +56,9 @@ const spa_pod* buildFormat(spa_pod_builder* b, int width, int height)
     spa_pod_builder_prop(b, SPA_FORMAT_VIDEO_size, 0);
     spa_pod_builder_rectangle(b, static_cast<uint32_t>(width), static_cast<uint32_t>(height));
     spa_pod_builder_prop(b, SPA_FORMAT_VIDEO_framerate, 0);
-    spa_pod_builder_fraction(b, 0, 1); // frames come when the clock changes, not on a beat
+    spa_pod_builder_fraction(b, announcedRate, 1);
     spa_pod_builder_prop(b, SPA_FORMAT_VIDEO_maxFramerate, 0);
-    spa_pod_builder_fraction(b, 30, 1);
+    spa_pod_builder_fraction(b, announcedRate, 1);
     return static_cast<const spa_pod*>(spa_pod_builder_pop(b, &f));
 }
 
@@ -54,8 +67,13 @@ const spa_pod* buildBuffers(spa_pod_builder* b, int width, int height)
     const int stride = width * 4;
     spa_pod_frame f{};
     spa_pod_builder_push_object(b, &f, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers);
+    spa_pod_frame range{};
     spa_pod_builder_prop(b, SPA_PARAM_BUFFERS_buffers, 0);
-    spa_pod_builder_int(b, bufferCount);
+    spa_pod_builder_push_choice(b, &range, SPA_CHOICE_Range, 0);
+    spa_pod_builder_int(b, preferredBuffers);
+    spa_pod_builder_int(b, fewestBuffers);
+    spa_pod_builder_int(b, mostBuffers);
+    spa_pod_builder_pop(b, &range);
     spa_pod_builder_prop(b, SPA_PARAM_BUFFERS_blocks, 0);
     spa_pod_builder_int(b, 1);
     spa_pod_builder_prop(b, SPA_PARAM_BUFFERS_size, 0);
@@ -79,6 +97,14 @@ const spa_pod* buildHeaderMeta(spa_pod_builder* b)
 }
 
 } // namespace
+
+// What a buffer of the pool holds, so that the next frame into it copies only what changed.
+struct FeedPublisher::BufferContent {
+    std::uint64_t base = 0; // 0: not known
+    bool flip = false;
+    std::size_t count = 0;
+    std::array<QRect, maxChangedRects> changed;
+};
 
 struct FeedPublisher::StreamEvents {
     spa_hook hook{};
@@ -111,10 +137,19 @@ struct FeedPublisher::StreamEvents {
         pw_stream_update_params(self->stream_, params, 2);
     }
 
+    static void addBuffer(void* data, pw_buffer* buffer)
+    {
+        ++static_cast<FeedPublisher*>(data)->buffers_;
+        buffer->user_data = new BufferContent;
+    }
+
     static void removeBuffer(void* data, pw_buffer* buffer)
     {
         auto* self = static_cast<FeedPublisher*>(data);
         if (self->spare_ == buffer) self->spare_ = nullptr;
+        --self->buffers_;
+        delete static_cast<BufferContent*>(buffer->user_data);
+        buffer->user_data = nullptr;
     }
 };
 
@@ -133,16 +168,21 @@ std::unique_ptr<FeedPublisher> FeedPublisher::create(const QString& name, QSizeF
     output->connection_ = connection;
 
     const QByteArray utf8 = name.toUtf8();
-    pw_properties* props = pw_properties_new(PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_MEDIA_TYPE, "Video",
-                                             PW_KEY_MEDIA_CATEGORY, "Source", PW_KEY_NODE_NAME,
-                                             utf8.constData(), PW_KEY_NODE_DESCRIPTION, utf8.constData(),
-                                             PW_KEY_MEDIA_NAME, utf8.constData(), nullptr);
+    // Camera role: programs that find video through the camera portal (browsers, call programs)
+    // are shown only sources with it. Suspend on idle: a receiver killed mid-stream leaves its
+    // buffers marked busy until the node suspends, so without it every later receiver would get
+    // nothing.
+    pw_properties* props = pw_properties_new(
+        PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Source",
+        PW_KEY_MEDIA_ROLE, "Camera", PW_KEY_NODE_NAME, utf8.constData(), PW_KEY_NODE_DESCRIPTION,
+        utf8.constData(), PW_KEY_MEDIA_NAME, utf8.constData(), PW_KEY_NODE_SUSPEND_ON_IDLE, "true", nullptr);
     output->stream_ = pw_stream_new(connection->core(), utf8.constData(), props);
     if (!output->stream_) return nullptr;
     output->events_ = std::make_unique<StreamEvents>();
     output->events_->events.version = PW_VERSION_STREAM_EVENTS;
     output->events_->events.state_changed = &StreamEvents::stateChanged;
     output->events_->events.param_changed = &StreamEvents::paramChanged;
+    output->events_->events.add_buffer = &StreamEvents::addBuffer;
     output->events_->events.remove_buffer = &StreamEvents::removeBuffer;
     pw_stream_add_listener(output->stream_, &output->events_->hook, &output->events_->events, output.get());
 
@@ -212,16 +252,34 @@ std::uint32_t FeedPublisher::nodeId() const
 
 void FeedPublisher::publish(const Renderer& render, bool flipVertically)
 {
-    publishFrame(flipVertically, std::nullopt, render);
+    QImage picture;
+    publishFrame(flipVertically, std::nullopt, [&]() -> std::optional<FeedFrame> {
+        picture = render ? render() : QImage();
+        if (picture.isNull()) return std::nullopt;
+        return FeedFrame{&picture, 0, {}};
+    });
+}
+
+void FeedPublisher::publish(const FrameSource& source, bool flipVertically)
+{
+    publishFrame(flipVertically, std::nullopt, source);
 }
 
 void FeedPublisher::publish(const StillImage& image, bool flipVertically)
 {
-    publishFrame(flipVertically, image.id, [&image] { return image.frame; });
+    // Every buffer that already holds this picture needs nothing copied.
+    if (stillBase_ == 0 || stillID_ != image.id) {
+        stillID_ = image.id;
+        stillBase_ = newFrameBase();
+    }
+    publishFrame(flipVertically, image.id, [&]() -> std::optional<FeedFrame> {
+        if (image.frame.isNull()) return std::nullopt;
+        return FeedFrame{&image.frame, stillBase_, {}};
+    });
 }
 
 void FeedPublisher::publishFrame(bool flipVertically, const std::optional<QUuid>& stillID,
-                                 const Renderer& image)
+                                 const FrameSource& source)
 {
     const Instant now = clock_();
     if (stopped_) return;
@@ -229,8 +287,8 @@ void FeedPublisher::publishFrame(bool flipVertically, const std::optional<QUuid>
     // No free buffer means the receivers still hold every earlier frame: drop this one.
     pw_buffer* buffer = takeBuffer();
     if (!buffer) return;
-    const QImage picture = image ? image() : QImage();
-    if (picture.isNull() || !fill(buffer, picture, flipVertically, now)) {
+    const std::optional<FeedFrame> frame = source ? source() : std::nullopt;
+    if (!frame || !frame->picture || frame->picture->isNull() || !fill(buffer, *frame, flipVertically, now)) {
         spare_ = buffer; // kept for the next frame; nothing recorded, so it is tried again
         return;
     }
@@ -248,10 +306,16 @@ pw_buffer* FeedPublisher::takeBuffer()
         spare_ = nullptr;
         return buffer;
     }
-    return pw_stream_dequeue_buffer(stream_);
+    // A buffer a receiver still holds is put back at the end of the queue and the dequeue fails
+    // with EBUSY, even when free buffers wait behind it; trying once per buffer finds them.
+    for (int tries = 0; tries < buffers_; ++tries) {
+        if (pw_buffer* buffer = pw_stream_dequeue_buffer(stream_)) return buffer;
+        if (errno != EBUSY) break;
+    }
+    return nullptr;
 }
 
-bool FeedPublisher::fill(pw_buffer* buffer, const QImage& picture, bool flip, Instant now)
+bool FeedPublisher::fill(pw_buffer* buffer, const FeedFrame& frame, bool flip, Instant now)
 {
     spa_buffer* sb = buffer->buffer;
     if (!sb || sb->n_datas < 1) return false;
@@ -260,7 +324,26 @@ bool FeedPublisher::fill(pw_buffer* buffer, const QImage& picture, bool flip, In
     const std::size_t needed = stride * static_cast<std::size_t>(frameSize_.height());
     if (!d.data || d.maxsize < needed || !d.chunk) return false;
 
-    if (!writeBGRAFrame(picture, frameSize_, static_cast<uint8_t*>(d.data), d.maxsize, flip)) return false;
+    auto* out = static_cast<uint8_t*>(d.data);
+    const QImage& picture = *frame.picture;
+    auto* held = static_cast<BufferContent*>(buffer->user_data);
+    const bool exact =
+        frame.base != 0 && picture.format() == QImage::Format_ARGB32 && picture.size() == frameSize_;
+    if (exact && held && held->base == frame.base && held->flip == flip) {
+        // The buffer holds an earlier frame of the same base: outside the changes of that frame
+        // and of this one, the two are the same picture.
+        copyBGRARects(picture, {held->changed.data(), held->count}, out, flip);
+        copyBGRARects(picture, frame.changed, out, flip);
+    } else if (!writeBGRAFrame(picture, frameSize_, out, d.maxsize, flip)) {
+        return false;
+    }
+    if (held) {
+        const bool remembered = exact && frame.changed.size() <= held->changed.size();
+        held->base = remembered ? frame.base : 0;
+        held->flip = flip;
+        held->count = remembered ? frame.changed.size() : 0;
+        if (remembered) std::copy(frame.changed.begin(), frame.changed.end(), held->changed.begin());
+    }
     d.chunk->offset = 0;
     d.chunk->size = static_cast<uint32_t>(needed);
     d.chunk->stride = static_cast<int32_t>(stride);

@@ -5,6 +5,7 @@
 // it only then, and never has more than one frame waiting for a free buffer: when every buffer
 // is still held by the receivers, the frame is dropped rather than queued.
 #include "clock/Instant.h"
+#include "feeds/FeedFrame.h"
 #include "feeds/FramePacing.h"
 
 #include <QImage>
@@ -33,6 +34,9 @@ public:
     // only for frames that go out. A picture of another size than the feed is centred on a
     // transparent frame.
     using Renderer = std::function<QImage()>;
+    // Produces one frame with what is known about its changes (see FeedFrame), or nothing when
+    // there is none to send. Called only for frames that go out.
+    using FrameSource = std::function<std::optional<FeedFrame>()>;
     using MonotonicClock = std::function<Instant()>;
 
     // Announces a source named `name` with frames of `size` (truncated to whole pixels).
@@ -44,8 +48,11 @@ public:
     FeedPublisher(const FeedPublisher&) = delete;
     FeedPublisher& operator=(const FeedPublisher&) = delete;
 
-    // A view feed: `render` draws the current content.
+    // A view feed: `render` draws the current content, sent whole.
     void publish(const Renderer& render, bool flipVertically);
+    // A view feed whose frames say what changed: each buffer is brought up to date by copying
+    // only what differs from the frame it held before.
+    void publish(const FrameSource& source, bool flipVertically);
     // The still-image feed: sent at once when the picture or the flip changes, otherwise once
     // a second.
     void publish(const StillImage& image, bool flipVertically);
@@ -70,12 +77,13 @@ public:
 
 private:
     FeedPublisher() = default;
-    void publishFrame(bool flipVertically, const std::optional<QUuid>& stillID, const Renderer& image);
+    void publishFrame(bool flipVertically, const std::optional<QUuid>& stillID, const FrameSource& source);
     pw_buffer* takeBuffer();
-    bool fill(pw_buffer* buffer, const QImage& picture, bool flip, Instant now);
+    bool fill(pw_buffer* buffer, const FeedFrame& frame, bool flip, Instant now);
 
     struct StreamEvents;
     friend struct StreamEvents;
+    struct BufferContent;
 
     QString name_;
     QSize frameSize_;
@@ -87,6 +95,9 @@ private:
     int state_ = 0; // pw_stream_state, kept current by the state callback
     bool formatAgreed_ = false;
     pw_buffer* spare_ = nullptr; // a dequeued buffer not yet filled, used by the next frame
+    int buffers_ = 0;            // in the pool agreed with the receivers
+    QUuid stillID_;              // the still picture of stillBase_
+    std::uint64_t stillBase_ = 0;
     FramePacing pacing_;
     std::uint64_t framesSent_ = 0;
     std::uint64_t sequence_ = 0;

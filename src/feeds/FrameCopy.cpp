@@ -61,4 +61,32 @@ bool writeBGRAFrame(const QImage& picture, QSize frameSize, std::uint8_t* out, s
     return true;
 }
 
+void copyBGRARects(const QImage& picture, std::span<const QRect> rects, std::uint8_t* out, bool flip)
+{
+    const QRect bounds = picture.rect();
+    const std::size_t stride = static_cast<std::size_t>(picture.width()) * 4;
+    for (const QRect& r : rects) {
+        const QRect clipped = r & bounds;
+        if (clipped.isEmpty()) continue;
+        const std::size_t bytes = static_cast<std::size_t>(clipped.width()) * 4;
+        for (int y = clipped.top(); y <= clipped.bottom(); ++y) {
+            const int target = flip ? picture.height() - 1 - y : y;
+            std::memcpy(out + stride * static_cast<std::size_t>(target) + std::size_t(clipped.left()) * 4,
+                        picture.constScanLine(y) + std::size_t(clipped.left()) * 4, bytes);
+        }
+    }
+}
+
+void unpremultiplyRects(const QImage& premultiplied, std::span<const QRect> rects, QImage& straight)
+{
+    const QRect bounds = premultiplied.rect() & straight.rect();
+    for (const QRect& r : rects) {
+        const QRect clipped = r & bounds;
+        if (clipped.isEmpty()) continue;
+        for (int y = clipped.top(); y <= clipped.bottom(); ++y)
+            unpremultiplyRow(reinterpret_cast<const QRgb*>(premultiplied.constScanLine(y)) + clipped.left(),
+                             reinterpret_cast<QRgb*>(straight.scanLine(y)) + clipped.left(), clipped.width());
+    }
+}
+
 } // namespace tarnwick

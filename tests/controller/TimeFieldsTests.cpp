@@ -49,12 +49,20 @@ TEST(TimeFields, ValueAcceptsOnlyStrictInRangeParts)
         EXPECT_EQ(c.fields.value(), c.expected) << c.fields.text().toStdString();
 }
 
+// The readout's HH:MM:SS, used by the window, the digital feed and the event messages alike.
 TEST(TimeFields, TimeTextTruncatesTowardZero)
 {
-    EXPECT_EQ(TimeFields::timeText(50400.0), "14:00:00");
-    EXPECT_EQ(TimeFields::timeText(36000.999), "10:00:00");
-    EXPECT_EQ(TimeFields::timeText(0.4), "00:00:00");
-    EXPECT_EQ(TimeFields::timeText(std::numeric_limits<double>::quiet_NaN()), "00:00:00");
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {50400.0, "14:00:00"}, {36000.999, "10:00:00"},
+        {0.4, "00:00:00"},     {0, "00:00:00"},
+        {86399.9, "23:59:59"}, {45296.9, "12:34:56"},
+        {59.999, "00:00:59"},  {std::numeric_limits<double>::quiet_NaN(), "00:00:00"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TimeFields::timeText(c.seconds), c.text) << c.seconds;
     EXPECT_FALSE(TimeFields::timeText(std::numeric_limits<double>::infinity()).isEmpty());
 }
 

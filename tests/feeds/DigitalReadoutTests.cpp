@@ -1,34 +1,19 @@
-// The digital readout's text and frame.
+// The digital readout feed's frames, drawn the way the feed draws them.
 #include "QtPrinting.h"
+#include "feeds/DigitalFeedFrame.h"
 #include "feeds/DigitalReadout.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
-
 namespace tarnwick {
 namespace {
 
-TEST(DigitalReadoutTest, TimeTextDropsTheFractionAndFoldsIntoADay)
-{
-    const struct {
-        double seconds;
-        const char* text;
-    } cases[] = {
-        {0, "00:00:00"},       {86399.9, "23:59:59"},
-        {45296.9, "12:34:56"}, {3600, "01:00:00"},
-        {59.999, "00:00:59"},  {86400, "00:00:00"},
-        {-0.5, "23:59:59"},    {std::numeric_limits<double>::quiet_NaN(), "00:00:00"},
-        {90061, "01:01:01"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(DigitalReadout::timeText(c.seconds), QString::fromLatin1(c.text)) << c.seconds;
-}
-
 TEST(DigitalReadoutTest, WhiteFiguresCentredOnATransparentFrame)
 {
-    const QImage frame = DigitalReadout{QStringLiteral("12:34:56")}.render();
+    DigitalFeedFrame readout;
+    const FeedFrame feedFrame = readout.render(QStringLiteral("12:34:56"));
+    ASSERT_NE(feedFrame.picture, nullptr);
+    const QImage& frame = *feedFrame.picture;
     ASSERT_EQ(frame.size(), QSize(1024, 256));
     ASSERT_EQ(frame.format(), QImage::Format_ARGB32);
 
@@ -55,6 +40,28 @@ TEST(DigitalReadoutTest, WhiteFiguresCentredOnATransparentFrame)
     EXPECT_NEAR((left + right) / 2.0, 512, 12);
     EXPECT_NEAR((top + bottom) / 2.0, 128, 16);
     EXPECT_GT(bottom - top, 90);
+}
+
+// The frame is drawn again only when the text changes, into the same memory; a new text is a
+// new picture (a new base), the same text is the same picture.
+TEST(DigitalReadoutTest, FramesAreRedrawnOnlyWhenTheTextChanges)
+{
+    DigitalFeedFrame readout;
+    const FeedFrame first = readout.render(QStringLiteral("10:00:00"));
+    const QImage firstCopy = first.picture->copy();
+    const uchar* memory = first.picture->constBits();
+    const FeedFrame again = readout.render(QStringLiteral("10:00:00"));
+    EXPECT_EQ(again.base, first.base);
+    EXPECT_TRUE(again.changed.empty());
+
+    const FeedFrame next = readout.render(QStringLiteral("10:00:01"));
+    EXPECT_NE(next.base, first.base);
+    EXPECT_EQ(next.picture->constBits(), memory);
+    EXPECT_NE(*next.picture, firstCopy);
+    // The same pixels as a readout drawn afresh and converted whole.
+    QImage fresh;
+    DigitalReadout{QStringLiteral("10:00:01")}.renderInto(fresh);
+    EXPECT_EQ(*next.picture, fresh.convertToFormat(QImage::Format_ARGB32));
 }
 
 } // namespace

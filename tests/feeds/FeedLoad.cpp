@@ -1,27 +1,26 @@
-// Measures what the three feeds cost: publishes the clock face, the digital readout and a
-// 1920 × 1080 still at 30 passes a second for a fixed time and prints the CPU the process used.
-//   tarnwick-feeds-load [--seconds N] [--receivers] [--plain-face]
-// --plain-face sends a fixed straight-alpha picture in place of drawing the face, which leaves
-// the cost of the feeds themselves.
-// With --receivers a second process (this program with --consume) links one receiver to each
-// feed first. Run it beside a daemon: scripts/with-pipewire tarnwick-feeds-load --receivers
-#include "TestConsumer.h"
+// Measures what the three feeds cost in the real program, each watched by a stock GStreamer
+// receiver, as a user would watch them. Not a test: it prints figures.
+//   tarnwick-feeds-load [--seconds N] [--warm-up N] [--receivers 0|1]
+// It starts build/bin/tarnwick (beside this program) headless with fresh preferences that switch
+// the three feeds on and a built-in backdrop as the still picture, attaches one
+//   gst-launch-1.0 pipewiresrc target-object=<feed> ! video/x-raw,format=BGRA ! fakesink
+// to each feed, waits for the warm-up and then reads the program's utime + stime from
+// /proc/<pid>/stat over the measuring time. Frames per second reaching each receiver are printed
+// too, so that a low figure cannot hide feeds that stopped. Run it beside a PipeWire session:
+//   scripts/with-pipewire build/bin/tarnwick-feeds-load
 #include "feeds/BuiltInImage.h"
-#include "feeds/DigitalReadout.h"
-#include "feeds/FeedLoop.h"
 #include "feeds/StillImage.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
-#include <QTimer>
 
-#ifdef TARNWICK_HAVE_FACE
-#include "face/FacePainter.h"
-#endif
-
-#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -31,28 +30,41 @@ using namespace tarnwick;
 
 namespace {
 
-double cpuSeconds()
+// utime + stime of a process, in seconds.
+double cpuSeconds(qint64 pid)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-           usage.ru_stime.tv_usec / 1e6;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray text = stat.readAll();
+    // The command name may hold spaces; the fields after its closing parenthesis are plain.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return -1;
+    return (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK));
 }
 
-int consume(const QStringList& nodes, double seconds)
+// A receiver that prints a line per frame (fakesink's last-message), so frames can be counted.
+struct Receiver {
+    QString feed;
+    std::unique_ptr<QProcess> process;
+    int frames = 0;
+};
+
+void countFrames(Receiver& r)
 {
-    std::vector<std::unique_ptr<test::TestConsumer>> receivers;
-    for (const QString& node : nodes) {
-        receivers.push_back(std::make_unique<test::TestConsumer>());
-        if (!receivers.back()->linkTo(node.toUInt())) {
-            std::fprintf(stderr, "consumer: cannot link to node %s\n", qPrintable(node));
-            return 1;
-        }
+    const QByteArray out = r.process->readAllStandardOutput();
+    r.frames += static_cast<int>(out.count("chain"));
+}
+
+void waitFor(double seconds, std::vector<Receiver>& receivers)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < seconds * 1000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        for (Receiver& r : receivers)
+            countFrames(r);
+        QThread::msleep(20);
     }
-    QThread::msleep(static_cast<unsigned long>(seconds * 1000));
-    for (std::size_t i = 0; i < receivers.size(); ++i)
-        std::printf("receiver %zu: %d frames\n", i, receivers[i]->frameCount());
-    return 0;
 }
 
 } // namespace
@@ -61,121 +73,93 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    double seconds = 10;
-    bool receivers = false;
-    bool plainFace = false;
-    QStringList consumeNodes;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--seconds") && i + 1 < args.size())
-            seconds = args[++i].toDouble();
+    const QStringList args = app.arguments().mid(1);
+    double seconds = 30, warmUp = 5;
+    bool receivers = true;
+    for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--seconds"))
+            seconds = args[i + 1].toDouble();
+        else if (args[i] == QLatin1String("--warm-up"))
+            warmUp = args[i + 1].toDouble();
         else if (args[i] == QLatin1String("--receivers"))
-            receivers = true;
-        else if (args[i] == QLatin1String("--plain-face"))
-            plainFace = true;
-        else if (args[i] == QLatin1String("--consume"))
-            consumeNodes = args.mid(i + 1), i = args.size();
+            receivers = args[i + 1] != QLatin1String("0");
     }
-    if (!consumeNodes.isEmpty()) return consume(consumeNodes, seconds);
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/tarnwick");
 
-    StillImage still{QUuid::createUuid(), QStringLiteral("Big Ben.png"),
-                     QImage(builtInImagePath(BuiltInImage::bigBen, builtInBackdropsFolder()))
-                         .convertToFormat(QImage::Format_ARGB32)};
-    if (still.frame.isNull()) {
-        std::fprintf(stderr, "the built-in pictures are missing\n");
+    QTemporaryDir home;
+    if (!home.isValid()) return 1;
+    QDir().mkpath(home.filePath(QStringLiteral("config/Tarnwick")));
+    QFile prefs(home.filePath(QStringLiteral("config/Tarnwick/Tarnwick.conf")));
+    if (!prefs.open(QIODevice::WriteOnly)) return 1;
+    prefs.write("[General]\nsyphonEnabled=true\nsyphonDigitalEnabled=true\nsyphonImageEnabled=true\n"
+                "automaticallyCheckForMacUpdates=false\n");
+    prefs.close();
+    // The still picture, stored the way the program restores it at start-up.
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    try {
+        StillImage::loadPreset(BuiltInImage::bigBen);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cannot store the still picture: %s\n", e.what());
         return 1;
     }
 
-    QElapsedTimer clock;
-    clock.start();
-    FeedLoop loop;
-    FeedLoop::Frames frames;
-#ifdef TARNWICK_HAVE_FACE
-    FaceRenderer faceRenderer;
-    frames.clockFace = [&] {
-        ClockFace face;
-        face.seconds = 36000 + clock.nsecsElapsed() / 1e9;
-        return faceRenderer.render(face, QSize(1024, 1024));
-    };
-#else
-    frames.clockFace = [] {
-        QImage image(1024, 1024, QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        return image;
-    };
-#endif
-    QImage plain(1024, 1024, QImage::Format_ARGB32);
-    plain.fill(QColor(40, 80, 120, 200));
-    if (plainFace) frames.clockFace = [&plain] { return plain; };
-    frames.image = &still;
-    const auto sizes = FeedLoop::requestedSizes(true, true, true, &still);
-    const auto onePass = [&] {
-        frames.digitalTime = DigitalReadout::timeText(36000 + clock.nsecsElapsed() / 1e9);
-        loop.pass(sizes, frames);
-    };
-    onePass();
-    QStringList nodes;
-    for (const VideoFeed feed : allCases<VideoFeed>()) {
-        if (!loop.output(feed)) {
-            std::fprintf(stderr, "feed %d could not start: is a PipeWire daemon running?\n",
-                         static_cast<int>(feed));
-            return 1;
-        }
-        nodes << QString::number(loop.output(feed)->nodeId());
+    QProcess clock;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    clock.setProcessEnvironment(env);
+    clock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    clock.start(program, {QStringLiteral("--headless")});
+    if (!clock.waitForStarted(10000)) {
+        std::fprintf(stderr, "cannot start %s\n", qPrintable(program));
+        return 1;
     }
+    QThread::msleep(1000); // the feeds appear 0.35 s after start-up
 
-    QProcess consumer;
+    std::vector<Receiver> watching;
     if (receivers) {
-        consumer.setProcessChannelMode(QProcess::ForwardedChannels);
-        consumer.start(QCoreApplication::applicationFilePath(),
-                       QStringList{QStringLiteral("--seconds"), QString::number(seconds + 3),
-                                   QStringLiteral("--consume")} +
-                           nodes);
-        QElapsedTimer waited;
-        waited.start();
-        const auto allWatched = [&] {
-            for (const VideoFeed feed : allCases<VideoFeed>())
-                if (!loop.output(feed)->hasClients()) return false;
-            return true;
-        };
-        while (!allWatched() && waited.elapsed() < 10000)
-            app.processEvents(QEventLoop::AllEvents, 10);
-        if (!allWatched()) {
-            std::fprintf(stderr, "the receivers did not link\n");
-            return 1;
+        for (const char* feed : {"Clock Face", "Digital Clock", "Image"}) {
+            Receiver r{QString::fromUtf8(feed), std::make_unique<QProcess>()};
+            r.process->setStandardErrorFile(QProcess::nullDevice());
+            r.process->start(QStringLiteral("gst-launch-1.0"),
+                             {QStringLiteral("-v"), QStringLiteral("pipewiresrc"),
+                              QStringLiteral("target-object=") + r.feed, QStringLiteral("!"),
+                              QStringLiteral("video/x-raw,format=BGRA"), QStringLiteral("!"),
+                              QStringLiteral("fakesink"), QStringLiteral("silent=false")});
+            if (!r.process->waitForStarted(10000)) {
+                std::fprintf(stderr, "cannot start gst-launch-1.0 (package gstreamer1.0-tools)\n");
+                return 1;
+            }
+            watching.push_back(std::move(r));
         }
     }
-
-    std::uint64_t sentBefore[3];
-    for (const VideoFeed feed : allCases<VideoFeed>())
-        sentBefore[static_cast<int>(feed)] = loop.output(feed)->framesSent();
-    int passes = 0;
-    const double cpuStart = cpuSeconds();
+    waitFor(warmUp, watching);
+    std::vector<int> before;
+    for (const Receiver& r : watching)
+        before.push_back(r.frames);
+    const double cpuStart = cpuSeconds(clock.processId());
     QElapsedTimer wall;
     wall.start();
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setInterval(33);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        onePass();
-        ++passes;
-        if (wall.elapsed() >= seconds * 1000) app.quit();
-    });
-    timer.start();
-    app.exec();
-    const double cpu = cpuSeconds() - cpuStart;
+    waitFor(seconds, watching);
+    const double cpu = cpuSeconds(clock.processId()) - cpuStart;
     const double elapsed = wall.nsecsElapsed() / 1e9;
 
-    std::printf("%s, %.1f s, %d passes (%.1f per s)\n", receivers ? "one receiver per feed" : "no receivers",
-                elapsed, passes, passes / elapsed);
-    for (const VideoFeed feed : allCases<VideoFeed>()) {
-        const std::string_view name = rawText(feed);
-        std::printf("  %-14.*s %5llu frames sent\n", static_cast<int>(name.size()), name.data(),
-                    static_cast<unsigned long long>(loop.output(feed)->framesSent() -
-                                                    sentBefore[static_cast<int>(feed)]));
+    std::printf("tarnwick --headless, three feeds, %s, %.1f s after %.0f s warm-up\n",
+                receivers ? "one pipewiresrc receiver each" : "no receivers", elapsed, warmUp);
+    for (std::size_t i = 0; i < watching.size(); ++i)
+        std::printf("  %-14s %5.1f frames/s received\n", qPrintable(watching[i].feed),
+                    (watching[i].frames - before[i]) / elapsed);
+    std::printf("  program CPU %.2f s = %.1f %% of one core\n", cpu, 100 * cpu / elapsed);
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly)) std::printf("  load average: %s", load.readAll().constData());
+
+    for (Receiver& r : watching) {
+        r.process->terminate();
+        if (!r.process->waitForFinished(5000)) r.process->kill();
+        r.process->waitForFinished(5000);
     }
-    std::printf("  CPU %.2f s = %.1f %% of one core (this process, all threads)\n", cpu, 100 * cpu / elapsed);
-    loop.stopAll();
-    if (receivers) consumer.waitForFinished(10000);
-    return 0;
+    clock.terminate();
+    if (!clock.waitForFinished(10000)) clock.kill();
+    clock.waitForFinished(5000);
+    return cpu >= 0 ? 0 : 1;
 }

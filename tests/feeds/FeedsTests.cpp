@@ -3,6 +3,7 @@
 #include "EventLoop.h"
 #include "QtPrinting.h"
 #include "TestConsumer.h"
+#include "feeds/FeedFrame.h"
 #include "feeds/FeedLoop.h"
 #include "feeds/FeedPublisher.h"
 #include "feeds/PipeWireConnection.h"
@@ -99,7 +100,11 @@ protected:
     TestConsumer consumer_;
 };
 
-TEST_F(FeedsTest, AnnouncedByNameAsFixedSizeBGRA)
+// What receivers of every kind see of a source: the names, the class and role that the camera
+// portal filters on (browsers and call programs are shown only Video/Source nodes with the
+// Camera role), suspending when idle, one BGRA format at the feed's size with a frame rate that
+// camera code can read, and as many buffers as GStreamer's pipewiresrc insists on.
+TEST_F(FeedsTest, AnnouncedByNameAsACameraOfFixedSizeBGRA)
 {
     ASSERT_TRUE(consumer_.isConnected()) << "no PipeWire daemon: run under scripts/with-pipewire";
     const struct {
@@ -112,25 +117,33 @@ TEST_F(FeedsTest, AnnouncedByNameAsFixedSizeBGRA)
         {QStringLiteral("Image"), {640.7, 480.2}, {640, 480}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
         auto output = create(c.name, c.size);
-        ASSERT_NE(output, nullptr) << c.name.toStdString();
+        ASSERT_NE(output, nullptr);
         EXPECT_EQ(output->frameSize(), c.pixels);
         EXPECT_EQ(output->region(), QRectF(QPointF(0, 0), c.size));
         EXPECT_FALSE(output->hasClients());
         ASSERT_TRUE(waitUntil([&] { return consumer_.node(output->nodeId()).has_value(); }));
+        // The registry's view of the node is all a portal client gets to filter on.
         auto props = *consumer_.node(output->nodeId());
         EXPECT_EQ(props["node.name"], c.name.toStdString());
         EXPECT_EQ(props["node.description"], c.name.toStdString());
-        EXPECT_EQ(nodeInfoProperty(output->nodeId(), QStringLiteral("media.name")), c.name);
         EXPECT_EQ(props["media.class"], "Video/Source");
+        EXPECT_EQ(props["media.role"], "Camera");
+        EXPECT_EQ(nodeInfoProperty(output->nodeId(), QStringLiteral("media.name")), c.name);
+        EXPECT_EQ(nodeInfoProperty(output->nodeId(), QStringLiteral("node.suspend-on-idle")),
+                  QStringLiteral("true"));
 
         link(*output);
         const auto format = *consumer_.format();
         EXPECT_EQ(format.videoFormat, SPA_VIDEO_FORMAT_BGRA);
         EXPECT_EQ(format.size, c.pixels);
-        EXPECT_EQ(format.framerateNum, 0);
+        EXPECT_EQ(format.framerateNum, 30);
+        EXPECT_EQ(format.framerateDenom, 1);
         EXPECT_EQ(format.maxFramerateNum, 30);
         EXPECT_EQ(format.maxFramerateDenom, 1);
+        ASSERT_TRUE(waitUntil([&] { return consumer_.bufferCount().has_value(); }));
+        EXPECT_EQ(consumer_.bufferCount(), 8); // pipewiresrc's least, the source's most
         consumer_.unlink();
         ASSERT_TRUE(waitUntil([&] { return !output->hasClients(); }));
     }
@@ -173,6 +186,39 @@ TEST_F(FeedsTest, FramesCarryTheExactPixelsUprightOrFlipped)
     EXPECT_EQ(consumer_.lastFrame()->bytes, expectedBytes(centred, false));
 }
 
+// Frames that say where they changed: each of the eight buffers is brought up to date from
+// whatever frame it held, and every frame arrives whole, upright or flipped, through changes of
+// base. A buffer that skipped the old frame's changes would show a ghost of the moving square.
+TEST_F(FeedsTest, FramesWithListedChangesArriveWhole)
+{
+    const QSize size(48, 40);
+    auto output = create(QStringLiteral("Clock Face"), QSizeF(size));
+    ASSERT_NE(output, nullptr);
+    link(*output);
+    ASSERT_TRUE(waitUntil([&] { return consumer_.bufferCount() == 8; }));
+
+    QImage picture;
+    QRect square;
+    std::uint64_t base = newFrameBase();
+    for (int i = 0; i < 40; ++i) {
+        SCOPED_TRACE(i);
+        if (i == 25) base = newFrameBase(); // another background from here on
+        picture = pattern(size.width(), size.height(), i < 25 ? 1 : 2);
+        square = QRect((i * 7) % 40, (i * 5) % 32, 8, 8);
+        for (int y = square.top(); y <= square.bottom(); ++y)
+            for (int x = square.left(); x <= square.right(); ++x)
+                picture.setPixel(x, y, qRgba(i * 6, 255 - i, 7, 200));
+        const bool flip = i >= 12 && i < 18;
+        const int before = consumer_.frameCount();
+        output->publish(FeedPublisher::FrameSource([&]() -> std::optional<FeedFrame> {
+                            return FeedFrame{&picture, base, {&square, 1}};
+                        }),
+                        flip);
+        ASSERT_TRUE(waitUntil([&] { return consumer_.frameCount() > before; }));
+        EXPECT_EQ(consumer_.lastFrame()->bytes, expectedBytes(picture, flip));
+    }
+}
+
 TEST_F(FeedsTest, ViewFeedSendsEveryPassWhileWatchedAndNothingOtherwise)
 {
     auto output = create(QStringLiteral("Clock Face"), QSizeF(64, 64));
@@ -197,6 +243,89 @@ TEST_F(FeedsTest, ViewFeedSendsEveryPassWhileWatchedAndNothingOtherwise)
         expectFrame(*output, picture, false);
     EXPECT_EQ(output->framesSent(), 5u);
     EXPECT_EQ(consumer_.lastFrame()->sequence, 4u);
+}
+
+// A receiver that keeps some buffers (a pipeline queueing frames, a stalled program): while any
+// buffer is free every frame still goes out; once it holds all eight, nothing is drawn and no
+// frame counts as sent; the moment it returns them, frames flow again.
+TEST_F(FeedsTest, AReceiverHoldingBuffersMissesNoFrameWhileOneIsFree)
+{
+    auto output = create(QStringLiteral("Clock Face"), QSizeF(32, 32));
+    ASSERT_NE(output, nullptr);
+    link(*output);
+    ASSERT_TRUE(waitUntil([&] { return consumer_.bufferCount() == 8; }));
+    int renders = 0;
+    const QImage picture = pattern(32, 32, 6);
+    const auto render = [&] {
+        ++renders;
+        return picture;
+    };
+    // The first frame stays with the receiver. Its buffer comes round to the front of the
+    // source's queue once in every eight frames, still busy: the frame must go into another.
+    consumer_.holdBuffers(true);
+    output->publish(render, false);
+    ASSERT_TRUE(waitUntil([&] { return consumer_.buffersHeld() == 1; }));
+    consumer_.holdBuffers(false);
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        expectFrame(*output, pattern(32, 32, i), i % 2);
+    }
+    EXPECT_EQ(renders, 1);
+    EXPECT_EQ(output->framesSent(), 21u);
+
+    // Now it keeps every frame until it holds all eight buffers.
+    consumer_.holdBuffers(true);
+    for (int i = 1; i < 8; ++i) {
+        output->publish(render, false);
+        ASSERT_TRUE(waitUntil([&] { return consumer_.buffersHeld() == i + 1; })) << "frame " << i;
+    }
+    EXPECT_EQ(renders, 8);
+    const int received = consumer_.frameCount();
+    for (int i = 0; i < 10; ++i) {
+        output->publish(render, false);
+        test::spin(5);
+    }
+    EXPECT_EQ(renders, 8);
+    EXPECT_EQ(output->framesSent(), 28u);
+    EXPECT_EQ(consumer_.frameCount(), received);
+
+    consumer_.holdBuffers(false);
+    consumer_.releaseBuffers();
+    ASSERT_TRUE(waitUntil([&] {
+        output->publish(render, false);
+        return consumer_.frameCount() > received;
+    }));
+    EXPECT_EQ(consumer_.lastFrame()->bytes, expectedBytes(picture, false));
+    EXPECT_EQ(output->framesSent(), static_cast<std::uint64_t>(20 + renders)); // drawn only when sent
+}
+
+// A frame that takes the last free buffer and then has no picture keeps that buffer for the next
+// frame: losing it would leave the source with nothing to send into while the receiver waits.
+TEST_F(FeedsTest, AFrameWithoutAPictureKeepsItsBufferForTheNext)
+{
+    auto output = create(QStringLiteral("Clock Face"), QSizeF(32, 32));
+    ASSERT_NE(output, nullptr);
+    link(*output);
+    ASSERT_TRUE(waitUntil([&] { return consumer_.bufferCount() == 8; }));
+    consumer_.holdBuffers(true);
+    const QImage picture = pattern(32, 32, 8);
+    for (int i = 0; i < 7; ++i) {
+        output->publish([&] { return picture; }, false);
+        ASSERT_TRUE(waitUntil([&] { return consumer_.buffersHeld() == i + 1; })) << "frame " << i;
+    }
+    // One buffer left. No picture this time: nothing goes out and the buffer is kept.
+    int renders = 0;
+    output->publish([&] { return ++renders, QImage(); }, false);
+    EXPECT_EQ(renders, 1);
+    EXPECT_EQ(output->framesSent(), 7u);
+    test::spin(50);
+    EXPECT_EQ(consumer_.frameCount(), 7);
+    // The next frame goes into the kept buffer, although the receiver still holds all the rest.
+    const QImage next = pattern(32, 32, 44);
+    output->publish([&] { return next; }, true);
+    ASSERT_TRUE(waitUntil([&] { return consumer_.frameCount() == 8; }));
+    EXPECT_EQ(consumer_.lastFrame()->bytes, expectedBytes(next, true));
+    EXPECT_EQ(output->framesSent(), 8u);
 }
 
 TEST_F(FeedsTest, StillIsResentOncePerSecondAndAtOnceWhenItChanges)
@@ -272,12 +401,8 @@ TEST_F(FeedsTest, QuittingTheApplicationStopsEverySource)
 TEST_F(FeedsTest, FeedLoopKeepsOnePublisherPerRequestedSize)
 {
     FeedLoop loop;
-    int faceRenders = 0;
     FeedLoop::Frames frames;
-    frames.clockFace = [&] {
-        ++faceRenders;
-        return pattern(1024, 1024, 2);
-    };
+    frames.clockFace = ClockFace{};
     frames.digitalTime = QStringLiteral("12:34:56");
 
     loop.pass(FeedLoop::requestedSizes(false, false, true, nullptr), frames);
@@ -341,7 +466,8 @@ TEST_F(FeedsTest, FeedLoopKeepsOnePublisherPerRequestedSize)
     }));
     EXPECT_EQ(consumer_.nodesNamed("Image"), 1);
     EXPECT_EQ(consumer_.nodesNamed("Clock Face"), 1);
-    EXPECT_LE(faceRenders, 1); // nobody watches the face: at most the first frame is drawn
+    // Nobody watches the face: at most the first frame went out.
+    EXPECT_LE(loop.output(VideoFeed::analog)->framesSent(), 1u);
 
     loop.pass({}, frames);
     EXPECT_EQ(loop.output(VideoFeed::analog), nullptr);

@@ -4,10 +4,18 @@
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <thread>
 
 namespace tarnwick::test {
+
+namespace {
+// What GStreamer's pipewiresrc asks for by default (its min-buffers and the count it prefers).
+constexpr int fewestBuffers = 8;
+constexpr int preferredBuffers = 16;
+} // namespace
 
 struct TestConsumer::Hooks {
     spa_hook registryHook{};
@@ -54,18 +62,42 @@ struct TestConsumer::Hooks {
             std::lock_guard lock(self->mutex_);
             self->format_ = f;
         }
-        // Ask for the header too, to see the source's frame numbers.
-        uint8_t storage[256];
+        // Buffers as GStreamer's pipewiresrc asks for them (8 or more, 16 preferred), so that a
+        // source offering what stock receivers cannot take fails here too; and the header, to
+        // see the source's frame numbers.
+        uint8_t storage[512];
         spa_pod_builder b{};
         spa_pod_builder_init(&b, storage, sizeof storage);
-        spa_pod_frame frame{};
+        spa_pod_frame frame{}, range{};
+        spa_pod_builder_push_object(&b, &frame, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers);
+        spa_pod_builder_prop(&b, SPA_PARAM_BUFFERS_buffers, 0);
+        spa_pod_builder_push_choice(&b, &range, SPA_CHOICE_Range, 0);
+        spa_pod_builder_int(&b, preferredBuffers);
+        spa_pod_builder_int(&b, fewestBuffers);
+        spa_pod_builder_int(&b, INT32_MAX);
+        spa_pod_builder_pop(&b, &range);
+        const auto* buffers = static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &frame));
         spa_pod_builder_push_object(&b, &frame, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta);
         spa_pod_builder_prop(&b, SPA_PARAM_META_type, 0);
         spa_pod_builder_id(&b, SPA_META_Header);
         spa_pod_builder_prop(&b, SPA_PARAM_META_size, 0);
         spa_pod_builder_int(&b, sizeof(spa_meta_header));
-        const spa_pod* params[1] = {static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &frame))};
-        pw_stream_update_params(self->stream_, params, 1);
+        const auto* header = static_cast<const spa_pod*>(spa_pod_builder_pop(&b, &frame));
+        const spa_pod* params[2] = {buffers, header};
+        pw_stream_update_params(self->stream_, params, 2);
+    }
+    static void addBuffer(void* data, pw_buffer*)
+    {
+        auto* self = static_cast<TestConsumer*>(data);
+        std::lock_guard lock(self->mutex_);
+        self->bufferCount_ = self->bufferCount_.value_or(0) + 1;
+    }
+    static void removeBuffer(void* data, pw_buffer* buffer)
+    {
+        auto* self = static_cast<TestConsumer*>(data);
+        std::lock_guard lock(self->mutex_);
+        self->bufferCount_ = self->bufferCount_.value_or(1) - 1;
+        std::erase(self->held_, buffer);
     }
     static void process(void* data)
     {
@@ -87,6 +119,10 @@ struct TestConsumer::Hooks {
             if (self->format_) frame.size = self->format_->size;
             self->last_ = std::move(frame);
             ++self->frames_;
+            if (self->holding_) {
+                self->held_.push_back(buffer);
+                return;
+            }
         }
         pw_stream_queue_buffer(self->stream_, buffer);
     }
@@ -144,6 +180,16 @@ int TestConsumer::nodesNamed(const std::string& name) const
     return count;
 }
 
+std::optional<std::uint32_t> TestConsumer::nodeNamed(const std::string& name) const
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, props] : nodes_) {
+        const auto it = props.find(PW_KEY_NODE_NAME);
+        if (it != props.end() && it->second == name) return id;
+    }
+    return std::nullopt;
+}
+
 bool TestConsumer::linkTo(std::uint32_t sourceNode)
 {
     if (!core_ || stream_) return false;
@@ -156,6 +202,8 @@ bool TestConsumer::linkTo(std::uint32_t sourceNode)
     hooks_->streamEvents.state_changed = &Hooks::stateChanged;
     hooks_->streamEvents.param_changed = &Hooks::paramChanged;
     hooks_->streamEvents.process = &Hooks::process;
+    hooks_->streamEvents.add_buffer = &Hooks::addBuffer;
+    hooks_->streamEvents.remove_buffer = &Hooks::removeBuffer;
     pw_stream_add_listener(stream_, &hooks_->streamHook, &hooks_->streamEvents, this);
 
     uint8_t storage[1024];
@@ -212,6 +260,37 @@ bool TestConsumer::linkTo(std::uint32_t sourceNode)
     return link_ != nullptr;
 }
 
+void TestConsumer::holdBuffers(bool hold)
+{
+    std::lock_guard lock(mutex_);
+    holding_ = hold;
+}
+
+void TestConsumer::releaseBuffers()
+{
+    pw_thread_loop_lock(loop_);
+    std::vector<pw_buffer*> release;
+    {
+        std::lock_guard lock(mutex_);
+        release.swap(held_);
+    }
+    for (pw_buffer* buffer : release)
+        if (stream_) pw_stream_queue_buffer(stream_, buffer);
+    pw_thread_loop_unlock(loop_);
+}
+
+int TestConsumer::buffersHeld() const
+{
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(held_.size());
+}
+
+std::optional<int> TestConsumer::bufferCount() const
+{
+    std::lock_guard lock(mutex_);
+    return bufferCount_;
+}
+
 void TestConsumer::unlink()
 {
     pw_thread_loop_lock(loop_);
@@ -227,6 +306,9 @@ void TestConsumer::unlink()
     pw_thread_loop_unlock(loop_);
     std::lock_guard lock(mutex_);
     format_.reset();
+    held_.clear(); // gone with the stream
+    holding_ = false;
+    bufferCount_.reset();
 }
 
 std::optional<TestConsumer::Format> TestConsumer::format() const

@@ -1,7 +1,8 @@
 #pragma once
 // A receiver of the tests' own: a separate PipeWire client on its own thread that watches the
-// daemon's nodes, and an input stream it links itself to a chosen source (there is no session
-// manager in the test daemon). It never reconnects on its own.
+// daemon's nodes, and an input stream it links itself to a chosen source (the session manager
+// leaves it alone: it asks for no automatic link). It negotiates buffers as GStreamer's
+// pipewiresrc does and never reconnects on its own.
 #include <QByteArray>
 #include <QSize>
 
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct pw_thread_loop;
 struct pw_context;
@@ -18,6 +20,7 @@ struct pw_core;
 struct pw_registry;
 struct pw_stream;
 struct pw_proxy;
+struct pw_buffer;
 
 namespace tarnwick::test {
 
@@ -34,6 +37,8 @@ public:
     std::optional<std::map<std::string, std::string>> node(std::uint32_t id) const;
     // How many nodes carry this node.name.
     int nodesNamed(const std::string& name) const;
+    // The id of a node with this node.name, if there is one.
+    std::optional<std::uint32_t> nodeNamed(const std::string& name) const;
 
     // Makes the input stream and links it to `sourceNode`. False when either step fails.
     bool linkTo(std::uint32_t sourceNode);
@@ -55,6 +60,15 @@ public:
     std::optional<Format> format() const;
     int frameCount() const;
     std::optional<Frame> lastFrame() const;
+    // How many buffers the link agreed on, once it has them.
+    std::optional<int> bufferCount() const;
+
+    // While holding, every frame received is kept instead of being handed back, as a stalled
+    // receiver (or one whose pipeline queues frames) would. Frames already kept stay kept until
+    // releaseBuffers() hands them all back.
+    void holdBuffers(bool hold);
+    void releaseBuffers();
+    int buffersHeld() const;
 
 private:
     struct Hooks;
@@ -74,6 +88,9 @@ private:
     int frames_ = 0;
     std::optional<Frame> last_;
     int state_ = 0;
+    bool holding_ = false;
+    std::vector<pw_buffer*> held_;
+    std::optional<int> bufferCount_;
 };
 
 } // namespace tarnwick::test
