@@ -3,6 +3,7 @@
 
 #include "EventLoop.h"
 #include "LocalReleaseServer.h"
+#include "app/ClockApplicationDelegate.h"
 #include "app/SettingsSidebar.h"
 #include "app/UpdateNotices.h"
 #include "updates/ReleaseService.h"
@@ -97,6 +98,33 @@ TEST_F(UpdateNoticesInWindow, CheckForUpdatesShowsTheResultInAnAlert)
     ASSERT_TRUE(test::waitUntil([&] { return alert() == nullptr; }, 2000));
     EXPECT_FALSE(checker->manualNotice());
     EXPECT_EQ(updatesStore.readText(UpdateChecker::dismissedKey), QStringLiteral("2.1/40"));
+}
+
+// Launching finishes by starting the update schedule, except without a window: nobody could see a
+// notice there, and a show machine driven over the network must not reach out on its own.
+TEST(UpdateSchedule, StartsWithTheWindowAndNeverHeadless)
+{
+    test::LocalReleaseServer server;
+    const ManualTimeSource time(t0, wallAt(0));
+    for (const auto launch :
+         {ClockApplicationDelegate::Launch::headless, ClockApplicationDelegate::Launch::window}) {
+        const bool headless = launch == ClockApplicationDelegate::Launch::headless;
+        SCOPED_TRACE(headless ? "headless" : "window");
+        MemoryStore store; // automatic checks on, never checked before: a check is due at once
+        ReleaseService::Settings settings;
+        settings.base = server.base();
+        ClockApplicationDelegate delegate(store, time, std::make_unique<ReleaseService>(settings));
+        const auto before = server.requests().size();
+        delegate.applicationDidFinishLaunching(launch);
+        if (headless) {
+            test::spin(300);
+            EXPECT_EQ(server.requests().size(), before);
+            EXPECT_EQ(delegate.updates()->secondsUntilNextPass(), std::nullopt);
+            EXPECT_FALSE(store.readDate(UpdateChecker::lastCheckKey));
+        } else {
+            EXPECT_TRUE(test::waitUntil([&] { return server.requests().size() == before + 1; }, 10000));
+        }
+    }
 }
 
 } // namespace
