@@ -9,11 +9,27 @@
 #include "updates/ReleaseService.h"
 #include "updates/UpdateChecker.h"
 
+#include <QDesktopServices>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
+
+#include <functional>
 
 namespace tarnwick::apptest {
+
+// Stands in for the web browser: keeps the addresses it was asked to open.
+class DownloadPages : public QObject {
+    Q_OBJECT
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+
+public:
+    QList<QUrl> opened;
+};
+
 namespace {
 
 class UpdateNoticesInWindow : public AppTest {
@@ -100,6 +116,42 @@ TEST_F(UpdateNoticesInWindow, CheckForUpdatesShowsTheResultInAnAlert)
     EXPECT_EQ(updatesStore.readText(UpdateChecker::dismissedKey), QStringLiteral("2.1/40"));
 }
 
+// However the alert offering a release goes away, the offer is answered: "View Download" opens
+// the download page, and every other way (the "Not Now" button, Escape, the window's close
+// button, the window manager's close) does what "Not Now" does.
+TEST_F(UpdateNoticesInWindow, ClosingTheAlertAnyWayAnswersTheOffer)
+{
+    DownloadPages pages;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &pages, "open");
+    const struct {
+        const char* how;
+        std::function<void(QMessageBox*)> close;
+        bool opensDownload;
+    } cases[] = {
+        {"Not Now", [](QMessageBox* box) { qobject_cast<QPushButton*>(box->buttons().at(1))->click(); },
+         false},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
+        {"close button", [](QMessageBox* box) { box->close(); }, false},
+        {"rejected", [](QMessageBox* box) { box->reject(); }, false},
+        {"View Download", [](QMessageBox* box) { qobject_cast<QPushButton*>(box->buttons().at(0))->click(); },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        updatesStore.setValue(UpdateChecker::dismissedKey, QStringLiteral("none yet"));
+        pages.opened.clear();
+        checker->startCheck(true);
+        ASSERT_TRUE(test::waitUntil([&] { return alert() != nullptr; }, 10000));
+        c.close(alert());
+        ASSERT_TRUE(test::waitUntil([&] { return alert() == nullptr; }, 2000));
+        EXPECT_FALSE(checker->manualNotice());
+        EXPECT_EQ(updatesStore.readText(UpdateChecker::dismissedKey), QStringLiteral("2.1/40"));
+        EXPECT_EQ(pages.opened,
+                  c.opensDownload ? QList<QUrl>{QUrl(server.base() + "/download")} : QList<QUrl>{});
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
+
 // Launching finishes by starting the update schedule, except without a window: nobody could see a
 // notice there, and a show machine driven over the network must not reach out on its own.
 TEST(UpdateSchedule, StartsWithTheWindowAndNeverHeadless)
@@ -129,3 +181,5 @@ TEST(UpdateSchedule, StartsWithTheWindowAndNeverHeadless)
 
 } // namespace
 } // namespace tarnwick::apptest
+
+#include "UpdatesWindowTests.moc"
