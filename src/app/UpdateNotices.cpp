@@ -42,6 +42,7 @@ UpdateBanner::UpdateBanner(UpdateChecker* updates, QWidget* parent) : QWidget(pa
     layout->setContentsMargins(0, 12, 0, 12);
     layout->setSpacing(6);
     text_ = new QLabel(this);
+    text_->setTextFormat(Qt::PlainText); // the version and build come from the website
     QFont font = style::subheadline();
     font.setWeight(QFont::Bold);
     text_->setFont(font);
@@ -110,8 +111,9 @@ void UpdateAlert::show()
     auto* box = new QMessageBox(window_);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(QStringLiteral("Tarnwick Updates"));
+    box->setTextFormat(Qt::PlainText);
     box->setText(QStringLiteral("Tarnwick Updates"));
-    box->setInformativeText(notice.message());
+    style::setPlainInformativeText(box, notice.message());
     box->setIcon(QMessageBox::Information);
     box->setWindowModality(Qt::WindowModal);
     QPushButton* view = nullptr;

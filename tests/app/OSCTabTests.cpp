@@ -138,5 +138,44 @@ TEST_F(OSCControls, SendingOffDisablesTheSendButtonAndReducesTheTimedSection)
     EXPECT_TRUE(send->isEnabled());
 }
 
+// Addresses, host names and error texts come from outside (a shared settings file, the operator,
+// the network): whatever they hold is shown as it is, never read as markup. An address such as
+// "/<b>cue</b>/go" is valid OSC.
+TEST_F(OSCControls, OutsideTextIsShownAsItIsNeverAsMarkup)
+{
+    QUdpSocket receiver;
+    ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
+    controller().setOscSendEnabled(true);
+    controller().setOscDestinationHost(QStringLiteral("127.0.0.1"));
+    controller().setOscDestinationPort(QString::number(receiver.localPort()));
+    frame();
+    type("Custom OSC message", QStringLiteral("/<b>cue</b>/go"));
+    button(root(), QStringLiteral("Send Message"))->click();
+    const QString sent = QStringLiteral("Sent /<b>cue</b>/go");
+    ASSERT_TRUE(test::waitUntil([&] {
+        frame();
+        return shownTexts().contains(sent);
+    })) << shownTexts().join(QLatin1Char('|')).toStdString();
+
+    // A timed message quoting markup, and the listener's status for a port text that is markup.
+    button(root(), QStringLiteral("Timed Messages"))->click();
+    type("Timed OSC command", QStringLiteral("/<i>x</i> \"<u>y</u>\""));
+    button(root(), QStringLiteral("Add Message"))->click();
+    frame();
+    ASSERT_EQ(controller().scheduledMessages().size(), 1u);
+
+    int checked = 0;
+    for (const char* section : {"Send", "Timed Messages"}) {
+        button(root(), QString::fromUtf8(section))->click();
+        frame();
+        for (QLabel* label : root()->findChildren<QLabel*>()) {
+            if (!label->isVisible() || !label->text().contains(u'<')) continue;
+            EXPECT_EQ(renderedText(label), label->text());
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 2) << "the send status and the timed message's command";
+}
+
 } // namespace
 } // namespace tarnwick::apptest

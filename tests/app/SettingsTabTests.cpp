@@ -463,7 +463,10 @@ TEST_F(SettingsTab, AFileThatCannotBeLoadedShowsTheAlertAndChangesNothing)
     frame();
     QMessageBox* alert = fileControls()->alert();
     ASSERT_TRUE(alert && alert->isVisible());
-    EXPECT_EQ(alert->textFormat(), Qt::PlainText) << "an error text is never read as markup";
+    QLabel* message = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(renderedText(message), QStringLiteral("<b>Permission denied</b>"))
+        << "an error text is never read as markup";
     alert->reject(); // Escape or the window's close button
     frame();
     EXPECT_FALSE(controller().fileError());
