@@ -51,9 +51,13 @@ bool ClockController::save()
     d.squareTickLayout = a.squareTickLayout;
     d.secondsHandMotion = a.secondsHandMotion;
     d.hideSecondsAtHighSpeed = a.hideSecondsAtHighSpeed;
-    d.secondsHandThreshold = a.secondsHandThreshold;
-    d.faceSize = a.faceSize;
-    d.squareCornerRadius = a.squareCornerRadius; // written even while rounded corners are off
+    // Stored numbers outside the file's ranges are brought into them: a saved file always loads
+    // (SettingsFiles.EverySavedFileLoadsWhateverThePreferencesHold).
+    d.secondsHandThreshold =
+        std::int64_t(SettingsDocument::secondsHandThresholdRange.clamp(double(a.secondsHandThreshold)));
+    d.faceSize = SettingsDocument::faceSizeRange.clamp(a.faceSize);
+    // Written even while rounded corners are off.
+    d.squareCornerRadius = SettingsDocument::cornerRadiusRange.clamp(a.squareCornerRadius);
     d.isLive = clock_.isLive();
     d.startingTime = *start;
     d.speed = *speed;

@@ -87,6 +87,11 @@ void inRange(double value, double low, double high)
     if (!(value >= low && value <= high)) throw Refused{};
 }
 
+void inRange(double value, SettingsDocument::Range range)
+{
+    if (!range.contains(value)) throw Refused{};
+}
+
 SettingsDocument decodeDocument(const json& object)
 {
     SettingsDocument d;
@@ -133,9 +138,9 @@ SettingsDocument decodeDocument(const json& object)
 void validate(const SettingsDocument& d)
 {
     // Colours were checked while reading (three components in 0-1).
-    if (const auto size = d.faceSize ? d.faceSize : d.squareFaceSize) inRange(*size, 25, 100);
-    if (d.secondsHandThreshold) inRange(double(*d.secondsHandThreshold), 1, 1000);
-    if (d.squareCornerRadius) inRange(*d.squareCornerRadius, 1, 45);
+    if (const auto size = d.faceSize ? d.faceSize : d.squareFaceSize) inRange(*size, d.faceSizeRange);
+    if (d.secondsHandThreshold) inRange(double(*d.secondsHandThreshold), d.secondsHandThresholdRange);
+    if (d.squareCornerRadius) inRange(*d.squareCornerRadius, d.cornerRadiusRange);
     if (d.timedOSCMessages) {
         std::vector<Uuid> ids;
         ids.reserve(d.timedOSCMessages->size());

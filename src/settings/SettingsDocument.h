@@ -20,6 +20,19 @@ namespace tarnwick {
 struct SettingsDocument {
     using Components = std::array<double, 3>;
 
+    // An inclusive range of a number the reader accepts.
+    struct Range {
+        double low;
+        double high;
+        constexpr bool contains(double value) const { return value >= low && value <= high; }
+        constexpr double clamp(double value) const { return value < low ? low : value > high ? high : value; }
+    };
+    // The appearance numbers the reader accepts. Preferences can hold others (an earlier edition,
+    // a hand edit), so the export clamps into these: every file the program saves, it loads again.
+    static constexpr Range faceSizeRange{25, 100};
+    static constexpr Range cornerRadiusRange{1, 45};
+    static constexpr Range secondsHandThresholdRange{1, 1000};
+
     enum class SettingsError { unsupportedVersion, invalidFile };
 
     std::int64_t version = 1;
