@@ -121,6 +121,8 @@ public:
     // --- Appearance --------------------------------------------------------------------------
     Preferences& preferences() { return prefs_; }
     const Preferences& preferences() const { return prefs_; }
+    // The stored appearance settings as typed values, read afresh.
+    FaceAppearance appearance() const;
     ClockFace clockFace(const ClockTime::Reading& reading) const;
     QColor ink() const;
     QColor tickColor() const;
@@ -237,7 +239,6 @@ private:
     void sendTimedMessagesAt(qint64 start);
     void catchUp(double multiplier, int target, Instant now);
     void storeHexFaceColour(const std::string& hex);
-    FaceAppearance appearance() const;
     void restartListener();
     void stopListener();
     void listenerSettled(quint64 generation);
