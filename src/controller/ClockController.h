@@ -241,7 +241,7 @@ private:
     void storeHexFaceColour(const std::string& hex);
     void restartListener();
     void stopListener();
-    void listenerSettled(quint64 generation);
+    void listenerSettled();
     void destinationChanged();
     void closeQLabConnection();
     void performCommand(const OSCCommand& command, Instant now);
@@ -275,7 +275,6 @@ private:
     std::unique_ptr<QLabOSCConnection> qlabConnection_;
     std::unique_ptr<OSCUDP::Listener> listener_;
     QTimer listenerSettle_;
-    quint64 listenerGeneration_ = 0;
     QString listenerPortText_;
     QString oscListenStatus_ = QStringLiteral("Receiving off");
     std::optional<QString> oscLastReceived_;
