@@ -3,6 +3,7 @@
 #include "app/AccessibilityHidden.h"
 #include "app/AppStyle.h"
 #include "app/ColorWell.h"
+#include "app/LengthLimit.h"
 #include "app/PercentSlider.h"
 #include "app/SegmentedControl.h"
 #include "app/TimeInputs.h"
@@ -215,7 +216,7 @@ AppearanceTab::AppearanceTab(ClockController& controller, QWidget* parent)
     threshold_->setAccessibleName(QStringLiteral("Seconds hand speed threshold"));
     threshold_->setFont(style::monospacedDigits());
     threshold_->setFixedWidth(80);
-    threshold_->setMaxLength(24);
+    limitLength(threshold_, 24);
     auto* times = new QLabel(QStringLiteral("×"), thresholdRow_);
     style::setSecondary(times);
     thresholdLine->addWidget(threshold_);
