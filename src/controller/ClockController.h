@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -162,6 +163,10 @@ public:
     OSCSection oscSection() const { return oscSection_; }
     void setOscSection(OSCSection section);
 
+    // How long a generic send may take before its status reports the timeout (3 s unless
+    // changed; tests shorten it).
+    void setOscSendTimeout(std::chrono::milliseconds timeout) { oscSendTimeout_ = timeout; }
+
     void receiveOSC(std::span<const std::uint8_t> datagram);
     void sendOSC(const OSCMessage& message, bool showSuccess);
     void sendCustomMessage();
@@ -274,6 +279,7 @@ private:
     QString qlabPasscode_;
     std::unique_ptr<QLabOSCConnection> qlabConnection_;
     std::unique_ptr<OSCUDP::Listener> listener_;
+    std::chrono::milliseconds oscSendTimeout_ = OSCUDP::defaultSendTimeout;
     QTimer listenerSettle_;
     QString listenerPortText_;
     QString oscListenStatus_ = QStringLiteral("Receiving off");

@@ -303,7 +303,7 @@ void ClockController::sendOSC(const OSCMessage& message, bool showSuccess)
                 return;
             self->notify();
         },
-        this);
+        this, oscSendTimeout_);
     if (failure) {
         oscSendStatus_ = fromStd(failure->errorDescription());
         notify();

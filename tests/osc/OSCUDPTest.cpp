@@ -365,9 +365,10 @@ TEST(OSCUDPSend, CompletesOnceWithTheTimeoutWhenTheNetworkIsSlower)
 TEST(OSCUDPSend, ReportsNetworkFailuresAndNothingOnceTheOwnerIsGone)
 {
     Receiver receiver;
+    // A name the resolver refuses without asking a name server: a lookup of an unknown but
+    // well-formed name would send a query beyond this machine.
     Outcome unresolvable;
-    ASSERT_EQ(OSCUDP::send(OSCMessage{"/x", {}}, "no-such-host.invalid", 9, unresolvable.completion()),
-              std::nullopt);
+    ASSERT_EQ(OSCUDP::send(OSCMessage{"/x", {}}, "stage..left", 9, unresolvable.completion()), std::nullopt);
     ASSERT_TRUE(test::waitUntil([&] { return unresolvable.calls > 0; }, 10'000));
     ASSERT_TRUE(unresolvable.error.has_value());
     EXPECT_FALSE(unresolvable.error->errorDescription().empty());
