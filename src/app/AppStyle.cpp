@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPalette>
 #include <QWidget>
 
@@ -128,6 +129,7 @@ void setError(QLabel* label)
 QLabel* footnoteLabel(QWidget* parent, bool error)
 {
     auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFont(footnote());
     label->setWordWrap(true);
     if (error)
@@ -135,6 +137,19 @@ QLabel* footnoteLabel(QWidget* parent, bool error)
     else
         setSecondary(label);
     return label;
+}
+
+void setPlainInformativeText(QMessageBox* box, const QString& text)
+{
+    box->setInformativeText(text);
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        label->setTextFormat(Qt::PlainText);
+        return;
+    }
+    // A toolkit whose message box names its parts otherwise: the main text is plain.
+    box->setInformativeText(QString());
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
 }
 
 QWidget* separatorLine(QWidget* parent)

@@ -5,6 +5,8 @@
 #include <QFont>
 
 class QLabel;
+class QMessageBox;
+class QString;
 class QWidget;
 
 namespace tarnwick::style {
@@ -23,7 +25,13 @@ QColor separator(const QWidget* widget);
 bool isDark(const QWidget* widget);
 
 // A footnote label: secondary colour, or red for errors; it wraps rather than widening the sidebar.
+// Its text is plain: status lines and errors quote addresses, host names, file names and the
+// system's messages, which are never read as markup (OSCControls.OutsideTextIsShownAsItIsNeverAsMarkup).
 QLabel* footnoteLabel(QWidget* parent, bool error = false);
+
+// An alert's message, shown as plain text (a message box reads its informative text as markup
+// whenever it looks like some).
+void setPlainInformativeText(QMessageBox* box, const QString& text);
 void setSecondary(QLabel* label);
 void setError(QLabel* label);
 

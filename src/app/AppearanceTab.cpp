@@ -1,13 +1,17 @@
 #include "app/AppearanceTab.h"
 
+#include "app/AccessibilityHidden.h"
 #include "app/AppStyle.h"
 #include "app/ColorWell.h"
+#include "app/LengthLimit.h"
 #include "app/PercentSlider.h"
 #include "app/SegmentedControl.h"
 #include "app/TimeInputs.h"
 #include "app/TimeTab.h"
 #include "controller/ClockController.h"
+#include "face/AppearanceControls.h"
 #include "face/FaceAppearance.h"
+#include "face/FacePainter.h"
 #include "face/FaceStyles.h"
 
 #include <QCheckBox>
@@ -21,7 +25,7 @@
 #include <QSlider>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <algorithm>
 
 namespace tarnwick {
 namespace {
@@ -65,18 +69,21 @@ void setCheck(QCheckBox* box, bool on)
     if (box->isChecked() != on) box->setChecked(on);
 }
 
-// Sliders show whole numbers; a stored 62.7 shows as 62, as the caption does.
-int truncated(double value)
+// Sliders show whole numbers within their range; a stored 62.7 shows as 62, as the caption does.
+void setSlider(QSlider* slider, double stored, SliderRange range)
 {
-    return std::isfinite(value) ? int(std::trunc(std::clamp(value, -1e9, 1e9))) : 0;
+    const auto shown = std::clamp<long long>(truncatedPercent(stored), static_cast<long long>(range.minimum),
+                                             static_cast<long long>(range.maximum));
+    setSlider(slider, int(shown));
+}
+
+void setRange(QSlider* slider, SliderRange range)
+{
+    slider->setRange(int(range.minimum), int(range.maximum));
+    slider->setSingleStep(int(range.step));
 }
 
 } // namespace
-
-double panelPlaceholderWhite(bool dark)
-{
-    return dark ? 0.12 : 0.95;
-}
 
 AppearanceTab::AppearanceTab(ClockController& controller, QWidget* parent)
     : QWidget(parent), controller_(controller)
@@ -101,8 +108,8 @@ AppearanceTab::AppearanceTab(ClockController& controller, QWidget* parent)
     auto* low = style::footnoteLabel(sizeBox);
     low->setText(QStringLiteral("25%"));
     low->setWordWrap(false);
-    size_ = new PercentSlider(QStringLiteral("Face size"), QStringLiteral("percent"), sizeBox);
-    size_->setRange(25, 100);
+    size_ = new PercentSlider(QStringLiteral("Face size"), faceSizeAccessibilityValue, sizeBox);
+    setRange(size_, faceSizeRange);
     auto* high = style::footnoteLabel(sizeBox);
     high->setText(QStringLiteral("100%"));
     high->setWordWrap(false);
@@ -114,8 +121,9 @@ AppearanceTab::AppearanceTab(ClockController& controller, QWidget* parent)
         written();
     });
     layout->addWidget(labelledRow(QStringLiteral("Face size"), sizeBox, true));
+    // The captions repeat the sliders' values for sighted users; the sliders speak them.
     sizeCaption_ = style::footnoteLabel(this);
-    sizeCaption_->setAccessibleName(QString());
+    hideFromAccessibility(sizeCaption_);
     layout->addWidget(sizeCaption_);
 
     // 4-7: only for a square face.
@@ -132,9 +140,8 @@ AppearanceTab::AppearanceTab(ClockController& controller, QWidget* parent)
         written();
     });
     layout->addWidget(rounded_);
-    radius_ =
-        new PercentSlider(QStringLiteral("Corner radius"), QStringLiteral("percent of face width"), this);
-    radius_->setRange(1, 45);
+    radius_ = new PercentSlider(QStringLiteral("Corner radius"), cornerRadiusAccessibilityValue, this);
+    setRange(radius_, cornerRadiusRange);
     connect(radius_, &QSlider::valueChanged, this, [this](int value) {
         controller_.preferences().setReal(Pref::squareCornerRadius, value);
         written();
@@ -142,6 +149,7 @@ AppearanceTab::AppearanceTab(ClockController& controller, QWidget* parent)
     radiusRow_ = labelledRow(QStringLiteral("Corner radius"), radius_, true);
     layout->addWidget(radiusRow_);
     radiusCaption_ = style::footnoteLabel(this);
+    hideFromAccessibility(radiusCaption_);
     layout->addWidget(radiusCaption_);
 
     // 8-9: face and panel colours.
@@ -208,7 +216,7 @@ AppearanceTab::AppearanceTab(ClockController& controller, QWidget* parent)
     threshold_->setAccessibleName(QStringLiteral("Seconds hand speed threshold"));
     threshold_->setFont(style::monospacedDigits());
     threshold_->setFixedWidth(80);
-    threshold_->setMaxLength(24);
+    limitLength(threshold_, 24);
     auto* times = new QLabel(QStringLiteral("×"), thresholdRow_);
     style::setSecondary(times);
     thresholdLine->addWidget(threshold_);
@@ -303,50 +311,39 @@ void AppearanceTab::changeEvent(QEvent* event)
 
 void AppearanceTab::refresh()
 {
-    const Preferences& prefs = controller_.preferences();
-    const FaceShape shape = prefs.enumeration<FaceShape>(Pref::faceShape);
-    shape_->setCurrent(indexOf(shape));
-    const double size = prefs.real(Pref::squareFaceSize);
-    setSlider(size_, std::clamp(truncated(size), 25, 100));
-    setLabelText(sizeCaption_, QStringLiteral("Face size: %1%").arg(truncated(size)));
+    // The rules (what shows, what the captions say, what the wells show) are AppearanceControls';
+    // this only lays their answers out.
+    const FaceAppearance a = controller_.appearance();
+    const AppearanceVisibility visible = appearanceVisibility(a);
+    shape_->setCurrent(indexOf(a.faceShape));
+    setSlider(size_, a.faceSize, faceSizeRange);
+    setLabelText(sizeCaption_, QString::fromStdString(faceSizeCaption(a.faceSize)));
 
-    const bool square = shape == FaceShape::square;
-    const bool roundedOn = prefs.boolean(Pref::squareRoundedCorners);
-    tickLayout_->setCurrent(indexOf(prefs.enumeration<TickLayout>(Pref::squareTickLayout)));
-    setCheck(rounded_, roundedOn);
-    const double radius = prefs.real(Pref::squareCornerRadius);
-    setSlider(radius_, std::clamp(truncated(radius), 1, 45));
-    setLabelText(radiusCaption_, QStringLiteral("Corner radius: %1%").arg(truncated(radius)));
-    setShown(tickLayoutRow_, square);
-    setShown(rounded_, square);
-    setShown(radiusRow_, square && roundedOn);
-    setShown(radiusCaption_, square && roundedOn);
+    tickLayout_->setCurrent(indexOf(a.squareTickLayout));
+    setCheck(rounded_, a.squareRoundedCorners);
+    setSlider(radius_, a.squareCornerRadius, cornerRadiusRange);
+    setLabelText(radiusCaption_, QString::fromStdString(cornerRadiusCaption(a.squareCornerRadius)));
+    setShown(tickLayoutRow_, visible.tickLayout);
+    setShown(rounded_, visible.roundedCorners);
+    setShown(radiusRow_, visible.cornerRadius);
+    setShown(radiusCaption_, visible.cornerRadius);
 
-    faceWell_->setColor(controller_.faceColor());
-    const QString panelText = prefs.text(Pref::panelColor);
-    if (const auto parts = ClockController::colorComponents(panelText)) {
-        panelWell_->setColor(QColor::fromRgbF(float((*parts)[0]), float((*parts)[1]), float((*parts)[2])));
-    } else {
-        const float white = float(panelPlaceholderWhite(style::isDark(this)));
-        panelWell_->setColor(QColor::fromRgbF(white, white, white));
-    }
+    faceWell_->setColor(toQColor(faceWellColor(a)));
+    panelWell_->setColor(toQColor(panelWellColor(a, style::isDark(this))));
     tickWell_->setColor(controller_.tickColor());
     handWell_->setColor(controller_.handColor());
 
-    setCombo(hands_, indexOf(prefs.enumeration<HandStyle>(Pref::handStyle)));
-    setCombo(ticks_, indexOf(prefs.enumeration<TickStyle>(Pref::tickStyle)));
-    setCombo(numerals_, indexOf(prefs.enumeration<NumeralStyle>(Pref::numeralStyle)));
-    setCombo(motion_, indexOf(prefs.enumeration<SecondsHandMotion>(Pref::secondsHandMotion)));
+    setCombo(hands_, indexOf(a.hands));
+    setCombo(ticks_, indexOf(a.ticks));
+    setCombo(numerals_, indexOf(a.numerals));
+    setCombo(motion_, indexOf(a.secondsHandMotion));
 
-    const bool showSeconds = prefs.boolean(Pref::showSecondsHand);
-    const bool hide = prefs.boolean(Pref::hideSecondsAtHighSpeed);
-    setCheck(showSeconds_, showSeconds);
-    setCheck(hideAtSpeed_, hide);
-    setShown(motionRow_, showSeconds);
-    setShown(hideAtSpeed_, showSeconds);
-    setShown(thresholdRow_, showSeconds && hide);
-    if (!threshold_->hasFocus())
-        setTextIfChanged(threshold_, QString::number(prefs.integer(Pref::secondsHandThreshold)));
+    setCheck(showSeconds_, a.showSecondsHand);
+    setCheck(hideAtSpeed_, a.hideSecondsAtHighSpeed);
+    setShown(motionRow_, visible.secondsHandMotion);
+    setShown(hideAtSpeed_, visible.hideAtHighSpeed);
+    setShown(thresholdRow_, visible.threshold);
+    if (!threshold_->hasFocus()) setTextIfChanged(threshold_, QString::number(a.secondsHandThreshold));
 }
 
 } // namespace tarnwick

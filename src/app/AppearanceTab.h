@@ -62,8 +62,4 @@ private:
     QComboBox* numerals_ = nullptr;
 };
 
-// The grey the panel well shows while no panel colour is set: it stands for the window's own
-// background, light or dark.
-double panelPlaceholderWhite(bool dark);
-
 } // namespace tarnwick

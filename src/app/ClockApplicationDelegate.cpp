@@ -23,13 +23,25 @@ namespace tarnwick {
 #if TARNWICK_HAVE_UPDATES
 ClockApplicationDelegate::ClockApplicationDelegate(PreferencesStore& defaults, const TimeSource& time,
                                                    QObject* parent)
-    : QObject(parent), service_(std::make_unique<ReleaseService>()),
+    : ClockApplicationDelegate(defaults, time, std::make_unique<ReleaseService>(), parent)
+{
+}
+
+ClockApplicationDelegate::ClockApplicationDelegate(PreferencesStore& defaults, const TimeSource& time,
+                                                   std::unique_ptr<ReleaseSource> service, QObject* parent)
+    : QObject(parent), service_(std::move(service)),
       updates_(std::make_unique<UpdateChecker>(defaults, *service_, time))
 {
 }
 #else
 ClockApplicationDelegate::ClockApplicationDelegate(PreferencesStore&, const TimeSource&, QObject* parent)
     : QObject(parent)
+{
+}
+
+ClockApplicationDelegate::ClockApplicationDelegate(PreferencesStore&, const TimeSource&,
+                                                   std::unique_ptr<ReleaseSource> service, QObject* parent)
+    : QObject(parent), service_(std::move(service))
 {
 }
 #endif
@@ -41,10 +53,12 @@ UpdateChecker* ClockApplicationDelegate::updates() const
     return updates_.get();
 }
 
-void ClockApplicationDelegate::applicationDidFinishLaunching()
+void ClockApplicationDelegate::applicationDidFinishLaunching(Launch launch)
 {
 #if TARNWICK_HAVE_UPDATES
-    updates_->updateSchedule();
+    if (launch == Launch::window) updates_->updateSchedule();
+#else
+    (void)launch;
 #endif
     const QIcon icon = applicationIcon();
     if (!icon.isNull() && !icon.availableSizes().isEmpty()) QGuiApplication::setWindowIcon(icon);

@@ -2,6 +2,7 @@
 
 #include "app/AppStyle.h"
 #include "app/Buttons.h"
+#include "app/LengthLimit.h"
 #include "app/SegmentedControl.h"
 #include "app/TimeInputs.h"
 #include "app/TimeTab.h"
@@ -95,7 +96,7 @@ QWidget* OSCTab::field(QLineEdit*& edit, const QString& label, QWidget* parent)
     text->setMinimumWidth(labelWidth(this));
     edit = new QLineEdit(box);
     edit->setAccessibleName(label);
-    edit->setMaxLength(1024);
+    limitLength(edit, 1024);
     text->setBuddy(edit);
     line->addWidget(text);
     line->addWidget(edit, 1);
@@ -113,7 +114,7 @@ QWidget* OSCTab::buildReceive()
     });
     layout->addWidget(receiveEnabled_);
     layout->addWidget(field(listenPort_, QStringLiteral("Listen port"), box));
-    listenPort_->setMaxLength(16);
+    limitLength(listenPort_, 16);
     connect(listenPort_, &QLineEdit::textEdited, this,
             [this](const QString& text) { controller_.setOscListenPort(text); });
     listenStatus_ = style::footnoteLabel(box);
@@ -176,7 +177,7 @@ QWidget* OSCTab::buildSend()
     connect(host_, &QLineEdit::textEdited, this,
             [this](const QString& t) { controller_.setOscDestinationHost(t); });
     layout->addWidget(field(port_, QStringLiteral("Destination port"), box));
-    port_->setMaxLength(16);
+    limitLength(port_, 16);
     connect(port_, &QLineEdit::textEdited, this,
             [this](const QString& t) { controller_.setOscDestinationPort(t); });
     workspaceRow_ = field(workspace_, QStringLiteral("QLab workspace ID"), box);
@@ -197,7 +198,7 @@ QWidget* OSCTab::buildSend()
     message_->setPlaceholderText(QStringLiteral("/address argument"));
     message_->setAccessibleName(QStringLiteral("Custom OSC message"));
     message_->setFont(style::monospacedDigits());
-    message_->setMaxLength(8192);
+    limitLength(message_, 8192);
     connect(message_, &QLineEdit::textEdited, this,
             [this](const QString& t) { controller_.setOscMessageText(t); });
     auto send = [this] {
@@ -243,7 +244,7 @@ QWidget* OSCTab::buildTimed()
     scheduleCommand_ = new QLineEdit(timedEditor_);
     scheduleCommand_->setAccessibleName(QStringLiteral("Timed OSC command"));
     scheduleCommand_->setFont(style::monospacedDigits());
-    scheduleCommand_->setMaxLength(8192);
+    limitLength(scheduleCommand_, 8192);
     editor->addWidget(scheduleCommand_);
     auto* add = borderedButton(QStringLiteral("Add Message"), timedEditor_);
     auto* addRow = new QHBoxLayout;

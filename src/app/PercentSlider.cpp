@@ -44,8 +44,8 @@ QAccessibleInterface* percentSliderFactory(const QString& className, QObject* ob
 
 } // namespace
 
-PercentSlider::PercentSlider(const QString& accessibleName, const QString& unit, QWidget* parent)
-    : QSlider(Qt::Horizontal, parent), unit_(unit)
+PercentSlider::PercentSlider(const QString& accessibleName, SpokenValue spoken, QWidget* parent)
+    : QSlider(Qt::Horizontal, parent), spoken_(spoken)
 {
     static const bool installed = [] {
         QAccessible::installFactory(percentSliderFactory);
@@ -65,7 +65,7 @@ PercentSlider::PercentSlider(const QString& accessibleName, const QString& unit,
 
 QString PercentSlider::spokenValue() const
 {
-    return QString::number(value()) + QLatin1Char(' ') + unit_;
+    return QString::fromStdString(spoken_(value()));
 }
 
 } // namespace tarnwick

@@ -1,5 +1,6 @@
 #include "app/SettingsFileControls.h"
 
+#include "app/AppStyle.h"
 #include "app/Buttons.h"
 #include "controller/ClockController.h"
 
@@ -104,17 +105,17 @@ void SettingsFileControls::syncAlert()
     }
     if (alert_) {
         // One message at a time: a new error replaces the unread one.
-        if (alert_->informativeText() != *error) alert_->setInformativeText(*error);
+        if (alert_->informativeText() != *error) style::setPlainInformativeText(alert_, *error);
         return;
     }
     auto* box = new QMessageBox(window());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(QStringLiteral("Settings File"));
     box->setIcon(QMessageBox::Warning);
-    // The message may quote the file; it is never read as markup.
     box->setTextFormat(Qt::PlainText);
     box->setText(QStringLiteral("Settings File"));
-    box->setInformativeText(*error);
+    // The message may quote the file or the system; it is never read as markup.
+    style::setPlainInformativeText(box, *error);
     box->setWindowModality(Qt::WindowModal);
     QPushButton* ok = box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
     box->setDefaultButton(ok);

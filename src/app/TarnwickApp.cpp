@@ -135,7 +135,8 @@ bool TarnwickApp::start()
     }
 
     // 4. Launching has finished.
-    delegate_->applicationDidFinishLaunching();
+    delegate_->applicationDidFinishLaunching(line_.headless ? ClockApplicationDelegate::Launch::headless
+                                                            : ClockApplicationDelegate::Launch::window);
 
     // 5. A settings file named on the command line.
     // Without a window a file that cannot be used ends the program with an error: a show

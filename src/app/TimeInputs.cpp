@@ -1,6 +1,7 @@
 #include "app/TimeInputs.h"
 
 #include "app/AppStyle.h"
+#include "app/LengthLimit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,7 +43,7 @@ QLineEdit* TimeInputs::makeField(const QString& label, const QString& name)
     field->setFont(style::monospacedDigits());
     field->setAlignment(Qt::AlignCenter);
     field->setFixedWidth(56);
-    field->setMaxLength(32);
+    limitLength(field, 32);
     connect(field, &QLineEdit::textEdited, this, [this] { emit edited(fields()); });
     connect(field, &QLineEdit::returnPressed, this, &TimeInputs::submitted);
     return field;

@@ -2,6 +2,7 @@
 
 #include "app/AppStyle.h"
 #include "app/Buttons.h"
+#include "app/LengthLimit.h"
 #include "app/SegmentedControl.h"
 #include "app/TimeInputs.h"
 #include "controller/ClockController.h"
@@ -177,7 +178,7 @@ QWidget* TimeTab::buildSpeedGroup()
     speed_->setAccessibleName(QStringLiteral("Speed multiplier"));
     speed_->setFont(style::monospacedDigits());
     speed_->setFixedWidth(92);
-    speed_->setMaxLength(64);
+    limitLength(speed_, 64);
     auto* times = new QLabel(QStringLiteral("×"), box);
     style::setSecondary(times);
     auto* apply = borderedButton(QStringLiteral("Apply"), box);

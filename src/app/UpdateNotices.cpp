@@ -42,6 +42,7 @@ UpdateBanner::UpdateBanner(UpdateChecker* updates, QWidget* parent) : QWidget(pa
     layout->setContentsMargins(0, 12, 0, 12);
     layout->setSpacing(6);
     text_ = new QLabel(this);
+    text_->setTextFormat(Qt::PlainText); // the version and build come from the website
     QFont font = style::subheadline();
     font.setWeight(QFont::Bold);
     text_->setFont(font);
@@ -110,29 +111,33 @@ void UpdateAlert::show()
     auto* box = new QMessageBox(window_);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(QStringLiteral("Tarnwick Updates"));
+    box->setTextFormat(Qt::PlainText);
     box->setText(QStringLiteral("Tarnwick Updates"));
-    box->setInformativeText(notice.message());
+    style::setPlainInformativeText(box, notice.message());
     box->setIcon(QMessageBox::Information);
     box->setWindowModality(Qt::WindowModal);
+    QPushButton* view = nullptr;
     if (notice.kind() == UpdateChecker::ResultNotice::Kind::available && notice.release()) {
-        const Release release = *notice.release();
-        auto* view = box->addButton(QStringLiteral("View Download"), QMessageBox::AcceptRole);
+        view = box->addButton(QStringLiteral("View Download"), QMessageBox::AcceptRole);
         auto* later = box->addButton(QStringLiteral("Not Now"), QMessageBox::RejectRole);
         box->setDefaultButton(view);
         box->setEscapeButton(later);
-        connect(view, &QPushButton::clicked, this, [this, release] {
-            if (updates_) viewDownload(updates_, release);
-        });
-        connect(later, &QPushButton::clicked, this, [this, release] {
-            if (updates_) updates_->dismiss(release);
-        });
     } else {
         auto* ok = box->addButton(QStringLiteral("OK"), QMessageBox::RejectRole);
         box->setDefaultButton(ok);
         box->setEscapeButton(ok);
     }
-    // Closing the alert, by any button or the window's close, ends the notice.
-    connect(box, &QDialog::finished, this, [this] {
+    // The answer is taken when the alert closes, whichever way: the window's close button and a
+    // plain reject close it without a button's clicked signal. Only "View Download" opens the
+    // page; every other way is "Not Now" (UpdateNoticesInWindow.ClosingTheAlertAnyWayAnswersTheOffer).
+    const std::optional<Release> offered = notice.release();
+    connect(box, &QDialog::finished, this, [this, box, view, offered] {
+        if (updates_ && offered) {
+            if (view && box->clickedButton() == view)
+                viewDownload(updates_, *offered);
+            else
+                updates_->dismiss(*offered);
+        }
         if (updates_ && updates_->manualNotice()) updates_->clearManualNotice();
     });
     box_ = box;

@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -122,6 +123,8 @@ public:
     // --- Appearance --------------------------------------------------------------------------
     Preferences& preferences() { return prefs_; }
     const Preferences& preferences() const { return prefs_; }
+    // The stored appearance settings as typed values, read afresh.
+    FaceAppearance appearance() const;
     ClockFace clockFace(const ClockTime::Reading& reading) const;
     QColor ink() const;
     QColor tickColor() const;
@@ -160,6 +163,10 @@ public:
     void setOscMessageText(const QString& text);
     OSCSection oscSection() const { return oscSection_; }
     void setOscSection(OSCSection section);
+
+    // How long a generic send may take before its status reports the timeout (3 s unless
+    // changed; tests shorten it).
+    void setOscSendTimeout(std::chrono::milliseconds timeout) { oscSendTimeout_ = timeout; }
 
     void receiveOSC(std::span<const std::uint8_t> datagram);
     void sendOSC(const OSCMessage& message, bool showSuccess);
@@ -238,10 +245,9 @@ private:
     void sendTimedMessagesAt(qint64 start);
     void catchUp(double multiplier, int target, Instant now);
     void storeHexFaceColour(const std::string& hex);
-    FaceAppearance appearance() const;
     void restartListener();
     void stopListener();
-    void listenerSettled(quint64 generation);
+    void listenerSettled();
     void destinationChanged();
     void closeQLabConnection();
     void performCommand(const OSCCommand& command, Instant now);
@@ -274,8 +280,8 @@ private:
     QString qlabPasscode_;
     std::unique_ptr<QLabOSCConnection> qlabConnection_;
     std::unique_ptr<OSCUDP::Listener> listener_;
+    std::chrono::milliseconds oscSendTimeout_ = OSCUDP::defaultSendTimeout;
     QTimer listenerSettle_;
-    quint64 listenerGeneration_ = 0;
     QString listenerPortText_;
     QString oscListenStatus_ = QStringLiteral("Receiving off");
     std::optional<QString> oscLastReceived_;

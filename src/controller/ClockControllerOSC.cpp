@@ -48,7 +48,7 @@ std::optional<qint64> parsePortText(const QString& text)
 void ClockController::initOSC()
 {
     listenerSettle_.setSingleShot(true);
-    connect(&listenerSettle_, &QTimer::timeout, this, [this] { listenerSettled(listenerGeneration_); });
+    connect(&listenerSettle_, &QTimer::timeout, this, &ClockController::listenerSettled);
 }
 
 bool ClockController::oscReceiveEnabled() const
@@ -102,7 +102,9 @@ void ClockController::setOscListenPort(const QString& port)
 
 void ClockController::stopListener()
 {
-    ++listenerGeneration_;
+    // Stopping the settle timer cancels a start still waiting: a stopped QTimer never fires, so
+    // a keystroke's restart leaves only the last port to bind
+    // (Listener.StartsAfterTheTypingSettlesAndStopsWhenSwitchedOff).
     listenerSettle_.stop();
     listener_.reset(); // closes the socket
 }
@@ -120,9 +122,9 @@ void ClockController::restartListener()
     listenerSettle_.start(listenerSettleMs);
 }
 
-void ClockController::listenerSettled(quint64 generation)
+void ClockController::listenerSettled()
 {
-    if (generation != listenerGeneration_ || !viewActive_) return; // cancelled while waiting
+    if (!viewActive_) return;
     const auto port = parsePortText(listenerPortText_);
     if (!port) {
         oscListenStatus_ = text(OSCMessage::Invalid::port);
@@ -301,7 +303,7 @@ void ClockController::sendOSC(const OSCMessage& message, bool showSuccess)
                 return;
             self->notify();
         },
-        this);
+        this, oscSendTimeout_);
     if (failure) {
         oscSendStatus_ = fromStd(failure->errorDescription());
         notify();

@@ -8,10 +8,10 @@
 #include "face/DecimalText.h"
 #include "face/FaceAppearance.h"
 #include "face/FaceStyles.h"
+#include "feeds/AtomicWrite.h"
 #include "settings/SettingsDocument.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 namespace tarnwick {
 namespace {
@@ -51,9 +51,13 @@ bool ClockController::save()
     d.squareTickLayout = a.squareTickLayout;
     d.secondsHandMotion = a.secondsHandMotion;
     d.hideSecondsAtHighSpeed = a.hideSecondsAtHighSpeed;
-    d.secondsHandThreshold = a.secondsHandThreshold;
-    d.faceSize = a.faceSize;
-    d.squareCornerRadius = a.squareCornerRadius; // written even while rounded corners are off
+    // Stored numbers outside the file's ranges are brought into them: a saved file always loads
+    // (SettingsFiles.EverySavedFileLoadsWhateverThePreferencesHold).
+    d.secondsHandThreshold =
+        std::int64_t(SettingsDocument::secondsHandThresholdRange.clamp(double(a.secondsHandThreshold)));
+    d.faceSize = SettingsDocument::faceSizeRange.clamp(a.faceSize);
+    // Written even while rounded corners are off.
+    d.squareCornerRadius = SettingsDocument::cornerRadiusRange.clamp(a.squareCornerRadius);
     d.isLive = clock_.isLive();
     d.startingTime = *start;
     d.speed = *speed;
@@ -73,10 +77,14 @@ bool ClockController::writeExportedSettings(const QString& path)
 {
     if (!exportedSettings_) return false;
     const std::string text = exportedSettings_->encode();
-    QSaveFile file(path); // written beside the target and renamed over it: never half a file
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.commit()) {
-        showFileError(file.errorString());
+    // A file this program would refuse to load is not written: the reader's limits can be
+    // outgrown by adding timed messages by hand (SettingsFiles.SettingsTooLargeToLoadAgainAreNotSaved).
+    if (std::holds_alternative<SettingsDocument::SettingsError>(SettingsDocument::decode(text))) {
+        showFileError(QStringLiteral("These settings are too large for a settings file."));
+        return false;
+    }
+    if (const auto error = writeFileAtomically(path, QByteArray::fromStdString(text))) {
+        showFileError(*error);
         return false;
     }
     return true;

@@ -1,17 +1,18 @@
 #include "feeds/StoredImage.h"
 
+#include "feeds/AtomicWrite.h"
 #include "feeds/StillImage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <plist/plist.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <type_traits>
 
 namespace tarnwick {
 
@@ -25,6 +26,19 @@ struct PlistFree {
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
+// libplist 2.2 reports nothing from plist_to_bin and later versions an error code: true unless
+// an error was reported.
+template <class Convert> bool converted(Convert convert)
+{
+    using Result = decltype(convert());
+    if constexpr (std::is_void_v<Result>) {
+        convert();
+        return true;
+    } else {
+        return convert() == Result{};
+    }
+}
+
 QString damagedMessage()
 {
     return QStringLiteral("The saved image data is damaged or not in the expected format.");
@@ -32,7 +46,7 @@ QString damagedMessage()
 
 } // namespace
 
-QByteArray StoredImage::encoded() const
+std::optional<QByteArray> StoredImage::encoded() const
 {
     PlistPtr dict(plist_new_dict());
     const QByteArray name = filename.toUtf8();
@@ -41,9 +55,12 @@ QByteArray StoredImage::encoded() const
                         plist_new_data(png.constData(), static_cast<uint64_t>(png.size())));
     char* bytes = nullptr;
     uint32_t length = 0;
-    plist_to_bin(dict.get(), &bytes, &length);
-    QByteArray out(bytes, static_cast<qsizetype>(length));
-    plist_to_bin_free(bytes);
+    const bool reported = converted([&] { return plist_to_bin(dict.get(), &bytes, &length); });
+    // A conversion that fails (the library's only failure is running out of memory) leaves no
+    // bytes; writing what it left would replace the picture with an empty file.
+    std::optional<QByteArray> out;
+    if (reported && bytes && length > 0) out = QByteArray(bytes, static_cast<qsizetype>(length));
+    if (bytes) plist_to_bin_free(bytes);
     return out;
 }
 
@@ -81,10 +98,9 @@ void StoredImage::write(const QString& path) const
     if (!QDir().mkpath(info.absolutePath()))
         throw StillImage::Failure(
             QStringLiteral("The folder %1 could not be created.").arg(info.absolutePath()));
-    QSaveFile file(path);
-    const QByteArray bytes = encoded();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw StillImage::Failure(file.errorString());
+    const auto bytes = encoded();
+    if (!bytes) throw StillImage::Failure(StillImage::ImageError::encodingFailed);
+    if (const auto error = writeFileAtomically(path, *bytes)) throw StillImage::Failure(*error);
 }
 
 StoredImage StoredImage::read(const QString& path)

@@ -121,6 +121,17 @@ OSCResult<OSCUDP::Listener> OSCUDP::listen(int port, Receive receive)
     return Listener(std::move(source));
 }
 
+QList<QHostAddress> OSCUDP::deliveryOrder(const QList<QHostAddress>& resolved)
+{
+    QList<QHostAddress> ordered;
+    ordered.reserve(resolved.size());
+    for (const QHostAddress& address : resolved)
+        if (address.protocol() == QAbstractSocket::IPv4Protocol) ordered.append(address);
+    for (const QHostAddress& address : resolved)
+        if (address.protocol() != QAbstractSocket::IPv4Protocol) ordered.append(address);
+    return ordered;
+}
+
 namespace {
 
 // One send in flight. It lives as a child of the owner (if any), so the owner's destruction
@@ -156,13 +167,15 @@ private:
             finish(OSCError::network(info.errorString().toStdString()));
             return;
         }
-        sendTo(info.addresses());
+        sendTo(OSCUDP::deliveryOrder(info.addresses()));
     }
 
     void sendTo(const QList<QHostAddress>& addresses)
     {
         if (done_) return;
         QString lastError;
+        // A write that fails hands nothing to the network, so moving on to the next address
+        // cannot deliver the message twice.
         for (const QHostAddress& address : addresses) {
             QUdpSocket socket;
             if (socket.writeDatagram(packet_, address, port_) == packet_.size()) {

@@ -12,6 +12,9 @@
 #include <span>
 #include <string_view>
 
+#include <QtContainerFwd>
+
+class QHostAddress;
 class QObject;
 
 namespace tarnwick {
@@ -50,9 +53,17 @@ public:
     // the system error of socket, bind or the switch to non-blocking mode; no socket stays open then.
     static OSCResult<Listener> listen(int port, Receive receive);
 
+    // The order in which a send tries the addresses a host name resolved to: the IPv4 ones first,
+    // then the IPv6 ones, each family in the resolver's order. The first address that takes the
+    // datagram is the only one it goes to, so a receiver listening on both never gets it twice.
+    // IPv4 first because our own listener and most OSC tools bind IPv4 only, while resolvers put
+    // ::1 before 127.0.0.1 for "localhost" (OSCUDPSend.TriesTheIPv4AddressesOfANameFirst).
+    static QList<QHostAddress> deliveryOrder(const QList<QHostAddress>& resolved);
+
     // Validates synchronously: Invalid::destination for an empty host, white space inside the
     // trimmed host or a port outside 1-65535; Invalid::message for a packet over maxOSCPacketSize.
-    // Otherwise resolves the host and sends one datagram from a socket of its own, then calls
+    // Otherwise resolves the host and sends one datagram (to one address, see deliveryOrder) from a
+    // socket of its own, then calls
     // `completion` exactly once on the calling (main) thread: with no error, with the network
     // layer's error, or with a timeout error once `timeout` has passed. When `owner` is given the
     // send is tied to it: if the owner is destroyed first, the send is abandoned and `completion`

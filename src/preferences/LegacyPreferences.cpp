@@ -51,7 +51,11 @@ void LegacyPreferences::migrate(PreferencesStore& defaults, const QString& domai
 
 QString legacyPreferencesPath()
 {
-    const QString setting = QString::fromUtf8(build::legacyPreferences);
+    return legacyPreferencesPath(QString::fromUtf8(build::legacyPreferences));
+}
+
+QString legacyPreferencesPath(const QString& setting)
+{
     if (setting.isEmpty()) return {};
     if (QDir::isAbsolutePath(setting)) return QDir::cleanPath(setting);
     return QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +

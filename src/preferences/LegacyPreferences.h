@@ -56,8 +56,11 @@ void migrate(PreferencesStore& defaults, const QString& domain, const QString& l
 
 namespace tarnwick {
 
-// The earlier edition's file from the build settings: a relative setting is under the user's
-// configuration folder ($XDG_CONFIG_HOME), an absolute one is used as it is. Empty when unset.
+// The earlier edition's file for a build setting: a relative setting is under the user's
+// configuration folder ($XDG_CONFIG_HOME), an absolute one is used as it is (both cleaned of
+// "." and ".." parts). Empty when the setting is.
+QString legacyPreferencesPath(const QString& setting);
+// The same for this build's setting.
 QString legacyPreferencesPath();
 
 } // namespace tarnwick

@@ -12,10 +12,6 @@ namespace {
 
 using json = nlohmann::json;
 
-// A settings file nests three levels deep (document, list, entry); anything far deeper is not
-// one of ours, and refusing it early keeps the parser's memory bounded.
-constexpr std::size_t maxNesting = 32;
-
 struct Refused {}; // any failure after the version probe: the file is not valid settings
 
 const json* field(const json& object, const char* key)
@@ -87,6 +83,11 @@ void inRange(double value, double low, double high)
     if (!(value >= low && value <= high)) throw Refused{};
 }
 
+void inRange(double value, SettingsDocument::Range range)
+{
+    if (!range.contains(value)) throw Refused{};
+}
+
 SettingsDocument decodeDocument(const json& object)
 {
     SettingsDocument d;
@@ -133,9 +134,9 @@ SettingsDocument decodeDocument(const json& object)
 void validate(const SettingsDocument& d)
 {
     // Colours were checked while reading (three components in 0-1).
-    if (const auto size = d.faceSize ? d.faceSize : d.squareFaceSize) inRange(*size, 25, 100);
-    if (d.secondsHandThreshold) inRange(double(*d.secondsHandThreshold), 1, 1000);
-    if (d.squareCornerRadius) inRange(*d.squareCornerRadius, 1, 45);
+    if (const auto size = d.faceSize ? d.faceSize : d.squareFaceSize) inRange(*size, d.faceSizeRange);
+    if (d.secondsHandThreshold) inRange(double(*d.secondsHandThreshold), d.secondsHandThresholdRange);
+    if (d.squareCornerRadius) inRange(*d.squareCornerRadius, d.cornerRadiusRange);
     if (d.timedOSCMessages) {
         std::vector<Uuid> ids;
         ids.reserve(d.timedOSCMessages->size());
@@ -178,17 +179,25 @@ std::variant<SettingsDocument, SettingsDocument::SettingsError>
 SettingsDocument::decode(std::string_view text)
 {
     using Error = SettingsError;
-    if (text.size() > maxFileSize || !jsonNestingWithin(text, maxNesting)) return Error::invalidFile;
-    const json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (root.is_discarded() || !root.is_object()) return Error::invalidFile;
-
+    if (text.size() > maxFileSize) return Error::invalidFile;
+    // A pass that builds nothing comes first: the version probe, and the limits that keep the
+    // tree built afterwards small (SettingsDocument.ReadingTakesOnlyWhatARealFileNeeds).
+    const JsonSurvey survey = surveyJson(text, {maxNesting, maxElements, maxStringSize});
+    if (!survey.wellFormed || !survey.topIsObject) return Error::invalidFile;
     // The version is probed before anything else, so a newer file is named as such even when
     // the rest of it means nothing to this version.
-    const json* version = field(root, "version");
-    if (!version || !(version->is_number_integer() || version->is_number_unsigned()))
+    switch (survey.version) {
+    case JsonSurvey::Version::missing:
+    case JsonSurvey::Version::notAnInteger:
         return Error::invalidFile;
-    if (!version->is_number_unsigned() && version->get<std::int64_t>() != 1) return Error::unsupportedVersion;
-    if (version->is_number_unsigned() && version->get<std::uint64_t>() != 1) return Error::unsupportedVersion;
+    case JsonSurvey::Version::otherInteger:
+        return Error::unsupportedVersion;
+    case JsonSurvey::Version::one:
+        break;
+    }
+    if (!survey.withinLimits) return Error::invalidFile;
+    const json root = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (root.is_discarded() || !root.is_object()) return Error::invalidFile;
 
     try {
         SettingsDocument document = decodeDocument(root);

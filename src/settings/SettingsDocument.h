@@ -20,6 +20,19 @@ namespace tarnwick {
 struct SettingsDocument {
     using Components = std::array<double, 3>;
 
+    // An inclusive range of a number the reader accepts.
+    struct Range {
+        double low;
+        double high;
+        constexpr bool contains(double value) const { return value >= low && value <= high; }
+        constexpr double clamp(double value) const { return value < low ? low : value > high ? high : value; }
+    };
+    // The appearance numbers the reader accepts. Preferences can hold others (an earlier edition,
+    // a hand edit), so the export clamps into these: every file the program saves, it loads again.
+    static constexpr Range faceSizeRange{25, 100};
+    static constexpr Range cornerRadiusRange{1, 45};
+    static constexpr Range secondsHandThresholdRange{1, 1000};
+
     enum class SettingsError { unsupportedVersion, invalidFile };
 
     std::int64_t version = 1;
@@ -57,9 +70,14 @@ struct SettingsDocument {
     static std::variant<SettingsDocument, SettingsError> decode(std::span<const std::uint8_t> bytes);
     static std::variant<SettingsDocument, SettingsError> decode(std::string_view text);
 
-    // Files larger than this are refused before parsing: a real settings file is a few
-    // kilobytes even with thousands of timed messages.
-    static constexpr std::size_t maxFileSize = 16 * 1024 * 1024;
+    // What the reader takes on, checked before it builds anything, so that no file makes it use
+    // memory out of proportion to a real one. A show with 10,000 timed messages is about 1.3 MB
+    // and 70,000 keys and values; these limits leave room for three times that. A string as long
+    // as four of the largest OSC packets holds any real command.
+    static constexpr std::size_t maxFileSize = 4 * 1024 * 1024;
+    static constexpr std::size_t maxElements = 250'000; // keys, values, arrays and objects
+    static constexpr std::size_t maxStringSize = 256 * 1024;
+    static constexpr std::size_t maxNesting = 32; // a real file nests three deep
 };
 
 // "This settings file uses an unsupported version." / "This file does not contain valid

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
+#include <QLabel>
 #include <QLocale>
 #include <QStandardPaths>
 #include <QWidget>
@@ -20,9 +22,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
+
+// Failures print texts, not UTF-16 code units.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 namespace tarnwick::apptest {
 
@@ -51,6 +60,14 @@ template <class T = QWidget> T* named(QWidget* root, const QString& name)
     }
     EXPECT_EQ(count, 1) << "widgets named \"" << name.toStdString() << "\"";
     return count == 1 ? found : nullptr;
+}
+
+// What a label puts on screen, as assistive technology reads it: the text itself, or, when Qt
+// takes the text for markup, what that markup renders ("<b>x</b>" shows as "x").
+inline QString renderedText(QLabel* label)
+{
+    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(label);
+    return spoken ? spoken->text(QAccessible::Name) : QString();
 }
 
 // A visible button showing this text (segments and push buttons).

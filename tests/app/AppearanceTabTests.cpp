@@ -108,6 +108,39 @@ TEST_F(AppearanceControls, CaptionsTruncateAndSlidersWriteWholeNumbers)
     EXPECT_DOUBLE_EQ(prefs().real(Pref::squareFaceSize), 63);
 }
 
+// The two captions repeat the sliders' values for sighted users; assistive technology hears the
+// value once, from the slider, and passes over the caption.
+TEST_F(AppearanceControls, SliderCaptionsAreHiddenFromAssistiveTechnology)
+{
+    button(root(), QStringLiteral("Square"))->click();
+    button(root(), QStringLiteral("Rounded corners"))->click();
+    frame();
+    const struct {
+        const char* slider;
+        const char* caption;
+        const char* spoken;
+    } cases[] = {
+        {"Face size", "Face size: 100%", "100 percent"},
+        {"Corner radius", "Corner radius: 12%", "12 percent of face width"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.slider);
+        QAccessibleInterface* slider =
+            QAccessible::queryAccessibleInterface(named<QSlider>(root(), QString::fromUtf8(c.slider)));
+        ASSERT_TRUE(slider);
+        EXPECT_EQ(slider->text(QAccessible::Value), QString::fromUtf8(c.spoken));
+        EXPECT_FALSE(slider->state().invisible);
+        QLabel* caption = nullptr;
+        for (QLabel* label : root()->findChildren<QLabel*>())
+            if (label->isVisible() && label->text() == QString::fromUtf8(c.caption)) caption = label;
+        ASSERT_TRUE(caption) << c.caption;
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(caption);
+        ASSERT_TRUE(heard);
+        EXPECT_TRUE(heard->state().invisible);
+        EXPECT_EQ(heard->text(QAccessible::Name), QString());
+    }
+}
+
 TEST_F(AppearanceControls, ColourWellsStoreTheirPickAndThePanelShowsItsPlaceholder)
 {
     ColorWell* panel = named<ColorWell>(root(), QStringLiteral("Clock panel colour"));

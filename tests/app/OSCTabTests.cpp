@@ -3,11 +3,14 @@
 
 #include "EventLoop.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <QUdpSocket>
 
 namespace tarnwick::apptest {
@@ -136,6 +139,93 @@ TEST_F(OSCControls, SendingOffDisablesTheSendButtonAndReducesTheTimedSection)
     frame();
     EXPECT_TRUE(controller().scheduledMessages().empty());
     EXPECT_TRUE(send->isEnabled());
+}
+
+// Addresses, host names and error texts come from outside (a shared settings file, the operator,
+// the network): whatever they hold is shown as it is, never read as markup. An address such as
+// "/<b>cue</b>/go" is valid OSC.
+TEST_F(OSCControls, OutsideTextIsShownAsItIsNeverAsMarkup)
+{
+    QUdpSocket receiver;
+    ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
+    controller().setOscSendEnabled(true);
+    controller().setOscDestinationHost(QStringLiteral("127.0.0.1"));
+    controller().setOscDestinationPort(QString::number(receiver.localPort()));
+    frame();
+    type("Custom OSC message", QStringLiteral("/<b>cue</b>/go"));
+    button(root(), QStringLiteral("Send Message"))->click();
+    const QString sent = QStringLiteral("Sent /<b>cue</b>/go");
+    ASSERT_TRUE(test::waitUntil([&] {
+        frame();
+        return shownTexts().contains(sent);
+    })) << shownTexts().join(QLatin1Char('|')).toStdString();
+
+    // A timed message quoting markup, and the listener's status for a port text that is markup.
+    button(root(), QStringLiteral("Timed Messages"))->click();
+    type("Timed OSC command", QStringLiteral("/<i>x</i> \"<u>y</u>\""));
+    button(root(), QStringLiteral("Add Message"))->click();
+    frame();
+    ASSERT_EQ(controller().scheduledMessages().size(), 1u);
+
+    int checked = 0;
+    for (const char* section : {"Send", "Timed Messages"}) {
+        button(root(), QString::fromUtf8(section))->click();
+        frame();
+        for (QLabel* label : root()->findChildren<QLabel*>()) {
+            if (!label->isVisible() || !label->text().contains(u'<')) continue;
+            EXPECT_EQ(renderedText(label), label->text());
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 2) << "the send status and the timed message's command";
+}
+
+// Text longer than a field takes is refused whole, with a note at the field; it is never cut to
+// the field's length without a word (a pasted "000…0005" kept to 32 characters would read as 0).
+TEST_F(OSCControls, OverLongPastesAreRefusedVisiblyNeverCut)
+{
+    controller().setOscSendEnabled(true);
+    controller().setOscDestinationType(OSCDestinationType::qlab);
+    frame();
+    struct Case {
+        const char* section;
+        const char* field;
+        int limit;
+    };
+    const Case cases[] = {
+        {"Timed Messages", "OSC send Seconds", 32},
+        {"Timed Messages", "Timed OSC command", 8192},
+        {"Send", "Destination host", 1024},
+        {"Send", "Destination port", 16},
+        {"Send", "QLab passcode", 1024},
+        {"Send", "Custom OSC message", 8192},
+        {"Receive", "Listen port", 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        button(root(), QString::fromUtf8(c.section))->click();
+        frame();
+        QLineEdit* field = named<QLineEdit>(root(), QString::fromUtf8(c.field));
+        ASSERT_TRUE(field && field->isVisible());
+        type(c.field, QStringLiteral("7"));
+        QToolTip::hideText();
+
+        QApplication::clipboard()->setText(QString(c.limit, u'0') + u'5');
+        field->selectAll();
+        field->paste();
+        EXPECT_EQ(field->text(), QStringLiteral("7")) << "refused whole, the old text kept";
+        EXPECT_TRUE(QToolTip::isVisible());
+        EXPECT_EQ(QToolTip::text(), QStringLiteral("Too long: at most %1 characters fit here.").arg(c.limit));
+
+        // As long as the field takes: accepted as it is.
+        QApplication::clipboard()->setText(QString(c.limit - 1, u'0') + u'5');
+        field->selectAll();
+        field->paste();
+        EXPECT_EQ(field->text().size(), c.limit);
+    }
+    // The time field's 32 characters read as 5 seconds.
+    EXPECT_EQ(controller().scheduleTime().seconds.size(), 32);
+    EXPECT_EQ(TimeFields({"0", "0", controller().scheduleTime().seconds}).value(), 5);
 }
 
 } // namespace

@@ -26,8 +26,15 @@ struct Finished {
     QString err;
 };
 
-QProcessEnvironment isolated(const QTemporaryDir& home)
+// Fresh preferences and data folders under `home`. Whatever else a test stores, automatic update
+// checks are off: no test run ever asks the product website.
+QProcessEnvironment isolated(const QTemporaryDir& home, const QString& preferences = {})
 {
+    QDir().mkpath(home.filePath("config/Tarnwick"));
+    QFile conf(home.filePath("config/Tarnwick/Tarnwick.conf"));
+    EXPECT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    conf.write(("[General]\nautomaticallyCheckForMacUpdates=false\n" + preferences).toUtf8());
+    conf.close();
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     env.insert("XDG_DATA_HOME", home.filePath("data"));
@@ -123,20 +130,18 @@ TEST(Program, HeadlessClockObeysOSCAndReportsItsEvents)
     ASSERT_TRUE(destination.bind(QHostAddress::LocalHost, 0));
     const quint16 listenPort = test::freeUdpPort();
 
-    QDir().mkpath(home.filePath("config/Tarnwick"));
-    writeFile(home.filePath("config/Tarnwick/Tarnwick.conf"),
-              QStringLiteral("[General]\noscReceiveEnabled=true\noscListenPort=%1\noscSendEnabled=true\n"
-                             "oscDestinationHost=127.0.0.1\noscDestinationPort=%2\n")
-                  .arg(listenPort)
-                  .arg(destination.localPort())
-                  .toUtf8());
+    const auto env =
+        isolated(home, QStringLiteral("oscReceiveEnabled=true\noscListenPort=%1\noscSendEnabled=true\n"
+                                      "oscDestinationHost=127.0.0.1\noscDestinationPort=%2\n")
+                           .arg(listenPort)
+                           .arg(destination.localPort()));
     const QString settings = home.filePath("show.json");
     writeFile(settings, R"({"version": 1, "color": [0.95, 0.88, 0.71], "hands": "Classic", "ticks": "All",
         "numerals": "Arabic", "isLive": false, "startingTime": 33300, "speed": 1, "direction": "Forward",
         "stopEnabled": false, "stopTime": 0})");
 
     QProcess program;
-    program.setProcessEnvironment(isolated(home));
+    program.setProcessEnvironment(env);
     program.start(TARNWICK_PROGRAM, {"--headless", settings});
     ASSERT_TRUE(program.waitForStarted(10000));
 

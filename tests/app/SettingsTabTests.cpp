@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QLabel>
@@ -22,6 +23,12 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/resource.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 
 #if TARNWICK_HAVE_UPDATES
 #include "updates/ReleaseService.h"
@@ -413,6 +420,40 @@ TEST_F(SettingsTab, SavedSettingsLoadBackThroughTheDialogs)
     EXPECT_EQ(Preferences(store).text(Pref::handStyle), QStringLiteral("Baton"));
 }
 
+// A write the system refuses: the alert shows the system's own words and the file already there
+// is left exactly as it was. A file size limit makes the refusal real even for root (the
+// process ignores SIGXFSZ meanwhile, so the write fails with EFBIG instead of ending it).
+TEST_F(SettingsTab, AFailedWriteShowsTheSystemsMessageAndKeepsTheOldFile)
+{
+    savePath = files.filePath(QStringLiteral("show.json"));
+    const QByteArray old = "{\"an earlier\": \"save\"}\n";
+    {
+        QFile file(savePath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 64; // the settings file is several hundred bytes
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    button(root(), QStringLiteral("Save Settings"))->click();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    frame();
+
+    QMessageBox* alert = fileControls()->alert();
+    ASSERT_TRUE(alert && alert->isVisible());
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Settings File"));
+    EXPECT_EQ(alert->informativeText(), QString::fromLocal8Bit(std::strerror(EFBIG)));
+    QFile file(savePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), old);
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files), QStringList{QStringLiteral("show.json")})
+        << "no temporary file is left behind";
+}
+
 TEST_F(SettingsTab, AFileThatCannotBeLoadedShowsTheAlertAndChangesNothing)
 {
     struct Case {
@@ -463,7 +504,10 @@ TEST_F(SettingsTab, AFileThatCannotBeLoadedShowsTheAlertAndChangesNothing)
     frame();
     QMessageBox* alert = fileControls()->alert();
     ASSERT_TRUE(alert && alert->isVisible());
-    EXPECT_EQ(alert->textFormat(), Qt::PlainText) << "an error text is never read as markup";
+    QLabel* message = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(renderedText(message), QStringLiteral("<b>Permission denied</b>"))
+        << "an error text is never read as markup";
     alert->reject(); // Escape or the window's close button
     frame();
     EXPECT_FALSE(controller().fileError());

@@ -3,16 +3,33 @@
 
 #include "EventLoop.h"
 #include "LocalReleaseServer.h"
+#include "app/ClockApplicationDelegate.h"
 #include "app/SettingsSidebar.h"
 #include "app/UpdateNotices.h"
 #include "updates/ReleaseService.h"
 #include "updates/UpdateChecker.h"
 
+#include <QDesktopServices>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
+
+#include <functional>
 
 namespace tarnwick::apptest {
+
+// Stands in for the web browser: keeps the addresses it was asked to open.
+class DownloadPages : public QObject {
+    Q_OBJECT
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+
+public:
+    QList<QUrl> opened;
+};
+
 namespace {
 
 class UpdateNoticesInWindow : public AppTest {
@@ -99,5 +116,70 @@ TEST_F(UpdateNoticesInWindow, CheckForUpdatesShowsTheResultInAnAlert)
     EXPECT_EQ(updatesStore.readText(UpdateChecker::dismissedKey), QStringLiteral("2.1/40"));
 }
 
+// However the alert offering a release goes away, the offer is answered: "View Download" opens
+// the download page, and every other way (the "Not Now" button, Escape, the window's close
+// button, the window manager's close) does what "Not Now" does.
+TEST_F(UpdateNoticesInWindow, ClosingTheAlertAnyWayAnswersTheOffer)
+{
+    DownloadPages pages;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &pages, "open");
+    const struct {
+        const char* how;
+        std::function<void(QMessageBox*)> close;
+        bool opensDownload;
+    } cases[] = {
+        {"Not Now", [](QMessageBox* box) { qobject_cast<QPushButton*>(box->buttons().at(1))->click(); },
+         false},
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
+        {"close button", [](QMessageBox* box) { box->close(); }, false},
+        {"rejected", [](QMessageBox* box) { box->reject(); }, false},
+        {"View Download", [](QMessageBox* box) { qobject_cast<QPushButton*>(box->buttons().at(0))->click(); },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        updatesStore.setValue(UpdateChecker::dismissedKey, QStringLiteral("none yet"));
+        pages.opened.clear();
+        checker->startCheck(true);
+        ASSERT_TRUE(test::waitUntil([&] { return alert() != nullptr; }, 10000));
+        c.close(alert());
+        ASSERT_TRUE(test::waitUntil([&] { return alert() == nullptr; }, 2000));
+        EXPECT_FALSE(checker->manualNotice());
+        EXPECT_EQ(updatesStore.readText(UpdateChecker::dismissedKey), QStringLiteral("2.1/40"));
+        EXPECT_EQ(pages.opened,
+                  c.opensDownload ? QList<QUrl>{QUrl(server.base() + "/download")} : QList<QUrl>{});
+    }
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+}
+
+// Launching finishes by starting the update schedule, except without a window: nobody could see a
+// notice there, and a show machine driven over the network must not reach out on its own.
+TEST(UpdateSchedule, StartsWithTheWindowAndNeverHeadless)
+{
+    test::LocalReleaseServer server;
+    const ManualTimeSource time(t0, wallAt(0));
+    for (const auto launch :
+         {ClockApplicationDelegate::Launch::headless, ClockApplicationDelegate::Launch::window}) {
+        const bool headless = launch == ClockApplicationDelegate::Launch::headless;
+        SCOPED_TRACE(headless ? "headless" : "window");
+        MemoryStore store; // automatic checks on, never checked before: a check is due at once
+        ReleaseService::Settings settings;
+        settings.base = server.base();
+        ClockApplicationDelegate delegate(store, time, std::make_unique<ReleaseService>(settings));
+        const auto before = server.requests().size();
+        delegate.applicationDidFinishLaunching(launch);
+        if (headless) {
+            test::spin(300);
+            EXPECT_EQ(server.requests().size(), before);
+            EXPECT_EQ(delegate.updates()->secondsUntilNextPass(), std::nullopt);
+            EXPECT_FALSE(store.readDate(UpdateChecker::lastCheckKey));
+        } else {
+            EXPECT_TRUE(test::waitUntil([&] { return server.requests().size() == before + 1; }, 10000));
+        }
+    }
+}
+
 } // namespace
 } // namespace tarnwick::apptest
+
+#include "UpdatesWindowTests.moc"

@@ -69,6 +69,81 @@ TEST_F(SettingsFiles, SavedDocumentTakesTheFieldsAndReadableColours)
     EXPECT_TRUE(d.timedOSCMessages->empty());
 }
 
+// Preferences can hold appearance numbers a settings file may not (an older edition, a hand
+// edit, another writer): the export brings them into the file's ranges, so every saved file loads.
+TEST_F(SettingsFiles, EverySavedFileLoadsWhateverThePreferencesHold)
+{
+    struct Case {
+        double faceSize, cornerRadius;
+        qint64 threshold;
+        double savedSize, savedRadius;
+        qint64 savedThreshold;
+    };
+    const Case cases[] = {
+        {120, 60, 5000, 100, 45, 1000},   {10, 0.5, 0, 25, 1, 1}, {-3, -1, -7, 25, 1, 1},
+        {62.7, 12.5, 30, 62.7, 12.5, 30}, {25, 45, 1, 25, 45, 1},
+    };
+    QTemporaryDir dir;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.faceSize << " " << k.cornerRadius << " " << k.threshold);
+        start(32'400);
+        c->preferences().setReal(Pref::squareFaceSize, k.faceSize);
+        c->preferences().setReal(Pref::squareCornerRadius, k.cornerRadius);
+        c->preferences().setInteger(Pref::secondsHandThreshold, k.threshold);
+        ASSERT_TRUE(c->save());
+        const SettingsDocument& d = *c->exportedSettings();
+        EXPECT_EQ(d.faceSize, k.savedSize);
+        EXPECT_EQ(d.squareCornerRadius, k.savedRadius);
+        EXPECT_EQ(d.secondsHandThreshold, k.savedThreshold);
+
+        const QString path = dir.filePath(QStringLiteral("show.json"));
+        ASSERT_TRUE(c->writeExportedSettings(path));
+        MemoryStore otherStore;
+        ClockController other(otherStore, *time);
+        EXPECT_TRUE(other.loadFile(path)) << other.fileError().value_or(QString()).toStdString();
+        EXPECT_EQ(otherStore.value("squareFaceSize").toDouble(), k.savedSize);
+    }
+}
+
+// Timed messages beyond what a settings file may hold (a file refuses more keys and values than
+// three times a 10,000-message show): the save is refused with a message, and the file already at
+// the path stays as it was, rather than written and then refused when loaded.
+TEST_F(SettingsFiles, SettingsTooLargeToLoadAgainAreNotSaved)
+{
+    start(32'400);
+    SettingsDocument big;
+    big.color = {1, 1, 1};
+    big.timedOSCMessages.emplace();
+    for (int i = 0; i < 40'000; ++i)
+        big.timedOSCMessages->push_back({Uuid::random(), i % 86'400, "/go"});
+    c->load(big);
+    ASSERT_EQ(c->scheduledMessages().size(), 40'000u);
+    ASSERT_TRUE(c->save());
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("show.json"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("earlier");
+    }
+    EXPECT_FALSE(c->writeExportedSettings(path));
+    EXPECT_EQ(c->fileError(), QStringLiteral("These settings are too large for a settings file."));
+    QFile old(path);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("earlier"));
+
+    // A show of 30,000 messages is within the limits: saved, and it loads again.
+    big.timedOSCMessages->resize(30'000);
+    c->load(big);
+    ASSERT_TRUE(c->save());
+    EXPECT_TRUE(c->writeExportedSettings(path));
+    MemoryStore otherStore;
+    ClockController other(otherStore, *time);
+    EXPECT_TRUE(other.loadFile(path));
+    EXPECT_EQ(other.scheduledMessages().size(), 30'000u);
+}
+
 TEST_F(SettingsFiles, AFileWrittenAndLoadedRestoresTheConfiguration)
 {
     start(32'400);

@@ -322,7 +322,7 @@ TEST_F(StillImageTest, StoredImageFormat)
     solid(3, 2, QColor(1, 2, 3, 4)).save(&buffer, "png");
     const StoredImage stored{QStringLiteral("Café.png"), png};
 
-    const QByteArray binary = stored.encoded();
+    const QByteArray binary = stored.encoded().value_or(QByteArray());
     EXPECT_TRUE(binary.startsWith("bplist00"));
     EXPECT_EQ(StoredImage::fromPropertyList(binary), stored);
 

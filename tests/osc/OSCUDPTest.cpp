@@ -7,9 +7,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
+#include <QHostInfo>
 #include <QNetworkDatagram>
 #include <QObject>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QUdpSocket>
 
 #include <arpa/inet.h>
@@ -238,6 +242,92 @@ TEST(OSCUDPSend, ValidatesTheDestinationBeforeSending)
               "Enter a destination host and port.");
 }
 
+// A name with addresses of both families: Debian's installer writes "::1 localhost" before
+// "127.0.0.1 localhost", while our own listener and most OSC tools bind IPv4 only. One datagram
+// goes out, to IPv4 when the name has such an address, whatever order the resolver gave.
+TEST(OSCUDPSend, TriesTheIPv4AddressesOfANameFirst)
+{
+    const QHostAddress v4("127.0.0.1"), otherV4("127.0.0.2"), v6("::1"), linkLocal("fe80::1");
+    const struct {
+        const char* what;
+        QList<QHostAddress> resolved;
+        QList<QHostAddress> expected;
+    } cases[] = {
+        {"IPv6 listed first", {v6, v4}, {v4, v6}},
+        {"IPv4 listed first", {v4, v6}, {v4, v6}},
+        {"mixed, each family keeps its order", {linkLocal, otherV4, v6, v4}, {otherV4, v4, linkLocal, v6}},
+        {"IPv6 only", {v6}, {v6}},
+        {"nothing", {}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OSCUDP::deliveryOrder(c.resolved), c.expected) << c.what;
+}
+
+// The same through a real name lookup. The test runs itself again in a private mount namespace
+// whose /etc/hosts lists localhost both ways round (this machine's own file need not have a ::1
+// line at all); there, a datagram sent to "localhost" must reach an IPv4 receiver and not an
+// IPv6 one on the same port.
+constexpr const char* hostsChildVariable = "TARNWICK_TEST_HOSTS_CHILD";
+
+void sendToLocalhostInThisNamespace()
+{
+    const QList<QHostAddress> resolved = QHostInfo::fromName(QStringLiteral("localhost")).addresses();
+    ASSERT_TRUE(resolved.contains(QHostAddress("::1")) && resolved.contains(QHostAddress("127.0.0.1")))
+        << "the private hosts file is not in force";
+    QUdpSocket v4;
+    ASSERT_TRUE(v4.bind(QHostAddress("127.0.0.1"), 0));
+    QUdpSocket v6;
+    ASSERT_TRUE(v6.bind(QHostAddress("::1"), v4.localPort())) << v6.errorString().toStdString();
+    Outcome outcome;
+    ASSERT_EQ(OSCUDP::send(OSCMessage{"/x", {}}, "localhost", v4.localPort(), outcome.completion()),
+              std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return outcome.calls == 1 && v4.hasPendingDatagrams(); }));
+    EXPECT_EQ(outcome.error, std::nullopt);
+    test::spin(200);
+    EXPECT_FALSE(v6.hasPendingDatagrams());
+}
+
+// The way to run a command in a private mount namespace here: as an ordinary user through a user
+// namespace, or as root directly. Nothing when neither is allowed.
+std::optional<QStringList> privateMountNamespace()
+{
+    for (const QStringList& prefix : {QStringList{"-U", "-r", "-m"}, QStringList{"-m"}})
+        if (QProcess::execute(QStringLiteral("unshare"), prefix + QStringList{"true"}) == 0) return prefix;
+    return std::nullopt;
+}
+
+TEST(OSCUDPSend, LocalhostReachesTheIPv4ReceiverWhicheverWayTheHostsFileListsIt)
+{
+    if (qEnvironmentVariableIsSet(hostsChildVariable)) return sendToLocalhostInThisNamespace();
+
+    const auto unshare = privateMountNamespace();
+    if (!unshare) GTEST_SKIP() << "no private mount namespace can be made on this machine";
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter = QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name());
+    QTemporaryDir dir;
+    for (const char* hosts :
+         {"::1 localhost\n127.0.0.1 localhost\n", "127.0.0.1 localhost\n::1 localhost\n"}) {
+        SCOPED_TRACE(hosts);
+        const QString file = dir.filePath(QStringLiteral("hosts"));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(hosts);
+        out.close();
+        QProcess child;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromUtf8(hostsChildVariable), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("unshare"),
+                    *unshare + QStringList{"sh", "-c", "mount --bind \"$1\" /etc/hosts && exec \"$2\" \"$3\"",
+                                           "sh", file, QCoreApplication::applicationFilePath(), filter});
+        ASSERT_TRUE(child.waitForFinished(30'000));
+        const QString output = QString::fromLocal8Bit(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    }
+}
+
 TEST(OSCUDPSend, RefusesPacketsOverTheLimitAndSendsTheLargestThatFits)
 {
     // OSC packets are whole 4-byte words, so 65,504 is the largest that fits under 65,507.
@@ -275,9 +365,10 @@ TEST(OSCUDPSend, CompletesOnceWithTheTimeoutWhenTheNetworkIsSlower)
 TEST(OSCUDPSend, ReportsNetworkFailuresAndNothingOnceTheOwnerIsGone)
 {
     Receiver receiver;
+    // A name the resolver refuses without asking a name server: a lookup of an unknown but
+    // well-formed name would send a query beyond this machine.
     Outcome unresolvable;
-    ASSERT_EQ(OSCUDP::send(OSCMessage{"/x", {}}, "no-such-host.invalid", 9, unresolvable.completion()),
-              std::nullopt);
+    ASSERT_EQ(OSCUDP::send(OSCMessage{"/x", {}}, "stage..left", 9, unresolvable.completion()), std::nullopt);
     ASSERT_TRUE(test::waitUntil([&] { return unresolvable.calls > 0; }, 10'000));
     ASSERT_TRUE(unresolvable.error.has_value());
     EXPECT_FALSE(unresolvable.error->errorDescription().empty());

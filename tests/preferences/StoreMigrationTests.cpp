@@ -119,10 +119,28 @@ TEST(StorePaths, LiveUnderTheUsersConfigurationFolder)
     const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
-    EXPECT_EQ(IniPreferencesStore::defaultPath(), config.filePath("Tarnwick/Tarnwick.conf"));
-    const QString setting = QString::fromUtf8(build::legacyPreferences);
-    EXPECT_EQ(legacyPreferencesPath(),
-              QDir::isAbsolutePath(setting) ? QDir::cleanPath(setting) : config.filePath(setting));
+    const QString home = config.path();
+    EXPECT_EQ(IniPreferencesStore::defaultPath(), home + "/Tarnwick/Tarnwick.conf");
+
+    // The earlier edition's file, for build settings of each kind, worked out by hand.
+    const struct {
+        const char* setting;
+        QString expected;
+    } cases[] = {
+        {"Quillfield/Quillfield.conf", home + "/Quillfield/Quillfield.conf"},
+        {"./Old//Edition/../Quillfield.conf", home + "/Old/Quillfield.conf"},
+        {"/srv/show/../prefs/Quillfield.conf", "/srv/prefs/Quillfield.conf"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(legacyPreferencesPath(QString::fromUtf8(c.setting)), c.expected) << c.setting;
+    // This build's setting (the default one unless the builder chose another).
+    if (QString::fromUtf8(build::legacyPreferences) == "Quillfield/Quillfield.conf")
+        EXPECT_EQ(legacyPreferencesPath(), home + "/Quillfield/Quillfield.conf");
+    else
+        EXPECT_EQ(legacyPreferencesPath(),
+                  legacyPreferencesPath(QString::fromUtf8(build::legacyPreferences)));
+
     if (wasSet)
         qputenv("XDG_CONFIG_HOME", saved);
     else

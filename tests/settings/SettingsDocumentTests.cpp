@@ -230,3 +230,41 @@ TEST(SettingsDocument, HostileInputIsRefusedWithinBounds)
     j["note"] = std::string(1000, '[');
     EXPECT_FALSE(errorOf(decode(j)));
 }
+
+// The reader builds a tree only for text the size of a real file, whatever the text holds: a
+// 4 MiB file of empty objects would otherwise take hundreds of megabytes. Memory itself is
+// measured by tarnwick-settings-memory; here, what is refused and what still loads.
+TEST(SettingsDocument, ReadingTakesOnlyWhatARealFileNeeds)
+{
+    // A real show: 10,000 timed messages, pretty-printed as the program writes them.
+    auto show = std::get<SettingsDocument>(decode(minimal()));
+    show.timedOSCMessages.emplace();
+    for (int i = 0; i < 10'000; ++i)
+        show.timedOSCMessages->push_back(
+            {Uuid::random(), (i * 7) % 86'400, "/cue/" + std::to_string(i) + "/start"});
+    const std::string showText = show.encode();
+    EXPECT_LT(showText.size(), 1'400'000u);
+    const auto loaded = decode(showText);
+    ASSERT_FALSE(errorOf(loaded));
+    EXPECT_EQ(std::get<SettingsDocument>(loaded), show);
+
+    struct Case {
+        const char* name;
+        json extra; // an unknown key, otherwise ignored
+        std::optional<Error> expected;
+    };
+    const Case cases[] = {
+        {"300,000 values", json::array_t(300'000, 0), Error::invalidFile},
+        {"a string of 300,000 bytes", std::string(300'000, 'a'), Error::invalidFile},
+        {"a string of 200,000 bytes", std::string(200'000, 'a'), std::nullopt},
+        {"200,000 values", json::array_t(200'000, 0), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        json j = minimal();
+        j["notes"] = c.extra;
+        EXPECT_EQ(errorOf(decode(j)), c.expected) << c.name;
+        // The version is still probed first.
+        j["version"] = 2;
+        EXPECT_EQ(errorOf(decode(j)), Error::unsupportedVersion) << c.name;
+    }
+}

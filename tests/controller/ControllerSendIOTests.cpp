@@ -1,0 +1,69 @@
+// The generic destination's send status through the controller, on real sockets: what the
+// operator reads after a custom message, an event, a host name that cannot be resolved and a
+// send the network does not complete in time.
+#include "ControllerTests.h"
+
+#include "EventLoop.h"
+
+#include <QHostInfo>
+#include <QNetworkDatagram>
+
+#include <cerrno>
+#include <cstring>
+
+namespace tarnwick::controllertest {
+namespace {
+
+using SendStatus = ControllerTest;
+
+std::optional<OSCMessage> nextMessage(QUdpSocket& socket)
+{
+    if (!test::waitUntil([&] { return socket.hasPendingDatagrams(); })) return std::nullopt;
+    const QByteArray data = socket.receiveDatagram().data();
+    return OSCMessage::fromPacket(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(data.constData()), std::size_t(data.size())));
+}
+
+TEST_F(SendStatus, GenericSendsReportWhatBecameOfThem)
+{
+    start(32'400);
+    enableSending();
+
+    // A custom message: it arrives, and the status names its address.
+    c->setOscMessageText(QStringLiteral("/cue/12/start 1"));
+    c->sendCustomMessage();
+    EXPECT_EQ(nextMessage(sink), (OSCMessage{"/cue/12/start", {std::int32_t(1)}}));
+    ASSERT_TRUE(test::waitUntil([&] { return c->oscSendStatus().has_value(); }));
+    EXPECT_EQ(c->oscSendStatus(), QStringLiteral("Sent /cue/12/start"));
+
+    // An event through a host name: it arrives, and its success is never shown.
+    c->setOscDestinationHost(QStringLiteral("localhost"));
+    ASSERT_EQ(c->oscSendStatus(), std::nullopt);
+    c->setMode(false);
+    EXPECT_EQ(nextMessage(sink),
+              (OSCMessage{"/clock/event", {std::string("started"), std::string("09:00:00")}}));
+    test::spin(50);
+    EXPECT_EQ(c->oscSendStatus(), std::nullopt);
+
+    // A name that cannot be resolved: the resolver's own words. (One the resolver refuses
+    // without asking a name server, so the test sends nothing beyond this machine.)
+    const QString unresolvable = QStringLiteral("stage..left");
+    c->setOscDestinationHost(unresolvable);
+    c->sendCustomMessage();
+    ASSERT_TRUE(test::waitUntil([&] { return c->oscSendStatus().has_value(); }, 10'000));
+    const QString resolverSays = QHostInfo::fromName(unresolvable).errorString();
+    EXPECT_FALSE(resolverSays.isEmpty());
+    EXPECT_EQ(c->oscSendStatus(), resolverSays);
+
+    // The network does not finish in time: the timeout's description, and nothing arrives.
+    c->setOscDestinationHost(QStringLiteral("127.0.0.1"));
+    c->setOscSendTimeout(std::chrono::milliseconds(0));
+    c->sendCustomMessage();
+    ASSERT_TRUE(test::waitUntil([&] { return c->oscSendStatus().has_value(); }));
+    EXPECT_EQ(c->oscSendStatus(), QString::fromLocal8Bit(std::strerror(ETIMEDOUT)));
+    test::spin(100);
+    EXPECT_FALSE(sink.hasPendingDatagrams());
+}
+
+} // namespace
+} // namespace tarnwick::controllertest
