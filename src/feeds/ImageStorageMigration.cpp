@@ -24,14 +24,21 @@ std::optional<QString> copyFile(const QString& from, const QString& to)
 {
     QFile source(from);
     if (!source.open(QIODevice::ReadOnly)) return from + QStringLiteral(": ") + source.errorString();
+    // Unbuffered and written until every byte is taken, as writeFileAtomically does: a full disk
+    // first shows as a short write, and a buffered QSaveFile would lose that in its final flush.
     QSaveFile target(to);
-    if (!target.open(QIODevice::WriteOnly)) return to + QStringLiteral(": ") + target.errorString();
+    if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return to + QStringLiteral(": ") + target.errorString();
     char chunk[64 * 1024];
     for (;;) {
         const qint64 n = source.read(chunk, sizeof chunk);
         if (n < 0) return from + QStringLiteral(": ") + source.errorString();
         if (n == 0) break;
-        if (target.write(chunk, n) != n) return to + QStringLiteral(": ") + target.errorString();
+        for (qint64 written = 0; written < n;) {
+            const qint64 taken = target.write(chunk + written, n - written);
+            if (taken <= 0) return to + QStringLiteral(": ") + target.errorString();
+            written += taken;
+        }
     }
     if (!target.commit()) return to + QStringLiteral(": ") + target.errorString();
     return std::nullopt;
