@@ -12,7 +12,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <map>
+
+#include <sys/resource.h>
 
 namespace tarnwick {
 namespace {
@@ -137,6 +140,28 @@ TEST_F(ImageStorageMigrationTest, AFailedCopyChangesNothingAndIsTriedAgain)
     EXPECT_EQ(ImageStorageMigration::run(oldFolder(), newFolder()).outcome, Outcome::copied);
     EXPECT_EQ(StillImage::customPresetNames(),
               (QStringList{QStringLiteral("Act 1"), QStringLiteral("Interval")}));
+}
+
+// A disk that fills during the copy: the first write is cut short without an error and only the
+// next one says why. A file size limit makes that real even for root (SIGXFSZ is ignored meanwhile,
+// so the write fails with EFBIG instead of ending the process).
+TEST_F(ImageStorageMigrationTest, AWriteTheSystemRefusesIsAFailedCopy)
+{
+    makeOldFolder();
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 100; // each stored picture is a few hundred bytes
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto result = ImageStorageMigration::run(oldFolder(), newFolder());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_EQ(result.outcome, Outcome::failed);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("SyphonImage.plist"))) << result.error.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(newFolder()));
+    EXPECT_EQ(dataEntries(), QStringList{QStringLiteral("Quillfield")});
 }
 
 TEST_F(ImageStorageMigrationTest, LegacyFolderFollowsTheDataHome)
