@@ -232,7 +232,7 @@ AppearanceTab::AppearanceTab(ClockController& controller, QWidget* parent)
     layout->addWidget(labelledRow(QStringLiteral("Numbers"), numerals_));
     layout->addStretch(1);
 
-    connect(&controller_, &ClockController::changed, this, [this] {
+    connect(&controller_, &ClockController::viewChanged, this, [this] {
         if (isVisible()) refresh();
     });
     refresh();

@@ -82,4 +82,24 @@ FaceDrawing layoutFace(const ClockFace& face, double width, double height);
 // The point at distance `distance` from `centre` along the direction `fraction` of a turn.
 FacePoint pointAlong(FacePoint centre, double fraction, double distance);
 
+// How far the hands of `b` lie from those of `a` (the largest distance any corner or end moved), in
+// the drawings' units; infinity when a hand's kind, colour or width differs or one of them has a
+// seconds hand the other lacks. A surface whose hands moved less than half a pixel need not be
+// drawn again.
+double handsMovement(const FaceDrawing& a, const FaceDrawing& b);
+
+// An axis-aligned box in surface coordinates.
+struct FaceBox {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+};
+
+// Boxes that together cover everything the hands and the hub of `drawing` paint, plus `pad` all
+// round for antialiasing. Each hand is covered by a run of small boxes along its length rather than
+// one box around it, so a long diagonal hand costs a thin strip of the surface, not a square.
+// Appends to `out`.
+void handBoxes(const FaceDrawing& drawing, double pad, std::vector<FaceBox>& out);
+
 } // namespace tarnwick

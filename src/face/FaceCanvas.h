@@ -1,0 +1,78 @@
+#pragma once
+// A face kept on a surface from frame to frame. Everything that stays while the clock runs (what
+// the owner paints under the face, then the dial) is drawn once into an image; each frame blits that
+// image back only where the hands were and now are, and draws the hands there. A new face whose
+// hands moved less than half a device pixel asks for no repaint at all. Used by the window's
+// preview, the output window and the face feed, so all three draw the same pixels.
+#include "face/ClockFace.h"
+#include "face/FaceGeometry.h"
+#include "face/FacePainter.h"
+#include "face/TextPathCache.h"
+
+#include <QImage>
+#include <QRectF>
+#include <QRegion>
+#include <QSize>
+
+#include <functional>
+#include <vector>
+
+class QPainter;
+
+namespace tarnwick {
+
+class FaceCanvas {
+public:
+    // Paints what lies under the face onto a surface of this logical size (the backdrop image
+    // starts transparent).
+    using Backdrop = std::function<void(QPainter& painter, QSizeF surface)>;
+
+    // Hands that moved less than this many device pixels are not drawn again.
+    static constexpr double visibleMovement = 0.5;
+
+    // `dial` says how the dial is laid onto the backdrop: `clear` when nothing is painted under it.
+    explicit FaceCanvas(FaceSurface dial = FaceSurface::shared);
+
+    // The surface's logical size, its device pixel ratio, and the square the face is laid out in.
+    // A change means the whole surface is painted afresh: the owner repaints all of it.
+    void setGeometry(QSize surface, qreal devicePixelRatio, QRectF faceFrame);
+    // What the owner paints under the face changed (a colour): the backdrop is drawn again on the
+    // next paint. The owner repaints the whole surface.
+    void invalidateBackdrop();
+
+    // Takes `face` for the next paint and returns the part of the surface (logical coordinates) that
+    // must be repainted for it: all of it for the first face or a new dial, the hands' old and new
+    // places when they moved visibly, nothing otherwise (the face is then not taken).
+    QRegion setFace(const ClockFace& face);
+
+    // Paints `region` of the surface through `painter` (set up on the surface, logical
+    // coordinates): the backdrop, replacing what was there, then the hands inside the region.
+    void paint(QPainter& painter, const QRegion& region, const Backdrop& backdrop);
+
+    bool hasFace() const { return hasFace_; }
+    // The face as last taken, and its layout in the face frame's coordinates.
+    const ClockFace& face() const { return face_; }
+    const FaceDrawing& drawing() const { return shown_; }
+    QRectF faceFrame() const { return frame_; }
+    // Where the hands of the face as last taken are drawn, in surface coordinates.
+    QRegion handsRegion() const { return regionOf(shown_); }
+
+private:
+    QRegion regionOf(const FaceDrawing& drawing) const;
+    void drawBackdrop(const Backdrop& backdrop);
+
+    FaceSurface dialSurface_;
+    QSize surface_;
+    qreal ratio_ = 1;
+    QRectF frame_;
+    ClockFace face_;
+    bool hasFace_ = false;
+    FaceDrawing shown_;     // the face as last taken, laid out in the frame
+    FaceDrawing candidate_; // scratch for the next face
+    QImage backdrop_;       // device pixels: the owner's backdrop with the dial over it
+    bool backdropValid_ = false;
+    TextPathCache text_;
+    mutable std::vector<FaceBox> boxes_;
+};
+
+} // namespace tarnwick
