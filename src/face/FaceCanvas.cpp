@@ -1,7 +1,9 @@
 #include "face/FaceCanvas.h"
 
+#include <QPaintEngine>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarnwick {
@@ -9,6 +11,15 @@ namespace {
 
 // Antialiasing reaches about a pixel beyond a shape's edge; two keep rounding to whole pixels safe.
 constexpr double antialiasPad = 2;
+
+// The format of the image the painter draws into, so the picture is copied without conversion.
+QImage::Format targetFormat(QPainter& painter)
+{
+    if (QPaintEngine* engine = painter.paintEngine(); engine && engine->type() == QPaintEngine::Raster)
+        if (QPaintDevice* device = engine->paintDevice(); device && device->devType() == QInternal::Image)
+            return static_cast<QImage*>(device)->format();
+    return QImage::Format_ARGB32_Premultiplied;
+}
 
 } // namespace
 
@@ -20,25 +31,53 @@ void FaceCanvas::setGeometry(QSize surface, qreal devicePixelRatio, QRectF faceF
     surface_ = surface;
     ratio_ = devicePixelRatio > 0 ? devicePixelRatio : 1;
     frame_ = faceFrame;
-    backdropValid_ = false;
     if (hasFace_) layoutFace(face_, frame_.width(), frame_.height(), shown_);
+    invalidateBackdrop();
+}
+
+void FaceCanvas::setFormat(QImage::Format format)
+{
+    if (format == format_) return;
+    format_ = format;
+    invalidateBackdrop();
 }
 
 void FaceCanvas::invalidateBackdrop()
 {
     backdropValid_ = false;
+    stale_ = QRect(QPoint(0, 0), surface_);
 }
 
 QRegion FaceCanvas::regionOf(const FaceDrawing& drawing) const
 {
     boxes_.clear();
     handBoxes(drawing, antialiasPad, boxes_);
+    return regionOfBoxes();
+}
+
+QRegion FaceCanvas::regionOf(const FaceDrawing& drawing, HandPart part) const
+{
+    boxes_.clear();
+    partBoxes(drawing, part, antialiasPad, boxes_);
+    return regionOfBoxes();
+}
+
+QRegion FaceCanvas::regionOfBoxes() const
+{
     QRegion region;
     const QPointF origin = frame_.topLeft();
     for (const FaceBox& b : boxes_)
         region += QRectF(origin.x() + b.left, origin.y() + b.top, b.right - b.left, b.bottom - b.top)
                       .toAlignedRect();
     return region;
+}
+
+QRect FaceCanvas::devicePixels(const QRect& logical) const
+{
+    if (ratio_ == 1) return logical;
+    return QRectF(logical.x() * ratio_, logical.y() * ratio_, logical.width() * ratio_,
+                  logical.height() * ratio_)
+        .toAlignedRect();
 }
 
 QRegion FaceCanvas::setFace(const ClockFace& face)
@@ -48,7 +87,7 @@ QRegion FaceCanvas::setFace(const ClockFace& face)
         hasFace_ = true;
         face_ = face;
         layoutFace(face_, frame_.width(), frame_.height(), shown_);
-        backdropValid_ = false;
+        invalidateBackdrop();
         return everything;
     }
     if (face == face_) return {};
@@ -58,17 +97,19 @@ QRegion FaceCanvas::setFace(const ClockFace& face)
     dirty += regionOf(candidate_);
     std::swap(shown_, candidate_);
     face_ = face;
+    stale_ += dirty;
     return dirty;
 }
 
 void FaceCanvas::drawBackdrop(const Backdrop& backdrop)
 {
+    // The images stay at a pixel ratio of 1 and are drawn in device pixels, so copying between them
+    // is a plain copy of rows at any ratio; only the drawing of shapes is scaled.
     const QSize pixels(int(std::ceil(surface_.width() * ratio_)), int(std::ceil(surface_.height() * ratio_)));
-    if (backdrop_.size() != pixels || backdrop_.format() != QImage::Format_ARGB32_Premultiplied)
-        backdrop_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    backdrop_.setDevicePixelRatio(ratio_);
+    if (backdrop_.size() != pixels || backdrop_.format() != format_) backdrop_ = QImage(pixels, format_);
     backdrop_.fill(Qt::transparent);
     QPainter painter(&backdrop_);
+    painter.scale(ratio_, ratio_);
     if (backdrop) backdrop(painter, QSizeF(surface_));
     if (hasFace_ && shown_.radius > 0) {
         painter.translate(frame_.topLeft());
@@ -77,24 +118,82 @@ void FaceCanvas::drawBackdrop(const Backdrop& backdrop)
     backdropValid_ = true;
 }
 
+void FaceCanvas::drawTranslucent(QPainter& picture, HandPart part)
+{
+    // Qt's raster engine splits a translucent fill of many rows across its thread pool and waits
+    // for the pieces: for the seconds hand every frame that costs more in waking threads than the
+    // drawing. Drawn opaque into a layer of its own and laid over the picture at its opacity, it
+    // stays on this thread: an opaque fill and an untransformed image blend are never split.
+    if (layer_.size() != picture_.size() || layer_.format() != QImage::Format_ARGB32_Premultiplied) {
+        layer_ = QImage(picture_.size(), QImage::Format_ARGB32_Premultiplied);
+        layer_.fill(Qt::transparent);
+        layerUsed_ = QRegion();
+    }
+    for (const QRect& r : layerUsed_) {
+        const QRect d = devicePixels(r).intersected(layer_.rect());
+        for (int y = d.top(); y <= d.bottom(); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(layer_.scanLine(y)) + d.left(), d.width(), QRgb(0));
+    }
+    layerUsed_ = regionOf(shown_, part);
+    {
+        QPainter layer(&layer_);
+        layer.scale(ratio_, ratio_);
+        layer.translate(frame_.topLeft());
+        drawFacePart(layer, shown_, part, true);
+    }
+    picture.save();
+    picture.setOpacity(partColor(shown_, part).opacity);
+    for (const QRect& r : layerUsed_) {
+        const QRect d = devicePixels(r).intersected(layer_.rect());
+        picture.drawImage(d.topLeft(), layer_, d);
+    }
+    picture.restore();
+}
+
+const QImage& FaceCanvas::picture(const Backdrop& backdrop)
+{
+    if (!backdropValid_) drawBackdrop(backdrop);
+    if (picture_.size() != backdrop_.size() || picture_.format() != backdrop_.format()) {
+        picture_ = QImage(backdrop_.size(), backdrop_.format());
+        stale_ = QRect(QPoint(0, 0), surface_);
+    }
+    if (stale_.isEmpty()) return picture_;
+
+    QPainter painter(&picture_);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : stale_) {
+        const QRect d = devicePixels(r).intersected(picture_.rect());
+        painter.drawImage(d.topLeft(), backdrop_, d);
+    }
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (hasFace_ && shown_.radius > 0) {
+        // Every pixel the hands now cover lies in the stale part (their new places are in it), and
+        // that part holds the bare backdrop again: the parts are drawn whole, in order, unclipped.
+        for (const HandPart part : handParts) {
+            if (partColor(shown_, part).opacity < 1) {
+                drawTranslucent(painter, part);
+                continue;
+            }
+            painter.save();
+            painter.scale(ratio_, ratio_);
+            painter.translate(frame_.topLeft());
+            drawFacePart(painter, shown_, part);
+            painter.restore();
+        }
+    }
+    stale_ = QRegion();
+    return picture_;
+}
+
 void FaceCanvas::paint(QPainter& painter, const QRegion& region, const Backdrop& backdrop)
 {
     if (surface_.isEmpty() || region.isEmpty()) return;
-    if (!backdropValid_) drawBackdrop(backdrop);
+    setFormat(targetFormat(painter));
+    const QImage& shown = picture(backdrop);
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : region) {
-        const QRectF source(r.x() * ratio_, r.y() * ratio_, r.width() * ratio_, r.height() * ratio_);
-        painter.drawImage(QRectF(r), backdrop_, source);
-    }
-    painter.restore();
-    if (!hasFace_ || !(shown_.radius > 0)) return;
-    const QRegion hands = region.intersected(regionOf(shown_));
-    if (hands.isEmpty()) return;
-    painter.save();
-    painter.setClipRegion(hands, Qt::IntersectClip);
-    painter.translate(frame_.topLeft());
-    drawFaceHands(painter, shown_);
+    for (const QRect& r : region)
+        painter.drawImage(QRectF(r), shown, QRectF(devicePixels(r)));
     painter.restore();
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // A face kept on a surface from frame to frame. Everything that stays while the clock runs (what
-// the owner paints under the face, then the dial) is drawn once into an image; each frame blits that
-// image back only where the hands were and now are, and draws the hands there. A new face whose
-// hands moved less than half a device pixel asks for no repaint at all. Used by the window's
-// preview, the output window and the face feed, so all three draw the same pixels.
+// the owner paints under the face, then the dial) is drawn once into a backdrop image. The picture
+// (a second image, the surface as shown) is brought up to date only where the hands were and now
+// are: the backdrop copied back there and the hands drawn over it. A new face whose hands moved less
+// than half a device pixel changes nothing at all. A widget then copies the changed part of the
+// picture to the screen. Used by the window's preview, the output window and the face feed, so all
+// three draw the same pixels.
 #include "face/ClockFace.h"
 #include "face/FaceGeometry.h"
 #include "face/FacePainter.h"
@@ -36,6 +38,8 @@ public:
     // The surface's logical size, its device pixel ratio, and the square the face is laid out in.
     // A change means the whole surface is painted afresh: the owner repaints all of it.
     void setGeometry(QSize surface, qreal devicePixelRatio, QRectF faceFrame);
+    // The pixel format of the images (the target's, so copying to it is a plain copy of rows).
+    void setFormat(QImage::Format format);
     // What the owner paints under the face changed (a colour): the backdrop is drawn again on the
     // next paint. The owner repaints the whole surface.
     void invalidateBackdrop();
@@ -45,8 +49,11 @@ public:
     // places when they moved visibly, nothing otherwise (the face is then not taken).
     QRegion setFace(const ClockFace& face);
 
-    // Paints `region` of the surface through `painter` (set up on the surface, logical
-    // coordinates): the backdrop, replacing what was there, then the hands inside the region.
+    // The surface as it should look now (device pixels), brought up to date first.
+    const QImage& picture(const Backdrop& backdrop);
+    // Copies `region` of the picture, brought up to date, through `painter` (set up on the surface,
+    // logical coordinates), replacing what was there. The picture takes the format of an image
+    // target.
     void paint(QPainter& painter, const QRegion& region, const Backdrop& backdrop);
 
     bool hasFace() const { return hasFace_; }
@@ -59,7 +66,11 @@ public:
 
 private:
     QRegion regionOf(const FaceDrawing& drawing) const;
+    QRegion regionOf(const FaceDrawing& drawing, HandPart part) const;
+    QRegion regionOfBoxes() const;
+    QRect devicePixels(const QRect& logical) const;
     void drawBackdrop(const Backdrop& backdrop);
+    void drawTranslucent(QPainter& picture, HandPart part);
 
     FaceSurface dialSurface_;
     QSize surface_;
@@ -69,8 +80,13 @@ private:
     bool hasFace_ = false;
     FaceDrawing shown_;     // the face as last taken, laid out in the frame
     FaceDrawing candidate_; // scratch for the next face
-    QImage backdrop_;       // device pixels: the owner's backdrop with the dial over it
+    QImage::Format format_ = QImage::Format_ARGB32_Premultiplied;
+    QImage backdrop_; // device pixels: the owner's backdrop with the dial over it
     bool backdropValid_ = false;
+    QImage picture_;    // device pixels: the backdrop with the hands of shown_
+    QRegion stale_;     // where the picture is not yet what shown_ draws (logical)
+    QImage layer_;      // device pixels: a translucent part drawn opaque, transparent elsewhere
+    QRegion layerUsed_; // where layer_ is not transparent (logical)
     TextPathCache text_;
     mutable std::vector<FaceBox> boxes_;
 };

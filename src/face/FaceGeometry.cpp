@@ -249,15 +249,32 @@ double handsMovement(const FaceDrawing& a, const FaceDrawing& b)
     return std::max(most, distance(a.hub.centre, b.hub.centre));
 }
 
-void handBoxes(const FaceDrawing& drawing, double pad, std::vector<FaceBox>& out)
+void partBoxes(const FaceDrawing& drawing, HandPart part, double pad, std::vector<FaceBox>& out)
 {
     if (!(drawing.radius > 0)) return;
-    spineBoxes(spineOf(drawing.hourHand), pad, out);
-    spineBoxes(spineOf(drawing.minuteHand), pad, out);
-    if (drawing.secondsHand) spineBoxes(spineOf(FaceHand{{}, *drawing.secondsHand, {}}), pad, out);
-    const FaceDot& hub = drawing.hub;
-    const double r = hub.radius + pad;
-    out.push_back({hub.centre.x - r, hub.centre.y - r, hub.centre.x + r, hub.centre.y + r});
+    switch (part) {
+    case HandPart::hour:
+        spineBoxes(spineOf(drawing.hourHand), pad, out);
+        break;
+    case HandPart::minute:
+        spineBoxes(spineOf(drawing.minuteHand), pad, out);
+        break;
+    case HandPart::seconds:
+        if (drawing.secondsHand) spineBoxes(spineOf(FaceHand{{}, *drawing.secondsHand, {}}), pad, out);
+        break;
+    case HandPart::hub: {
+        const FaceDot& hub = drawing.hub;
+        const double r = hub.radius + pad;
+        out.push_back({hub.centre.x - r, hub.centre.y - r, hub.centre.x + r, hub.centre.y + r});
+        break;
+    }
+    }
+}
+
+void handBoxes(const FaceDrawing& drawing, double pad, std::vector<FaceBox>& out)
+{
+    for (const HandPart part : handParts)
+        partBoxes(drawing, part, pad, out);
 }
 
 FaceDrawing layoutFace(const ClockFace& face, double width, double height)

@@ -96,10 +96,16 @@ struct FaceBox {
     double bottom = 0;
 };
 
-// Boxes that together cover everything the hands and the hub of `drawing` paint, plus `pad` all
-// round for antialiasing. Each hand is covered by a run of small boxes along its length rather than
-// one box around it, so a long diagonal hand costs a thin strip of the surface, not a square.
-// Appends to `out`.
+// The parts drawn over the dial, in the order they are drawn.
+enum class HandPart { hour, minute, seconds, hub };
+inline constexpr HandPart handParts[] = {HandPart::hour, HandPart::minute, HandPart::seconds, HandPart::hub};
+
+// Boxes that together cover everything `part` of `drawing` paints, plus `pad` all round for
+// antialiasing (nothing for a seconds hand that is not shown). A hand is covered by a run of small
+// boxes along its length rather than one box around it, so a long diagonal hand costs a thin strip
+// of the surface, not a square. Appends to `out`.
+void partBoxes(const FaceDrawing& drawing, HandPart part, double pad, std::vector<FaceBox>& out);
+// The boxes of all four parts.
 void handBoxes(const FaceDrawing& drawing, double pad, std::vector<FaceBox>& out);
 
 } // namespace tarnwick

@@ -67,6 +67,23 @@ FaceColor over(const FaceColor& top, const FaceColor& bottom)
             top.blue * a + bottom.blue * (1 - a), 1};
 }
 
+FaceLine opaqueOf(FaceLine line)
+{
+    line.color.opacity = 1;
+    return line;
+}
+FaceDot opaqueOf(FaceDot dot)
+{
+    dot.color.opacity = 1;
+    return dot;
+}
+FaceHand opaqueOf(FaceHand hand)
+{
+    hand.color.opacity = 1;
+    if (hand.line) hand.line = opaqueOf(*hand.line);
+    return hand;
+}
+
 void drawHand(QPainter& painter, const FaceHand& hand)
 {
     if (hand.line) {
@@ -145,6 +162,46 @@ void drawFaceDial(QPainter& painter, const FaceDrawing& d, TextPathCache& text, 
     painter.restore();
 }
 
+void drawFacePart(QPainter& painter, const FaceDrawing& d, HandPart part, bool opaque)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const auto solid = [opaque](auto shape) { return opaque ? opaqueOf(shape) : shape; };
+    switch (part) {
+    case HandPart::hour:
+        drawHand(painter, solid(d.hourHand));
+        break;
+    case HandPart::minute:
+        drawHand(painter, solid(d.minuteHand));
+        break;
+    case HandPart::seconds:
+        if (d.secondsHand) {
+            painter.setBrush(Qt::NoBrush);
+            strokeLine(painter, solid(*d.secondsHand));
+        }
+        break;
+    case HandPart::hub:
+        fillDot(painter, solid(d.hub));
+        break;
+    }
+    painter.restore();
+}
+
+FaceColor partColor(const FaceDrawing& d, HandPart part)
+{
+    switch (part) {
+    case HandPart::hour:
+        return d.hourHand.color;
+    case HandPart::minute:
+        return d.minuteHand.color;
+    case HandPart::seconds:
+        return d.secondsHand ? d.secondsHand->color : FaceColor{};
+    case HandPart::hub:
+        return d.hub.color;
+    }
+    return {};
+}
+
 void drawFaceHands(QPainter& painter, const FaceDrawing& d)
 {
     painter.save();
@@ -202,19 +259,10 @@ FaceRenderer::~FaceRenderer() = default;
 
 const QImage& FaceRenderer::render(const ClockFace& face, QSize size)
 {
-    QRegion dirty;
-    if (image_.size() != size || image_.format() != QImage::Format_ARGB32_Premultiplied) {
-        image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        canvas_->setGeometry(size, 1, QRectF(QPointF(0, 0), QSizeF(size)));
-        dirty = QRect(QPoint(0, 0), size);
-    }
-    dirty += canvas_->setFace(face);
-    if (!dirty.isEmpty()) {
-        QPainter painter(&image_);
-        // Nothing lies under the face: the canvas starts from a transparent surface.
-        canvas_->paint(painter, dirty, [](QPainter&, QSizeF) {});
-    }
-    return image_;
+    canvas_->setGeometry(size, 1, QRectF(QPointF(0, 0), QSizeF(size)));
+    canvas_->setFace(face);
+    // Nothing lies under the face: the canvas starts from a transparent surface.
+    return canvas_->picture([](QPainter&, QSizeF) {});
 }
 
 } // namespace tarnwick

@@ -46,6 +46,11 @@ void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, TextPa
 void drawFaceDial(QPainter& painter, const FaceDrawing& drawing, TextPathCache& text,
                   FaceSurface surface = FaceSurface::shared);
 void drawFaceHands(QPainter& painter, const FaceDrawing& drawing);
+// One of the parts drawFaceHands draws, alone (nothing for a seconds hand that is not shown);
+// `opaque` draws it at full opacity whatever its colour's opacity.
+void drawFacePart(QPainter& painter, const FaceDrawing& drawing, HandPart part, bool opaque = false);
+// The colour a part is drawn in (its opacity included).
+FaceColor partColor(const FaceDrawing& drawing, HandPart part);
 // Whether two faces have the same dial: they differ at most in the time and the hands' settings.
 bool sameDial(const ClockFace& a, const ClockFace& b);
 
@@ -63,7 +68,6 @@ public:
     const QImage& render(const ClockFace& face, QSize size);
 
 private:
-    QImage image_;
     std::unique_ptr<FaceCanvas> canvas_;
 };
 
