@@ -40,12 +40,15 @@ void OutputWindow::placeOn(QScreen* screen)
     if (this->screen() == screen && isFullScreen() && geometry() == area && isVisible()) return;
     // A full-screen window keeps its screen until it is a normal window again; window managers
     // ignore a move made while it is full screen.
+    const bool opening = !isVisible();
     if (isFullScreen()) setWindowState(windowState() & ~Qt::WindowFullScreen);
     setScreen(screen);
     setGeometry(area);
     showFullScreen();
-    raise();
-    activateWindow();
+    if (opening) {
+        raise();
+        activateWindow();
+    }
 }
 
 QColor OutputWindow::backgroundColor() const
