@@ -81,6 +81,8 @@ class DisplayTick : public apptest::AppTest {};
 TEST_F(DisplayTick, RepaintsOnlyWhatChanged)
 {
     open(14 * 3600 + 0.05); // live, just after 14:00:00
+    // At most 60 frames a second: 16 ms would be 62.5.
+    EXPECT_GE(window->displayTimer().interval() * 60, 1000);
     QLabel* readout = window->content()->sidebar()->readout()->timeLabel();
     readout->setObjectName(QStringLiteral("readout"));
     for (int i = 0; i < 3; ++i)
