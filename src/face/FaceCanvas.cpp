@@ -92,10 +92,16 @@ QRegion FaceCanvas::setFace(const ClockFace& face)
     }
     if (face == face_) return {};
     layoutFace(face, frame_.width(), frame_.height(), candidate_);
-    if (!(handsMovement(shown_, candidate_) * ratio_ >= visibleMovement)) return {};
-    QRegion dirty = regionOf(shown_);
-    dirty += regionOf(candidate_);
-    std::swap(shown_, candidate_);
+    // Each part on its own: at 1× only the seconds hand moves visibly most frames, and the hour hand
+    // stays where it was drawn until it has moved half a pixel too.
+    QRegion dirty;
+    for (const HandPart part : handParts) {
+        if (!(partMovement(shown_, candidate_, part) * ratio_ >= visibleMovement)) continue;
+        dirty += regionOf(shown_, part);
+        dirty += regionOf(candidate_, part);
+        takePart(shown_, candidate_, part);
+    }
+    if (dirty.isEmpty()) return {};
     face_ = face;
     stale_ += dirty;
     return dirty;
@@ -118,7 +124,7 @@ void FaceCanvas::drawBackdrop(const Backdrop& backdrop)
     backdropValid_ = true;
 }
 
-void FaceCanvas::drawTranslucent(QPainter& picture, HandPart part)
+void FaceCanvas::drawTranslucent(QPainter& picture, HandPart part, const QRegion& where)
 {
     // Qt's raster engine splits a translucent fill of many rows across its thread pool and waits
     // for the pieces: for the seconds hand every frame that costs more in waking threads than the
@@ -143,7 +149,7 @@ void FaceCanvas::drawTranslucent(QPainter& picture, HandPart part)
     }
     picture.save();
     picture.setOpacity(partColor(shown_, part).opacity);
-    for (const QRect& r : layerUsed_) {
+    for (const QRect& r : where) {
         const QRect d = devicePixels(r).intersected(layer_.rect());
         picture.drawImage(d.topLeft(), layer_, d);
     }
@@ -167,14 +173,24 @@ const QImage& FaceCanvas::picture(const Backdrop& backdrop)
     }
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     if (hasFace_ && shown_.radius > 0) {
-        // Every pixel the hands now cover lies in the stale part (their new places are in it), and
-        // that part holds the bare backdrop again: the parts are drawn whole, in order, unclipped.
+        // The stale part holds the bare backdrop again. A part that moved lies wholly in it (its new
+        // place is stale) and is drawn whole; a part that stayed is drawn again only where the stale
+        // part crosses it, clipped there, which gives the same pixels as drawing it whole.
         for (const HandPart part : handParts) {
+            const QRegion where = regionOf(shown_, part);
+            const QRegion hit = where.intersected(stale_);
+            if (hit.isEmpty()) continue;
             if (partColor(shown_, part).opacity < 1) {
-                drawTranslucent(painter, part);
+                drawTranslucent(painter, part, hit);
                 continue;
             }
             painter.save();
+            if (hit != where) {
+                QRegion device;
+                for (const QRect& r : hit)
+                    device += devicePixels(r);
+                painter.setClipRegion(device);
+            }
             painter.scale(ratio_, ratio_);
             painter.translate(frame_.topLeft());
             drawFacePart(painter, shown_, part);

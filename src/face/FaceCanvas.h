@@ -57,7 +57,9 @@ public:
     void paint(QPainter& painter, const QRegion& region, const Backdrop& backdrop);
 
     bool hasFace() const { return hasFace_; }
-    // The face as last taken, and its layout in the face frame's coordinates.
+    // The face as last taken, and the drawing shown, in the face frame's coordinates. Each hand is
+    // drawn where it was when it last moved visibly, so a hand may lag the face by less than half a
+    // device pixel.
     const ClockFace& face() const { return face_; }
     const FaceDrawing& drawing() const { return shown_; }
     QRectF faceFrame() const { return frame_; }
@@ -70,7 +72,7 @@ private:
     QRegion regionOfBoxes() const;
     QRect devicePixels(const QRect& logical) const;
     void drawBackdrop(const Backdrop& backdrop);
-    void drawTranslucent(QPainter& picture, HandPart part);
+    void drawTranslucent(QPainter& picture, HandPart part, const QRegion& where);
 
     FaceSurface dialSurface_;
     QSize surface_;

@@ -240,13 +240,47 @@ void spineBoxes(const Spine& s, double pad, std::vector<FaceBox>& out)
 
 } // namespace
 
+double partMovement(const FaceDrawing& a, const FaceDrawing& b, HandPart part)
+{
+    switch (part) {
+    case HandPart::hour:
+        return moved(a.hourHand, b.hourHand);
+    case HandPart::minute:
+        return moved(a.minuteHand, b.minuteHand);
+    case HandPart::seconds:
+        if (a.secondsHand.has_value() != b.secondsHand.has_value()) return changedLook;
+        return a.secondsHand ? moved(*a.secondsHand, *b.secondsHand) : 0;
+    case HandPart::hub:
+        if (!(a.hub.color == b.hub.color) || a.hub.radius != b.hub.radius) return changedLook;
+        return distance(a.hub.centre, b.hub.centre);
+    }
+    return changedLook;
+}
+
 double handsMovement(const FaceDrawing& a, const FaceDrawing& b)
 {
-    if (a.secondsHand.has_value() != b.secondsHand.has_value()) return changedLook;
-    double most = std::max(moved(a.hourHand, b.hourHand), moved(a.minuteHand, b.minuteHand));
-    if (a.secondsHand) most = std::max(most, moved(*a.secondsHand, *b.secondsHand));
-    if (!(a.hub.color == b.hub.color) || a.hub.radius != b.hub.radius) return changedLook;
-    return std::max(most, distance(a.hub.centre, b.hub.centre));
+    double most = 0;
+    for (const HandPart part : handParts)
+        most = std::max(most, partMovement(a, b, part));
+    return most;
+}
+
+void takePart(FaceDrawing& to, const FaceDrawing& from, HandPart part)
+{
+    switch (part) {
+    case HandPart::hour:
+        to.hourHand = from.hourHand;
+        break;
+    case HandPart::minute:
+        to.minuteHand = from.minuteHand;
+        break;
+    case HandPart::seconds:
+        to.secondsHand = from.secondsHand;
+        break;
+    case HandPart::hub:
+        to.hub = from.hub;
+        break;
+    }
 }
 
 void partBoxes(const FaceDrawing& drawing, HandPart part, double pad, std::vector<FaceBox>& out)

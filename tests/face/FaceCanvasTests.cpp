@@ -31,16 +31,35 @@ const FaceCanvas::Backdrop slate = [](QPainter& p, QSizeF area) {
     p.fillRect(QRectF(QPointF(0, 0), area), QColor(40, 60, 80));
 };
 
-// A fresh canvas's whole picture of `face`, as a target of `size` logical pixels at `ratio` sees it.
-QImage freshPicture(const ClockFace& face, QSize size, qreal ratio, QRectF frame)
+// The largest difference of any channel of any pixel.
+int maxDifference(const QImage& a, const QImage& b)
 {
-    FaceCanvas fresh;
-    fresh.setGeometry(size, ratio, frame);
-    fresh.setFace(face);
+    if (a.size() != b.size() || a.format() != b.format()) return 256;
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const QRgb* q = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            most = std::max({most, std::abs(qRed(p[x]) - qRed(q[x])), std::abs(qGreen(p[x]) - qGreen(q[x])),
+                             std::abs(qBlue(p[x]) - qBlue(q[x])), std::abs(qAlpha(p[x]) - qAlpha(q[x]))});
+    }
+    return most;
+}
+
+// `drawing` painted whole, the plain way: the backdrop, the dial, the hands, all at once.
+QImage drawnWhole(const FaceDrawing& drawing, QSize size, qreal ratio, QRectF frame)
+{
     QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
     QPainter painter(&image);
-    fresh.paint(painter, QRegion(QRect(QPoint(0, 0), size)), slate);
+    painter.scale(ratio, ratio);
+    slate(painter, QSizeF(size));
+    painter.translate(frame.topLeft());
+    TextPathCache text;
+    drawFaceDial(painter, drawing, text);
+    drawFaceHands(painter, drawing);
+    painter.end();
+    image.setDevicePixelRatio(ratio);
     return image;
 }
 
@@ -72,20 +91,29 @@ TEST(FaceCanvas, RepaintingWhatMovedGivesTheSamePictureAsDrawingAfresh)
 
         int skipped = 0;
         int partial = 0;
-        for (const ClockFace& face : faces) {
-            const QRegion dirty = canvas.setFace(face);
+        for (std::size_t i = 0; i < faces.size(); ++i) {
+            const QRegion dirty = canvas.setFace(faces[i]);
             if (dirty.isEmpty()) {
                 ++skipped;
                 continue;
             }
             if (dirty != QRegion(QRect(QPoint(0, 0), size))) ++partial;
-            QPainter painter(&target);
-            canvas.paint(painter, dirty, slate);
+            {
+                QPainter painter(&target);
+                canvas.paint(painter, dirty, slate);
+            }
+            // Frame after frame, the same picture as the drawing it shows painted whole. The
+            // translucent seconds hand is laid over from a layer of its own rather than filled
+            // translucent, which may round a channel differently by one or two; anything left
+            // behind or missing differs by far more.
+            EXPECT_LE(maxDifference(target, drawnWhole(canvas.drawing(), size, ratio, frame)), 2)
+                << "face " << i;
         }
         EXPECT_GT(skipped, 0) << "some sixtieths moved the hands less than half a pixel";
         EXPECT_GT(partial, 5);
-        // The canvas shows the face it last took; drawn afresh, it is the same picture.
-        EXPECT_EQ(target, freshPicture(canvas.face(), size, ratio, frame));
+        // Each hand lags the face it was given by less than half a device pixel.
+        EXPECT_LT(handsMovement(canvas.drawing(), layoutFace(faces.back(), frame.width(), frame.height())),
+                  0.5 / ratio);
     }
 }
 
