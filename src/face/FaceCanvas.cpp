@@ -48,13 +48,6 @@ void FaceCanvas::invalidateBackdrop()
     stale_ = QRect(QPoint(0, 0), surface_);
 }
 
-QRegion FaceCanvas::regionOf(const FaceDrawing& drawing) const
-{
-    boxes_.clear();
-    handBoxes(drawing, antialiasPad, boxes_);
-    return regionOfBoxes();
-}
-
 QRegion FaceCanvas::regionOf(const FaceDrawing& drawing, HandPart part) const
 {
     boxes_.clear();

@@ -63,11 +63,8 @@ public:
     const ClockFace& face() const { return face_; }
     const FaceDrawing& drawing() const { return shown_; }
     QRectF faceFrame() const { return frame_; }
-    // Where the hands of the face as last taken are drawn, in surface coordinates.
-    QRegion handsRegion() const { return regionOf(shown_); }
 
 private:
-    QRegion regionOf(const FaceDrawing& drawing) const;
     QRegion regionOf(const FaceDrawing& drawing, HandPart part) const;
     QRegion regionOfBoxes() const;
     QRect devicePixels(const QRect& logical) const;
