@@ -104,7 +104,9 @@ void ClockOutput::closeForExit()
 {
     exiting_ = true;
     disconnect(placedGeometry_);
-    window_.reset();
+    // Hidden, not deleted: this may run while Qt walks the list of windows to close them for a
+    // quit, and the window must still exist when the walk reaches it.
+    if (window_) window_->hide();
     placed_ = nullptr;
 }
 

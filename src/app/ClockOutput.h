@@ -35,8 +35,8 @@ public:
     // The screens as they are now. Qt's screenAdded, screenRemoved and primaryScreenChanged pass
     // QGuiApplication::screens() here; tests pass lists of their own to play a screen going away.
     void screensChanged(const QList<QScreen*>& screens);
-    // Takes the window away without touching the settings: the program is ending, and the output
-    // opens again at the next start if it was open.
+    // Hides the window for good without touching the settings: the program is ending, and the
+    // output opens again at the next start if it was open.
     void closeForExit();
 
     // The window once it has been opened (null before), and whether it is on a screen now.

@@ -160,10 +160,11 @@ void OutputWindow::showEvent(QShowEvent* event)
 
 void OutputWindow::closeEvent(QCloseEvent* event)
 {
-    // The window system's close (a keyboard shortcut of the desktop) is the operator closing it:
-    // the owner records that and hides the window.
-    event->ignore();
-    emit closeRequested();
+    // Never refused: quitting closes every window first, and a refusal would cancel the quit. A
+    // close from the window system (the desktop's close shortcut) is the operator closing it, which
+    // the owner records; the program's own closes (quitting) leave the setting as it is.
+    event->accept();
+    if (event->spontaneous()) emit closeRequested();
 }
 
 } // namespace tarnwick

@@ -45,7 +45,7 @@ public:
     quint64 paintedFrames() const { return paintedFrames_; }
 
 signals:
-    // Escape, a double-click, or the window system's close: the owner decides.
+    // Escape, a double-click, or the window system's close: the operator wants it closed.
     void closeRequested();
 
 protected:

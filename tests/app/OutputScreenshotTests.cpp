@@ -85,15 +85,8 @@ int brightPixels(const QImage& image, int fromRow)
     return count;
 }
 
-class OutputScreenshot : public ::testing::TestWithParam<bool> {};
-
-TEST_P(OutputScreenshot, TheFaceFillsTheScreenWithTheHandsAtTheReading)
+void checkOutput(bool readout)
 {
-    const QByteArray display = qgetenv("DISPLAY");
-    if (display.isEmpty()) GTEST_SKIP() << "needs an X display: scripts/test runs this under xvfb-run";
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
-        << "ImageMagick's import is missing: run scripts/setup";
-    const bool readout = GetParam();
 
     QTemporaryDir home;
     QDir().mkpath(home.filePath("config/Tarnwick"));
@@ -181,7 +174,17 @@ TEST_P(OutputScreenshot, TheFaceFillsTheScreenWithTheHandsAtTheReading)
     EXPECT_TRUE(isFace(at(0.3, 0.3)));
 }
 
-INSTANTIATE_TEST_SUITE_P(WithAndWithoutReadout, OutputScreenshot, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "readout" : "plain"; });
+// One test for both, so the two programs never share the display at the same time.
+TEST(OutputScreenshot, TheFaceFillsTheScreenWithTheHandsAtTheReading)
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        GTEST_SKIP() << "needs an X display: scripts/test runs this under xvfb-run";
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty())
+        << "ImageMagick's import is missing: run scripts/setup";
+    for (const bool readout : {false, true}) {
+        SCOPED_TRACE(readout ? "with the readout" : "without the readout");
+        checkOutput(readout);
+    }
+}
 
 } // namespace

@@ -9,11 +9,13 @@
 #include "app/ClockOutput.h"
 #include "app/OutputWindow.h"
 
+#include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QSpontaneKeyEvent>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -208,6 +210,30 @@ TEST_F(Output, EscapeOrADoubleClickInItClosesIt)
     viewItem("Show Output Window")->trigger();
     ASSERT_TRUE(shown());
     QTest::mouseDClick(output().window(), Qt::LeftButton);
+    EXPECT_FALSE(shown());
+    EXPECT_EQ(store.value("outputWindowVisible"), false);
+}
+
+TEST_F(Output, TheDesktopsCloseClosesItButQuittingLeavesItForTheNextStart)
+{
+    store.setValue("outputWindowVisible", true);
+    open();
+    ASSERT_TRUE(shown());
+    // Quitting closes every window; the output never refuses, or the program would not end.
+    QCloseEvent quitting;
+    QApplication::sendEvent(output().window(), &quitting);
+    EXPECT_TRUE(quitting.isAccepted());
+    EXPECT_EQ(store.value("outputWindowVisible"), true);
+
+    frame();
+    viewItem("Show Output Window")->trigger(); // off and on again from the menu
+    viewItem("Show Output Window")->trigger();
+    ASSERT_TRUE(shown());
+    // The desktop's own close (its shortcut or a close button) is the operator closing it.
+    QCloseEvent fromDesktop;
+    QSpontaneKeyEvent::setSpontaneous(&fromDesktop);
+    QApplication::instance()->notify(output().window(), &fromDesktop);
+    EXPECT_TRUE(fromDesktop.isAccepted());
     EXPECT_FALSE(shown());
     EXPECT_EQ(store.value("outputWindowVisible"), false);
 }
