@@ -1,6 +1,6 @@
 #include "app/AppearanceTab.h"
 
-#include "app/AccessibilityHidden.h"
+#include "app/HiddenFromAccessibility.h"
 #include "app/AppStyle.h"
 #include "app/ColorWell.h"
 #include "app/LengthLimit.h"
@@ -240,7 +240,7 @@ AppearanceTab::AppearanceTab(ClockController& controller, QWidget* parent)
     layout->addWidget(labelledRow(QStringLiteral("Numbers"), numerals_));
     layout->addStretch(1);
 
-    connect(&controller_, &ClockController::changed, this, [this] {
+    connect(&controller_, &ClockController::viewChanged, this, [this] {
         if (isVisible()) refresh();
     });
     refresh();

@@ -1,13 +1,13 @@
 #include "app/ClockPreview.h"
 
 #include "app/AppStyle.h"
+#include "app/HiddenFromAccessibility.h"
 #include "face/FacePainter.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 
 #include <cmath>
-#include <limits>
 #include <vector>
 
 namespace tarnwick {
@@ -55,81 +55,30 @@ void boxBlur(std::vector<int>& plane, int width, int height, int radius)
 ClockPreview::ClockPreview(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setAccessibleName(QStringLiteral("Clock face preview"));
+    // The face repeats the readout beside it; a screen reader reads the readout.
+    hideFromAccessibility(this);
     setMinimumSize(1, 1);
-}
-
-namespace {
-
-double distance(FacePoint a, FacePoint b)
-{
-    return std::hypot(a.x - b.x, a.y - b.y);
-}
-
-// How far the drawing of a hand moved, or infinity when its kind or look changed.
-double moved(const FaceHand& a, const FaceHand& b)
-{
-    if (a.polygon.has_value() != b.polygon.has_value() || a.line.has_value() != b.line.has_value() ||
-        !(a.color == b.color))
-        return std::numeric_limits<double>::infinity();
-    double most = 0;
-    if (a.polygon)
-        for (std::size_t i = 0; i < a.polygon->size(); ++i)
-            most = std::max(most, distance((*a.polygon)[i], (*b.polygon)[i]));
-    if (a.line) {
-        if (a.line->width != b.line->width) return std::numeric_limits<double>::infinity();
-        most = std::max({most, distance(a.line->from, b.line->from), distance(a.line->to, b.line->to)});
-    }
-    return most;
-}
-
-double moved(const std::optional<FaceLine>& a, const std::optional<FaceLine>& b)
-{
-    if (a.has_value() != b.has_value()) return std::numeric_limits<double>::infinity();
-    if (!a) return 0;
-    if (a->width != b->width || !(a->color == b->color)) return std::numeric_limits<double>::infinity();
-    return std::max(distance(a->from, b->from), distance(a->to, b->to));
-}
-
-// Below this many device pixels of hand movement the repaint is skipped: at 1× the smooth seconds
-// hand then moves in steps under a pixel at about 30 frames a second instead of 60, and a face
-// without a seconds hand repaints about once a second.
-constexpr double visibleMovement = 0.5;
-
-} // namespace
-
-bool ClockPreview::handsMovedVisibly(const ClockFace& next)
-{
-    layoutFace(next, diameter_, diameter_, candidate_);
-    if (!paintedValid_) return true;
-    const double most = std::max({moved(painted_.hourHand, candidate_.hourHand),
-                                  moved(painted_.minuteHand, candidate_.minuteHand),
-                                  moved(painted_.secondsHand, candidate_.secondsHand)});
-    return most * devicePixelRatioF() >= visibleMovement;
 }
 
 void ClockPreview::setFace(const ClockFace& face)
 {
-    if (hasFace_ && face == face_) return;
-    // Only the time moved: repaint when the hands visibly did.
-    ClockFace sameTime = face;
-    sameTime.seconds = face_.seconds;
-    if (hasFace_ && sameTime == face_ && !handsMovedVisibly(face)) return;
-    const bool shapeChanged = !hasFace_ || face.shape != face_.shape || face.faceSize != face_.faceSize ||
-                              face.squareCornerRadius != face_.squareCornerRadius;
-    face_ = face;
-    hasFace_ = true;
-    if (shapeChanged)
-        update(); // the shadow moves with the outline
+    const bool first = !canvas_.hasFace();
+    const ClockFace before = canvas_.face();
+    const QRegion dirty = canvas_.setFace(face);
+    if (dirty.isEmpty()) return;
+    // The shadow follows the outline: a new shape or size repaints everything, as a new dial does.
+    if (first || face.shape != before.shape || face.faceSize != before.faceSize ||
+        face.squareCornerRadius != before.squareCornerRadius)
+        update();
     else
-        update(faceFrame().toAlignedRect().adjusted(-1, -1, 1, 1));
+        update(dirty);
 }
 
 void ClockPreview::setFaceDiameter(double diameter)
 {
     if (diameter == diameter_) return;
     diameter_ = diameter;
-    paintedValid_ = false;
+    placeCanvas();
     update();
 }
 
@@ -137,12 +86,34 @@ void ClockPreview::setPanelColor(const QColor& color)
 {
     if (color == panel_) return;
     panel_ = color;
+    canvas_.invalidateBackdrop();
     update();
 }
 
 QRectF ClockPreview::faceFrame() const
 {
     return {(width() - diameter_) / 2.0, (height() - diameter_) / 2.0, diameter_, diameter_};
+}
+
+void ClockPreview::placeCanvas()
+{
+    canvas_.setGeometry(size(), devicePixelRatioF(), faceFrame());
+}
+
+void ClockPreview::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeCanvas();
+}
+
+void ClockPreview::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The background mixes the palette's colours: a new palette or style draws it again.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange) {
+        canvas_.invalidateBackdrop();
+        update();
+    }
 }
 
 QColor ClockPreview::backgroundColor() const
@@ -170,7 +141,7 @@ const QImage& ClockPreview::shadowFor(const ShadowKey& key)
     // The silhouette is the face's own outline at this size, so square and smaller faces cast
     // the matching shadow.
     FaceDrawing drawing;
-    layoutFace(face_, key.diameter, key.diameter, drawing);
+    layoutFace(canvas_.face(), key.diameter, key.diameter, drawing);
     QImage silhouette(side, side, QImage::Format_Alpha8);
     silhouette.fill(0);
     {
@@ -202,24 +173,24 @@ const QImage& ClockPreview::shadowFor(const ShadowKey& key)
     return shadow_;
 }
 
+void ClockPreview::paintBackdrop(QPainter& painter)
+{
+    painter.fillRect(rect(), backgroundColor());
+    if (!canvas_.hasFace() || diameter_ < 8) return;
+    const QRectF frame = faceFrame();
+    const ClockFace& face = canvas_.face();
+    const ShadowKey key{int(std::lround(diameter_)), face.shape, face.faceSize, face.squareCornerRadius,
+                        devicePixelRatioF()};
+    painter.drawImage(QPointF(frame.left() - shadowPad, frame.top() - shadowPad + shadowOffsetY),
+                      shadowFor(key));
+}
+
 void ClockPreview::paintEvent(QPaintEvent* event)
 {
+    placeCanvas(); // the screen's pixel ratio may have changed since the last frame
     QPainter painter(this);
-    painter.fillRect(event->rect(), backgroundColor());
-    if (!hasFace_) return;
-    const QRectF frame = faceFrame();
-    const ShadowKey key{int(std::lround(diameter_)), face_.shape, face_.faceSize, face_.squareCornerRadius,
-                        devicePixelRatioF()};
-    if (diameter_ >= 8) {
-        const QImage& shadow = shadowFor(key);
-        painter.drawImage(QPointF(frame.left() - shadowPad, frame.top() - shadowPad + shadowOffsetY), shadow);
-    }
-    painter.save();
-    painter.translate(frame.topLeft());
-    drawClockFace(painter, face_, frame.size(), text_, scratch_);
-    painter.restore();
-    layoutFace(face_, diameter_, diameter_, painted_);
-    paintedValid_ = true;
+    canvas_.paint(painter, event->region(), [this](QPainter& p, QSizeF) { paintBackdrop(p); });
+    if (!canvas_.hasFace()) return;
     if (paintedFrames_++ == 0) emit firstFramePainted();
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The live preview: the face in a D × D frame with a soft drop shadow, centred on the panel
-// colour. Repaints only the face's frame, and only when the face or the frame changed.
+// colour. The background, the shadow and the dial are drawn once per change of style or size; a
+// frame repaints only where the hands were and are, and only when they moved visibly.
 #include "face/ClockFace.h"
-#include "face/FaceGeometry.h"
-#include "face/TextPathCache.h"
+#include "face/FaceCanvas.h"
 
 #include <QColor>
 #include <QImage>
@@ -22,10 +22,11 @@ public:
     // Transparent (alpha 0) shows the window's own background.
     void setPanelColor(const QColor& color);
 
-    const ClockFace& face() const { return face_; }
+    // The face as last drawn (a face whose hands moved less than half a pixel is not taken).
+    const ClockFace& face() const { return canvas_.face(); }
     double faceDiameter() const { return diameter_; }
     QRectF faceFrame() const;
-    // How many times the face has been painted (a view of the frame pacing, for measurements).
+    // How many times the preview has been painted (a view of the frame pacing, for measurements).
     quint64 paintedFrames() const { return paintedFrames_; }
 
 signals:
@@ -34,6 +35,8 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct ShadowKey {
@@ -46,19 +49,12 @@ private:
     };
     const QImage& shadowFor(const ShadowKey& key);
     QColor backgroundColor() const;
-    bool handsMovedVisibly(const ClockFace& next);
+    void paintBackdrop(QPainter& painter);
+    void placeCanvas();
 
-    ClockFace face_;
-    bool hasFace_ = false;
+    FaceCanvas canvas_;
     double diameter_ = 1;
     QColor panel_ = Qt::transparent;
-    TextPathCache text_;
-    FaceDrawing scratch_;
-    // The hands as last painted and as the next face would put them: a face whose hands moved
-    // less than half a pixel is not worth a repaint.
-    FaceDrawing painted_;
-    FaceDrawing candidate_;
-    bool paintedValid_ = false;
     ShadowKey shadowKey_;
     QImage shadow_;
     quint64 paintedFrames_ = 0;

@@ -2,7 +2,9 @@
 
 #include "app/AboutTarnwick.h"
 #include "app/AppIcon.h"
+#include "app/ClockOutput.h"
 #include "app/ClockPreview.h"
+#include "app/OutputScreens.h"
 #include "app/SegmentedControl.h"
 #include "app/SettingsSidebar.h"
 #include "app/SettingsTab.h"
@@ -12,6 +14,7 @@
 #include "face/ClockFace.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -37,8 +40,9 @@ ClockContent::ClockContent(ClockController& controller, UpdateChecker* updates, 
             [this](int direction) { setPreferred(sidebar::stepped(layout_.sidebar, direction, width())); });
     connect(divider_, &SidebarDivider::widthRequested, this,
             [this](double requested) { setPreferred(sidebar::clamp(requested, width())); });
-    // The tabs react to what the controller says changed; the face and readout follow the tick.
-    connect(&controller_, &ClockController::changed, this, [this] { sidebar_->showSelectedTab(); });
+    // The tabs follow the controller's changes once a frame at most; the face and readout follow
+    // the tick.
+    connect(&controller_, &ClockController::viewChanged, this, [this] { sidebar_->showSelectedTab(); });
     setWindowTitle(QStringLiteral("Tarnwick"));
 }
 
@@ -88,10 +92,15 @@ void ClockContent::setPreferred(double width)
 
 void ClockContent::tick()
 {
+    // Whatever changed since the last frame reaches the views once, however many commands arrived.
+    controller_.flushViewChanges();
     const ClockTime::Reading reading = controller_.currentReading();
-    preview_->setFace(controller_.clockFace(reading));
-    preview_->setPanelColor(controller_.panelBackground());
+    const ClockFace face = controller_.clockFace(reading);
+    const QColor panel = controller_.panelBackground();
+    preview_->setFace(face);
+    preview_->setPanelColor(panel);
     sidebar_->refresh(reading);
+    emit frameShown(reading, face, panel);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -105,7 +114,14 @@ ClockWindow::ClockWindow(PreferencesStore& store, const TimeSource& time, Update
     setWindowIcon(applicationIcon());
     content_ = new ClockContent(*controller_, updates, this);
     setCentralWidget(content_);
+    output_ = std::make_unique<ClockOutput>(*controller_);
+    connect(content_, &ClockContent::frameShown, output_.get(), &ClockOutput::showFrame);
     buildMenus();
+    connect(output_.get(), &ClockOutput::placementChanged, this, &ClockWindow::refreshViewMenu);
+    connect(controller_.get(), &ClockController::viewChanged, this, [this] {
+        output_->sync(); // a settings file may have opened or moved it
+        refreshViewMenu();
+    });
     alert_ = new UpdateAlert(updates, this);
     connect(content_->sidebar()->settingsTab(), &SettingsTab::aboutRequested, this,
             [this] { AboutTarnwick::present(this); });
@@ -113,7 +129,7 @@ ClockWindow::ClockWindow(PreferencesStore& store, const TimeSource& time, Update
     // The default size is for the content; the menu bar comes on top of it.
     resize(defaultContentWidth, defaultContentHeight + menuBar()->sizeHint().height());
 
-    displayTimer_.setInterval(16); // at most about 60 frames a second
+    displayTimer_.setInterval(displayIntervalMs);
     displayTimer_.setTimerType(Qt::PreciseTimer);
     connect(&displayTimer_, &QTimer::timeout, content_, &ClockContent::tick);
     content_->tick();
@@ -122,6 +138,7 @@ ClockWindow::ClockWindow(PreferencesStore& store, const TimeSource& time, Update
 ClockWindow::~ClockWindow()
 {
     displayTimer_.stop();
+    output_->closeForExit();
     if (appeared_ && controller_->isViewActive()) controller_->viewDisappeared();
     // The content refers to the controller: let it go first.
     delete takeCentralWidget();
@@ -136,6 +153,8 @@ void ClockWindow::buildMenus()
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, this, &QWidget::close);
 
+    buildViewMenu();
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));
     QAction* about = help->addAction(QStringLiteral("About Tarnwick"));
@@ -145,6 +164,72 @@ void ClockWindow::buildMenus()
     check->setMenuRole(QAction::ApplicationSpecificRole);
     check->setEnabled(updates_ != nullptr);
     connect(check, &QAction::triggered, this, &ClockWindow::checkForUpdates);
+}
+
+void ClockWindow::buildViewMenu()
+{
+    viewMenu_ = menuBar()->addMenu(QStringLiteral("&View"));
+    viewMenu_->setObjectName(QStringLiteral("viewMenu"));
+    showOutput_ = viewMenu_->addAction(QStringLiteral("Show Output Window"));
+    showOutput_->setCheckable(true);
+    showOutput_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    connect(showOutput_, &QAction::triggered, this, [this](bool on) {
+        controller_->setOutputWindowVisible(on);
+        output_->sync();
+        refreshViewMenu();
+    });
+    screenMenu_ = viewMenu_->addMenu(QStringLiteral("Output Screen"));
+    screenMenu_->setObjectName(QStringLiteral("outputScreenMenu"));
+    connect(screenMenu_, &QMenu::aboutToShow, this, &ClockWindow::refreshViewMenu);
+    showReadout_ = viewMenu_->addAction(QStringLiteral("Show Digital Readout on Output"));
+    showReadout_->setCheckable(true);
+    connect(showReadout_, &QAction::triggered, this, [this](bool on) {
+        controller_->setOutputShowsDigitalReadout(on);
+        output_->sync();
+        refreshViewMenu();
+    });
+    refreshViewMenu();
+}
+
+void ClockWindow::refreshViewMenu()
+{
+    if (!viewMenu_) return;
+    showOutput_->setChecked(controller_->outputWindowVisible());
+    showReadout_->setChecked(controller_->outputShowsDigitalReadout());
+
+    const QString chosen = controller_->outputScreen();
+    const std::vector<ScreenInfo> screens = ClockOutput::describe(output_->screens());
+    QStringList key{chosen};
+    for (const ScreenInfo& s : screens)
+        key << screenLabel(s);
+    if (key == screenMenuKey_) return;
+    screenMenuKey_ = key;
+
+    screenMenu_->clear();
+    auto* group = new QActionGroup(screenMenu_);
+    const auto add = [&](const QString& text, const QString& name, bool enabled) {
+        QAction* a = screenMenu_->addAction(text);
+        a->setCheckable(true);
+        a->setChecked(name == chosen);
+        a->setEnabled(enabled);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, name] {
+            controller_->setOutputScreen(name);
+            output_->sync();
+            refreshViewMenu();
+        });
+    };
+    // Empty follows whichever screen is primary.
+    add(QStringLiteral("Primary Screen"), QString(), true);
+    screenMenu_->addSeparator();
+    bool listed = chosen.isEmpty();
+    for (const ScreenInfo& s : screens) {
+        if (isPlaceholder(s)) continue;
+        add(screenLabel(s), s.name, true);
+        listed = listed || s.name == chosen;
+    }
+    // The chosen screen while it is unplugged: the output waits on the primary screen for it.
+    if (!listed) add(QStringLiteral("%1 (not connected)").arg(chosen), chosen, false);
 }
 
 void ClockWindow::checkForUpdates()
@@ -169,6 +254,9 @@ void ClockWindow::showEvent(QShowEvent* event)
             first->setFocus(Qt::OtherFocusReason);
         controller_->viewAppeared();
         content_->tick();
+        // An output left open at the last exit (or asked for on the command line) opens with the
+        // main window.
+        output_->sync();
     }
     displayTimer_.start();
 }
@@ -178,6 +266,8 @@ void ClockWindow::closeEvent(QCloseEvent* event)
     displayTimer_.stop();
     if (appeared_ && controller_->isViewActive()) controller_->viewDisappeared();
     if (AboutTarnwick* about = AboutTarnwick::instance()) about->close();
+    // The program ends with the main window; an open output opens again at the next start.
+    output_->closeForExit();
     event->accept();
     emit closed();
 }

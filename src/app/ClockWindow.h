@@ -1,17 +1,22 @@
 #pragma once
 // The main window "Tarnwick": the live preview on the left, the divider, and the settings sidebar
 // on the right. It owns the controller for as long as it exists and drives the display tick: one
-// clock reading per frame, at most 60 frames a second, feeding the face, the readout and the tabs.
+// clock reading per frame, at most 60 frames a second, feeding the face, the readout, the tabs and
+// the output window. The View menu opens the output window and chooses its screen.
 #include "app/SidebarGeometry.h"
 #include "clock/ClockTime.h"
+#include "face/ClockFace.h"
 
+#include <QColor>
 #include <QMainWindow>
+#include <QStringList>
 #include <QTimer>
 
 #include <memory>
 
 namespace tarnwick {
 
+class ClockOutput;
 class ClockPreview;
 class UpdateChecker;
 class PreferencesStore;
@@ -29,13 +34,18 @@ public:
     ClockContent(ClockController& controller, UpdateChecker* updates, QWidget* parent = nullptr);
 
     void relayout();
-    // One display frame.
+    // One display frame: one reading for the face, the readout and the tabs, which refresh from the
+    // controller's changes at most once here. frameShown() passes the frame on.
     void tick();
 
     sidebar::Layout currentLayout() const { return layout_; }
     ClockPreview* preview() const { return preview_; }
     SidebarDivider* divider() const { return divider_; }
     SettingsSidebar* sidebar() const { return sidebar_; }
+
+signals:
+    void frameShown(const tarnwick::ClockTime::Reading& reading, const tarnwick::ClockFace& face,
+                    const QColor& panel);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -60,6 +70,8 @@ public:
     static constexpr int minimumContentHeight = 480;
     static constexpr int defaultContentWidth = 1030;
     static constexpr int defaultContentHeight = 700;
+    // 17 ms: at most 60 frames a second (16 ms would be 62.5).
+    static constexpr int displayIntervalMs = 17;
 
     ClockWindow(PreferencesStore& store, const TimeSource& time, UpdateChecker* updates,
                 QWidget* parent = nullptr);
@@ -67,7 +79,10 @@ public:
 
     ClockController& controller() const { return *controller_; }
     ClockContent* content() const { return content_; }
+    ClockOutput& output() const { return *output_; }
     QTimer& displayTimer() { return displayTimer_; }
+    QMenu* viewMenu() const { return viewMenu_; }
+    QMenu* outputScreenMenu() const { return screenMenu_; }
 
     // "Check for Updates…": brings this window forward, then asks for a manual check.
     void checkForUpdates();
@@ -82,10 +97,19 @@ protected:
 
 private:
     void buildMenus();
+    void buildViewMenu();
+    // The View menu's checks and the screen list follow the settings and the connected screens.
+    void refreshViewMenu();
 
     std::unique_ptr<ClockController> controller_;
     UpdateChecker* updates_;
     ClockContent* content_;
+    std::unique_ptr<ClockOutput> output_;
+    QMenu* viewMenu_ = nullptr;
+    QAction* showOutput_ = nullptr;
+    QMenu* screenMenu_ = nullptr;
+    QAction* showReadout_ = nullptr;
+    QStringList screenMenuKey_; // what the screen list was last built from
     UpdateAlert* alert_ = nullptr;
     QTimer displayTimer_;
     bool appeared_ = false;

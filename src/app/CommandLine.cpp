@@ -22,6 +22,16 @@ CommandLine CommandLine::parse(const QStringList& arguments)
             wantsVersion = true;
         } else if (!optionsEnded && argument == QLatin1String("--headless")) {
             line.headless = true;
+        } else if (!optionsEnded && argument == QLatin1String("--output")) {
+            line.output = true;
+        } else if (!optionsEnded && argument.startsWith(QLatin1String("--output="))) {
+            line.output = true;
+            line.outputScreen = argument.mid(qsizetype(sizeof("--output=") - 1));
+            if (line.outputScreen.isEmpty()) {
+                line.action = Action::error;
+                line.error = QStringLiteral("'--output=' needs a screen name or number");
+                return line;
+            }
         } else if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             line.action = Action::error;
             line.error = QStringLiteral("unknown option '%1'").arg(argument);
@@ -39,10 +49,14 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         }
     }
     // Help wins over everything else, then the version: both answer and leave.
-    if (wantsHelp)
+    if (wantsHelp) {
         line.action = Action::help;
-    else if (wantsVersion)
+    } else if (wantsVersion) {
         line.action = Action::version;
+    } else if (line.headless && line.output) {
+        line.action = Action::error;
+        line.error = QStringLiteral("'--output' needs a window and cannot be used with '--headless'");
+    }
     return line;
 }
 
@@ -53,14 +67,18 @@ QString CommandLine::helpText(const QString& programName)
                           "remote-controlled and reporting over OSC, published as video feeds.\n"
                           "\n"
                           "Options:\n"
-                          "  -h, --help     Show this help and exit.\n"
-                          "  -v, --version  Show the version and build number and exit.\n"
-                          "  --headless     Run without a window. The clock, OSC control and reporting,\n"
-                          "                 timed messages and video feeds keep working; Ctrl+C or\n"
-                          "                 SIGTERM stops the program.\n"
+                          "  -h, --help        Show this help and exit.\n"
+                          "  -v, --version     Show the version and build number and exit.\n"
+                          "  --output[=SCREEN] Open the full-screen output window at start, on SCREEN\n"
+                          "                    (its name, or its number counting from 1) or else on the\n"
+                          "                    screen chosen last time. The choice is kept for the next\n"
+                          "                    start.\n"
+                          "  --headless        Run without a window. The clock, OSC control and\n"
+                          "                    reporting, timed messages and video feeds keep working;\n"
+                          "                    Ctrl+C or SIGTERM stops the program.\n"
                           "\n"
                           "Arguments:\n"
-                          "  SETTINGS.json  A settings file to load when the program has started.\n")
+                          "  SETTINGS.json     A settings file to load when the program has started.\n")
         .arg(programName);
 }
 

@@ -11,6 +11,10 @@ struct CommandLine {
 
     Action action = Action::run;
     bool headless = false;
+    // --output[=SCREEN]: open the output window at start, on SCREEN (a name or a 1-based number)
+    // when given, else on the screen chosen before.
+    bool output = false;
+    QString outputScreen;
     QString settingsFile; // empty when none was given
     QString error;        // for Action::error: what was wrong, one line
 

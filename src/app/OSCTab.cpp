@@ -80,7 +80,7 @@ OSCTab::OSCTab(ClockController& controller, QWidget* parent) : QWidget(parent), 
     layout->addWidget(timed_);
     layout->addStretch(1);
 
-    connect(&controller_, &ClockController::changed, this, [this] {
+    connect(&controller_, &ClockController::viewChanged, this, [this] {
         if (isVisible()) refresh();
     });
     refresh();

@@ -52,7 +52,7 @@ SettingsFileControls::SettingsFileControls(ClockController& controller, QWidget*
     connect(save_, &QPushButton::clicked, this, &SettingsFileControls::saveSettings);
     connect(load_, &QPushButton::clicked, this, &SettingsFileControls::loadSettings);
     // The alert answers the controller whether or not this tab is in view.
-    connect(&controller_, &ClockController::changed, this, &SettingsFileControls::syncAlert);
+    connect(&controller_, &ClockController::viewChanged, this, &SettingsFileControls::syncAlert);
     placeButtons();
 }
 

@@ -2,8 +2,10 @@
 
 #include "app/AppIcon.h"
 #include "app/ClockApplicationDelegate.h"
+#include "app/ClockOutput.h"
 #include "app/ClockPreview.h"
 #include "app/ClockWindow.h"
+#include "app/OutputScreens.h"
 #include "app/SignalQuit.h"
 #include "clock/TimeSource.h"
 #include "controller/ClockController.h"
@@ -15,6 +17,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 
 #include <cstdio>
 
@@ -56,9 +59,21 @@ int TarnwickApp::run(int argc, char** argv)
                      qPrintable(early.error), qPrintable(program));
         return 2;
     }
-    // Without a window no display is needed: the feeds and the face still draw offscreen.
-    if (raw.contains(QStringLiteral("--headless")) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a window no display is needed: the feeds and the face still draw offscreen. Only the
+    // parsed option counts: after "--", "--headless" is the name of a settings file.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        if (early.headless) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        } else if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+            // Qt would abort with a core dump; say what is wrong and what to do instead.
+            std::fprintf(stderr,
+                         "%s: there is no display to open the window on (neither DISPLAY nor "
+                         "WAYLAND_DISPLAY is set).\nStart it in a desktop session, under xvfb-run, or "
+                         "without a window: '%s --headless'.\n",
+                         qPrintable(program), qPrintable(program));
+            return 1;
+        }
+    }
 
     QApplication::setOrganizationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
@@ -66,11 +81,25 @@ int TarnwickApp::run(int argc, char** argv)
     QApplication::setDesktopFileName(QString::fromUtf8(build::applicationId));
     QApplication application(argc, argv);
 
-    const CommandLine line = CommandLine::parse(QCoreApplication::arguments());
+    CommandLine line = CommandLine::parse(QCoreApplication::arguments());
     if (line.action == CommandLine::Action::error) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", qPrintable(program),
                      qPrintable(line.error), qPrintable(program));
         return 2;
+    }
+    // --output=SCREEN names a connected screen, by name or number; from here on it is the name.
+    if (line.output && !line.outputScreen.isEmpty()) {
+        const std::vector<ScreenInfo> screens = ClockOutput::describe(QGuiApplication::screens());
+        const auto found = findScreen(screens, line.outputScreen);
+        if (!found) {
+            const QString list = screenList(screens);
+            std::fprintf(stderr, "%s: there is no screen '%s'. %s", qPrintable(program),
+                         qPrintable(line.outputScreen),
+                         list.isEmpty() ? "No screen is connected.\n"
+                                        : qPrintable(QStringLiteral("The screens are:\n") + list));
+            return 2;
+        }
+        line.outputScreen = screens[*found].name;
     }
 
     TarnwickApp app(line, std::make_unique<IniPreferencesStore>(IniPreferencesStore::defaultPath()));
@@ -121,6 +150,12 @@ bool TarnwickApp::start()
         });
     } else {
         window_ = std::make_unique<ClockWindow>(*store_, time, delegate_->updates());
+        // --output opens the output window, on the named screen when one was given; both are kept
+        // for the next start as a choice from the View menu would be.
+        if (line_.output) {
+            if (!line_.outputScreen.isEmpty()) window_->controller().setOutputScreen(line_.outputScreen);
+            window_->controller().setOutputWindowVisible(true);
+        }
         // Closing the main window ends the program.
         QObject::connect(window_.get(), &ClockWindow::closed, qApp, &QCoreApplication::quit,
                          Qt::QueuedConnection);

@@ -177,7 +177,7 @@ VideoFeedsGroup::VideoFeedsGroup(ClockController& controller, QWidget* parent)
                                     "on this computer can receive."));
     layout->addWidget(caption);
 
-    connect(&controller_, &ClockController::changed, this, [this] {
+    connect(&controller_, &ClockController::viewChanged, this, [this] {
         // The prompt and its field follow the controller even while the tab is out of view.
         refreshPrompt();
         if (isVisible()) refresh();

@@ -65,7 +65,16 @@ ClockTime::Reading ClockController::currentReading() const
 
 void ClockController::notify()
 {
+    viewChangesPending_ = true;
     emit changed();
+}
+
+bool ClockController::flushViewChanges()
+{
+    if (!viewChangesPending_) return false;
+    viewChangesPending_ = false;
+    emit viewChanged();
+    return true;
 }
 
 // --- The view's life -------------------------------------------------------------------------

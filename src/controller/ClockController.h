@@ -226,11 +226,29 @@ public:
     std::optional<double> draggedSidebarWidth() const { return draggedSidebarWidth_; }
     void setSidebarDrag(std::optional<double> origin, std::optional<double> width);
 
+    // --- The output window -------------------------------------------------------------------
+    // Whether it is open, the screen it belongs on (a name; empty follows the primary screen) and
+    // whether the digital readout shows under the face. Each is stored at once.
+    bool outputWindowVisible() const;
+    void setOutputWindowVisible(bool on);
+    QString outputScreen() const;
+    void setOutputScreen(const QString& name);
+    bool outputShowsDigitalReadout() const;
+    void setOutputShowsDigitalReadout(bool on);
+
     UpdateChecker* updates() const { return updates_; }
 
+    // --- Views ---------------------------------------------------------------------------------
+    // The display tick calls this once a frame: it emits viewChanged() when anything a view shows
+    // has changed since the last call, so a flood of commands costs the views one refresh a frame.
+    bool flushViewChanges();
+
 signals:
-    // Something a view shows has changed (fields, statuses, preferences written here).
+    // Something a view shows has changed (fields, statuses, preferences written here). Emitted at
+    // once, for every change; views listen to viewChanged() instead.
     void changed();
+    // At most once per display frame: something changed since the previous frame.
+    void viewChanged();
     // Every clock event handed to the OSC reporter, in order, with its seconds of day.
     void eventReported(tarnwick::ClockTime::Event event, double seconds);
     // Every message that leaves through sendOSC while sending is enabled.
@@ -274,6 +292,7 @@ private:
 
     // Ticks and the view.
     bool viewActive_ = false;
+    bool viewChangesPending_ = false;
     QTimer engineTimer_;
 
     // OSC.

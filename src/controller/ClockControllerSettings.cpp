@@ -68,6 +68,14 @@ bool ClockController::save()
     d.tickColor = tarnwick::colorComponents(a.tickColor);
     d.handColor = tarnwick::colorComponents(a.handColor);
     d.timedOSCMessages = scheduledMessages_;
+    // The output window's settings travel only when they differ from the defaults, so a file made
+    // without ever using the output window looks exactly as before.
+    if (outputWindowVisible() != Preferences::defaultValue(Pref::outputWindowVisible).toBool())
+        d.outputWindowVisible = outputWindowVisible();
+    if (outputScreen() != Preferences::defaultValue(Pref::outputScreen).toString())
+        d.outputScreen = outputScreen().toStdString();
+    if (outputShowsDigitalReadout() != Preferences::defaultValue(Pref::outputShowsDigitalReadout).toBool())
+        d.outputShowsDigitalReadout = outputShowsDigitalReadout();
     exportedSettings_ = std::make_unique<SettingsDocument>(std::move(d));
     notify();
     return true;
@@ -149,6 +157,11 @@ void ClockController::load(const SettingsDocument& d)
     prefs_.setEnumeration(Pref::squareTickLayout, d.squareTickLayout.value_or(TickLayout::circular));
     prefs_.setBoolean(Pref::squareRoundedCorners, d.squareRoundedCorners.value_or(false));
     prefs_.setReal(Pref::squareCornerRadius, d.squareCornerRadius.value_or(12.0));
+    // The output window's settings change only when the file names them.
+    if (d.outputWindowVisible) prefs_.setBoolean(Pref::outputWindowVisible, *d.outputWindowVisible);
+    if (d.outputScreen) prefs_.setText(Pref::outputScreen, QString::fromStdString(*d.outputScreen));
+    if (d.outputShowsDigitalReadout)
+        prefs_.setBoolean(Pref::outputShowsDigitalReadout, *d.outputShowsDigitalReadout);
 
     configuredStart_ = d.startingTime;
     startTime_ = TimeFields::fromSeconds(d.startingTime);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace tarnwick {
@@ -167,6 +168,147 @@ void layoutFace(const ClockFace& face, double width, double height, FaceDrawing&
     }
 
     out.hub = {f.centre, 0.033 * R, face.handColor};
+}
+
+namespace {
+
+double distance(FacePoint a, FacePoint b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+constexpr double changedLook = std::numeric_limits<double>::infinity();
+
+double moved(const FaceLine& a, const FaceLine& b)
+{
+    if (a.width != b.width || a.cap != b.cap || !(a.color == b.color)) return changedLook;
+    return std::max(distance(a.from, b.from), distance(a.to, b.to));
+}
+
+double moved(const FaceHand& a, const FaceHand& b)
+{
+    if (a.polygon.has_value() != b.polygon.has_value() || a.line.has_value() != b.line.has_value() ||
+        !(a.color == b.color))
+        return changedLook;
+    double most = 0;
+    if (a.polygon)
+        for (std::size_t i = 0; i < a.polygon->size(); ++i)
+            most = std::max(most, distance((*a.polygon)[i], (*b.polygon)[i]));
+    if (a.line) most = std::max(most, moved(*a.line, *b.line));
+    return most;
+}
+
+// The hand as a segment (tail to tip) and the largest distance of its outline from that segment:
+// the polygon's corners lie within its widest half-width of the line from its tail to its tip, and a
+// stroked line with round caps within half its width of its ends.
+struct Spine {
+    FacePoint from;
+    FacePoint to;
+    double halfWidth = 0;
+};
+
+Spine spineOf(const FaceHand& hand)
+{
+    if (hand.line) return {hand.line->from, hand.line->to, hand.line->width / 2};
+    if (hand.polygon) {
+        const auto& p = *hand.polygon; // tip, P + hn, T + 0.55hn, T - 0.55hn, P - hn
+        const FacePoint tail{(p[2].x + p[3].x) / 2, (p[2].y + p[3].y) / 2};
+        return {tail, p[0], distance(p[1], p[4]) / 2};
+    }
+    return {};
+}
+
+// Pieces no longer than this (or than four half-widths, for a broad hand) keep the strip thin
+// without making the boxes many.
+constexpr double pieceLength = 16;
+
+void spineBoxes(const Spine& s, double pad, std::vector<FaceBox>& out)
+{
+    const double length = distance(s.from, s.to);
+    const double piece = std::max(pieceLength, 4 * s.halfWidth);
+    const int pieces = std::max(1, int(std::ceil(length / piece)));
+    const double grow = s.halfWidth + pad;
+    for (int i = 0; i < pieces; ++i) {
+        const double t0 = double(i) / pieces;
+        const double t1 = double(i + 1) / pieces;
+        const FacePoint a{s.from.x + (s.to.x - s.from.x) * t0, s.from.y + (s.to.y - s.from.y) * t0};
+        const FacePoint b{s.from.x + (s.to.x - s.from.x) * t1, s.from.y + (s.to.y - s.from.y) * t1};
+        out.push_back({std::min(a.x, b.x) - grow, std::min(a.y, b.y) - grow, std::max(a.x, b.x) + grow,
+                       std::max(a.y, b.y) + grow});
+    }
+}
+
+} // namespace
+
+double partMovement(const FaceDrawing& a, const FaceDrawing& b, HandPart part)
+{
+    switch (part) {
+    case HandPart::hour:
+        return moved(a.hourHand, b.hourHand);
+    case HandPart::minute:
+        return moved(a.minuteHand, b.minuteHand);
+    case HandPart::seconds:
+        if (a.secondsHand.has_value() != b.secondsHand.has_value()) return changedLook;
+        return a.secondsHand ? moved(*a.secondsHand, *b.secondsHand) : 0;
+    case HandPart::hub:
+        if (!(a.hub.color == b.hub.color) || a.hub.radius != b.hub.radius) return changedLook;
+        return distance(a.hub.centre, b.hub.centre);
+    }
+    return changedLook;
+}
+
+double handsMovement(const FaceDrawing& a, const FaceDrawing& b)
+{
+    double most = 0;
+    for (const HandPart part : handParts)
+        most = std::max(most, partMovement(a, b, part));
+    return most;
+}
+
+void takePart(FaceDrawing& to, const FaceDrawing& from, HandPart part)
+{
+    switch (part) {
+    case HandPart::hour:
+        to.hourHand = from.hourHand;
+        break;
+    case HandPart::minute:
+        to.minuteHand = from.minuteHand;
+        break;
+    case HandPart::seconds:
+        to.secondsHand = from.secondsHand;
+        break;
+    case HandPart::hub:
+        to.hub = from.hub;
+        break;
+    }
+}
+
+void partBoxes(const FaceDrawing& drawing, HandPart part, double pad, std::vector<FaceBox>& out)
+{
+    if (!(drawing.radius > 0)) return;
+    switch (part) {
+    case HandPart::hour:
+        spineBoxes(spineOf(drawing.hourHand), pad, out);
+        break;
+    case HandPart::minute:
+        spineBoxes(spineOf(drawing.minuteHand), pad, out);
+        break;
+    case HandPart::seconds:
+        if (drawing.secondsHand) spineBoxes(spineOf(FaceHand{{}, *drawing.secondsHand, {}}), pad, out);
+        break;
+    case HandPart::hub: {
+        const FaceDot& hub = drawing.hub;
+        const double r = hub.radius + pad;
+        out.push_back({hub.centre.x - r, hub.centre.y - r, hub.centre.x + r, hub.centre.y + r});
+        break;
+    }
+    }
+}
+
+void handBoxes(const FaceDrawing& drawing, double pad, std::vector<FaceBox>& out)
+{
+    for (const HandPart part : handParts)
+        partBoxes(drawing, part, pad, out);
 }
 
 FaceDrawing layoutFace(const ClockFace& face, double width, double height)

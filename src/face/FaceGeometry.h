@@ -82,4 +82,35 @@ FaceDrawing layoutFace(const ClockFace& face, double width, double height);
 // The point at distance `distance` from `centre` along the direction `fraction` of a turn.
 FacePoint pointAlong(FacePoint centre, double fraction, double distance);
 
+// The parts drawn over the dial, in the order they are drawn.
+enum class HandPart { hour, minute, seconds, hub };
+inline constexpr HandPart handParts[] = {HandPart::hour, HandPart::minute, HandPart::seconds, HandPart::hub};
+
+// How far the hands of `b` lie from those of `a` (the largest distance any corner or end moved), in
+// the drawings' units; infinity when a hand's kind, colour or width differs or one of them has a
+// seconds hand the other lacks. A surface whose hands moved less than half a pixel need not be
+// drawn again.
+double handsMovement(const FaceDrawing& a, const FaceDrawing& b);
+
+// An axis-aligned box in surface coordinates.
+struct FaceBox {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+};
+
+// The same for one part: how far it moved from `a` to `b`, infinity when its look changed.
+double partMovement(const FaceDrawing& a, const FaceDrawing& b, HandPart part);
+// Copies `part` of `from` into `to`.
+void takePart(FaceDrawing& to, const FaceDrawing& from, HandPart part);
+
+// Boxes that together cover everything `part` of `drawing` paints, plus `pad` all round for
+// antialiasing (nothing for a seconds hand that is not shown). A hand is covered by a run of small
+// boxes along its length rather than one box around it, so a long diagonal hand costs a thin strip
+// of the surface, not a square. Appends to `out`.
+void partBoxes(const FaceDrawing& drawing, HandPart part, double pad, std::vector<FaceBox>& out);
+// The boxes of all four parts.
+void handBoxes(const FaceDrawing& drawing, double pad, std::vector<FaceBox>& out);
+
 } // namespace tarnwick

@@ -1,11 +1,12 @@
 #include "face/FacePainter.h"
 
+#include "face/FaceCanvas.h"
+
 #include <QPainter>
 #include <QPen>
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace tarnwick {
 namespace {
@@ -66,6 +67,23 @@ FaceColor over(const FaceColor& top, const FaceColor& bottom)
             top.blue * a + bottom.blue * (1 - a), 1};
 }
 
+FaceLine opaqueOf(FaceLine line)
+{
+    line.color.opacity = 1;
+    return line;
+}
+FaceDot opaqueOf(FaceDot dot)
+{
+    dot.color.opacity = 1;
+    return dot;
+}
+FaceHand opaqueOf(FaceHand hand)
+{
+    hand.color.opacity = 1;
+    if (hand.line) hand.line = opaqueOf(*hand.line);
+    return hand;
+}
+
 void drawHand(QPainter& painter, const FaceHand& hand)
 {
     if (hand.line) {
@@ -107,10 +125,8 @@ QPainterPath outlinePath(const FaceOutline& outline, qreal inset)
     return path;
 }
 
-namespace {
-
 // The part of the face that stays while the clock runs: outline, marks and numerals.
-void drawDial(QPainter& painter, const FaceDrawing& d, TextPathCache& text, FaceSurface surface)
+void drawFaceDial(QPainter& painter, const FaceDrawing& d, TextPathCache& text, FaceSurface surface)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -146,7 +162,47 @@ void drawDial(QPainter& painter, const FaceDrawing& d, TextPathCache& text, Face
     painter.restore();
 }
 
-void drawHands(QPainter& painter, const FaceDrawing& d)
+void drawFacePart(QPainter& painter, const FaceDrawing& d, HandPart part, bool opaque)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const auto solid = [opaque](auto shape) { return opaque ? opaqueOf(shape) : shape; };
+    switch (part) {
+    case HandPart::hour:
+        drawHand(painter, solid(d.hourHand));
+        break;
+    case HandPart::minute:
+        drawHand(painter, solid(d.minuteHand));
+        break;
+    case HandPart::seconds:
+        if (d.secondsHand) {
+            painter.setBrush(Qt::NoBrush);
+            strokeLine(painter, solid(*d.secondsHand));
+        }
+        break;
+    case HandPart::hub:
+        fillDot(painter, solid(d.hub));
+        break;
+    }
+    painter.restore();
+}
+
+FaceColor partColor(const FaceDrawing& d, HandPart part)
+{
+    switch (part) {
+    case HandPart::hour:
+        return d.hourHand.color;
+    case HandPart::minute:
+        return d.minuteHand.color;
+    case HandPart::seconds:
+        return d.secondsHand ? d.secondsHand->color : FaceColor{};
+    case HandPart::hub:
+        return d.hub.color;
+    }
+    return {};
+}
+
+void drawFaceHands(QPainter& painter, const FaceDrawing& d)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -159,6 +215,8 @@ void drawHands(QPainter& painter, const FaceDrawing& d)
     fillDot(painter, d.hub);
     painter.restore();
 }
+
+namespace {
 
 // The fields the dial is drawn from; the others are reset so that equal dials compare equal.
 ClockFace dialOf(const ClockFace& face)
@@ -174,13 +232,18 @@ ClockFace dialOf(const ClockFace& face)
 
 } // namespace
 
+bool sameDial(const ClockFace& a, const ClockFace& b)
+{
+    return dialOf(a) == dialOf(b);
+}
+
 void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, TextPathCache& text,
                    FaceDrawing& scratch, FaceSurface surface)
 {
     layoutFace(face, size.width(), size.height(), scratch);
     if (!(scratch.radius > 0)) return;
-    drawDial(painter, scratch, text, surface);
-    drawHands(painter, scratch);
+    drawFaceDial(painter, scratch, text, surface);
+    drawFaceHands(painter, scratch);
 }
 
 void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, FaceSurface surface)
@@ -191,31 +254,15 @@ void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, FaceSu
     drawClockFace(painter, face, size, text, scratch, surface);
 }
 
+FaceRenderer::FaceRenderer() : canvas_(std::make_unique<FaceCanvas>(FaceSurface::clear)) {}
+FaceRenderer::~FaceRenderer() = default;
+
 const QImage& FaceRenderer::render(const ClockFace& face, QSize size)
 {
-    if (image_.size() != size || image_.format() != QImage::Format_ARGB32_Premultiplied) {
-        image_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        dial_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        dialFace_.reset();
-    }
-    layoutFace(face, size.width(), size.height(), scratch_);
-    // The dial only changes with the settings, so it is drawn once and copied under each frame's
-    // hands: the same pixels as drawing it every frame, for a fraction of the work.
-    const ClockFace dial = dialOf(face);
-    if (dialFace_ != dial) {
-        dial_.fill(Qt::transparent);
-        if (scratch_.radius > 0) {
-            QPainter painter(&dial_);
-            drawDial(painter, scratch_, text_, FaceSurface::clear);
-        }
-        dialFace_ = dial;
-    }
-    std::memcpy(image_.bits(), dial_.constBits(), std::size_t(dial_.sizeInBytes()));
-    if (scratch_.radius > 0) {
-        QPainter painter(&image_);
-        drawHands(painter, scratch_);
-    }
-    return image_;
+    canvas_->setGeometry(size, 1, QRectF(QPointF(0, 0), QSizeF(size)));
+    canvas_->setFace(face);
+    // Nothing lies under the face: the canvas starts from a transparent surface.
+    return canvas_->picture([](QPainter&, QSizeF) {});
 }
 
 } // namespace tarnwick

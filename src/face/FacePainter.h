@@ -11,11 +11,14 @@
 #include <QPainterPath>
 #include <QSizeF>
 
+#include <memory>
 #include <optional>
 
 class QPainter;
 
 namespace tarnwick {
+
+class FaceCanvas;
 
 QColor toQColor(const FaceColor& color);
 
@@ -37,19 +40,35 @@ void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size,
 void drawClockFace(QPainter& painter, const ClockFace& face, QSizeF size, TextPathCache& text,
                    FaceDrawing& scratch, FaceSurface surface = FaceSurface::shared);
 
+// The two layers of a face, for callers that keep the dial between frames. The dial (outline, marks
+// and numerals) changes only with the settings; the hands and the hub change with the time and are
+// drawn over it. Both turn antialiasing on and restore the painter's state.
+void drawFaceDial(QPainter& painter, const FaceDrawing& drawing, TextPathCache& text,
+                  FaceSurface surface = FaceSurface::shared);
+void drawFaceHands(QPainter& painter, const FaceDrawing& drawing);
+// One of the parts drawFaceHands draws, alone (nothing for a seconds hand that is not shown);
+// `opaque` draws it at full opacity whatever its colour's opacity.
+void drawFacePart(QPainter& painter, const FaceDrawing& drawing, HandPart part, bool opaque = false);
+// The colour a part is drawn in (its opacity included).
+FaceColor partColor(const FaceDrawing& drawing, HandPart part);
+// Whether two faces have the same dial: they differ at most in the time and the hands' settings.
+bool sameDial(const ClockFace& a, const ClockFace& b);
+
 // Renders faces into one reused image (ARGB32_Premultiplied, transparent around the face), with the
-// same pixels as drawClockFace on a cleared image. Like all
-// drawing with fonts, it needs a QGuiApplication to exist first.
+// same pixels as drawClockFace on a cleared image. The dial is drawn once per change of settings and
+// each frame redraws only where the hands were and are; a frame whose hands moved less than half a
+// pixel leaves the image as it was. Like all drawing with fonts, it needs a QGuiApplication first.
 class FaceRenderer {
 public:
+    FaceRenderer();
+    ~FaceRenderer();
+    FaceRenderer(const FaceRenderer&) = delete;
+    FaceRenderer& operator=(const FaceRenderer&) = delete;
+
     const QImage& render(const ClockFace& face, QSize size);
 
 private:
-    QImage image_;
-    QImage dial_;                       // outline, marks and numerals of dialFace_
-    std::optional<ClockFace> dialFace_; // the face the dial was drawn for, without its hands
-    TextPathCache text_;
-    FaceDrawing scratch_;
+    std::unique_ptr<FaceCanvas> canvas_;
 };
 
 } // namespace tarnwick

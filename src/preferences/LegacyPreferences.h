@@ -10,7 +10,8 @@
 
 namespace tarnwick::LegacyPreferences {
 
-// The keys copied, in the order they are copied (the same thirty keys as the preference table).
+// The keys copied, in the order they are copied: the thirty keys of the preference table that the
+// earlier edition had (the output window's three are newer).
 inline constexpr std::array<std::string_view, 30> keys{
     "faceColor",
     "panelColor",

@@ -1,5 +1,5 @@
 #pragma once
-// The controller's persisted settings: thirty keys, each with a kind and a default, read
+// The controller's persisted settings: thirty-three keys, each with a kind and a default, read
 // strictly (anything stored that does not read as the key's kind gives the default) and
 // written the moment they change.
 #include "clock/EnumText.h"
@@ -48,6 +48,10 @@ enum class Pref {
     flipDigitalFeed,
     imageFeedEnabled,
     flipImageFeed,
+    // The output window's three settings, new in this edition (the migration does not copy them).
+    outputWindowVisible,
+    outputScreen,
+    outputShowsDigitalReadout,
 };
 
 // An enumeration is stored as its case's raw text, so its default is that text.
@@ -61,7 +65,7 @@ struct PrefSpec {
 };
 
 // Each default is defined here and nowhere else.
-inline constexpr std::array<PrefSpec, 30> preferenceTable{{
+inline constexpr std::array<PrefSpec, 33> preferenceTable{{
     {Pref::faceColor, "faceColor", PrefKind::text, std::string_view("0.95,0.88,0.71")},
     {Pref::panelColor, "panelColor", PrefKind::text, std::string_view()},
     {Pref::tickColor, "tickColor", PrefKind::text, std::string_view()},
@@ -92,6 +96,10 @@ inline constexpr std::array<PrefSpec, 30> preferenceTable{{
     {Pref::flipDigitalFeed, "flipSyphonDigital", PrefKind::boolean, false},
     {Pref::imageFeedEnabled, "syphonImageEnabled", PrefKind::boolean, false},
     {Pref::flipImageFeed, "flipSyphonImage", PrefKind::boolean, false},
+    {Pref::outputWindowVisible, "outputWindowVisible", PrefKind::boolean, false},
+    // A screen's name; empty follows whichever screen is primary.
+    {Pref::outputScreen, "outputScreen", PrefKind::text, std::string_view()},
+    {Pref::outputShowsDigitalReadout, "outputShowsDigitalReadout", PrefKind::boolean, false},
 }};
 
 constexpr const PrefSpec& prefSpec(Pref p)

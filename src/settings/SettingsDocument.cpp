@@ -51,6 +51,12 @@ bool boolean(const json& value)
     return value.get<bool>();
 }
 
+std::string text(const json& value)
+{
+    if (!value.is_string()) throw Refused{};
+    return value.get<std::string>();
+}
+
 template <class E> E enumeration(const json& value)
 {
     if (!value.is_string()) throw Refused{};
@@ -128,6 +134,9 @@ SettingsDocument decodeDocument(const json& object)
         optional<SecondsHandMotion>(object, "secondsHandMotion", enumeration<SecondsHandMotion>);
     d.hideSecondsAtHighSpeed = optional<bool>(object, "hideSecondsAtHighSpeed", boolean);
     d.secondsHandThreshold = optional<std::int64_t>(object, "secondsHandThreshold", integer);
+    d.outputWindowVisible = optional<bool>(object, "outputWindowVisible", boolean);
+    d.outputScreen = optional<std::string>(object, "outputScreen", text);
+    d.outputShowsDigitalReadout = optional<bool>(object, "outputShowsDigitalReadout", boolean);
     return d;
 }
 
@@ -249,6 +258,9 @@ std::string SettingsDocument::encode() const
     if (secondsHandMotion) j["secondsHandMotion"] = raw(*secondsHandMotion);
     if (hideSecondsAtHighSpeed) j["hideSecondsAtHighSpeed"] = *hideSecondsAtHighSpeed;
     if (secondsHandThreshold) j["secondsHandThreshold"] = *secondsHandThreshold;
+    if (outputWindowVisible) j["outputWindowVisible"] = *outputWindowVisible;
+    if (outputScreen) j["outputScreen"] = *outputScreen;
+    if (outputShowsDigitalReadout) j["outputShowsDigitalReadout"] = *outputShowsDigitalReadout;
     // nlohmann's object keeps its keys sorted, so the file lists them in order.
     return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

@@ -60,6 +60,11 @@ struct SettingsDocument {
     std::optional<SecondsHandMotion> secondsHandMotion;
     std::optional<bool> hideSecondsAtHighSpeed;
     std::optional<std::int64_t> secondsHandThreshold;
+    // The output window: open, its screen's name (empty: the primary screen), the readout under the
+    // face. Absent leaves the current settings as they are.
+    std::optional<bool> outputWindowVisible;
+    std::optional<std::string> outputScreen;
+    std::optional<bool> outputShowsDigitalReadout;
 
     friend bool operator==(const SettingsDocument&, const SettingsDocument&) = default;
 

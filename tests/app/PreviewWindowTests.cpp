@@ -1,9 +1,19 @@
-// The preview repaints when the face visibly changes, and only then.
+// The preview repaints when the face visibly changes, and only then; the display tick repaints
+// nothing else that did not change; the face is left out for assistive technology.
+#include "AppTestSupport.h"
+
 #include "app/ClockPreview.h"
+#include "app/HiddenFromAccessibility.h"
+#include "app/SettingsSidebar.h"
+#include "app/TimeReadout.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
+#include <QLabel>
+
+#include <map>
 
 namespace tarnwick {
 namespace {
@@ -47,6 +57,68 @@ TEST(ClockPreview, RepaintsOnlyWhenTheFaceVisiblyChanged)
         EXPECT_EQ(preview.paintedFrames() > before, s.repainted);
         before = preview.paintedFrames();
     }
+}
+
+// Counts paint events per widget while it lives.
+class PaintCounter : public QObject {
+public:
+    PaintCounter() { qApp->installEventFilter(this); }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    std::map<QString, int> painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            ++painted[QString::fromUtf8(watched->metaObject()->className()) + QLatin1Char(' ') +
+                      watched->objectName()];
+        return false;
+    }
+};
+
+class DisplayTick : public apptest::AppTest {};
+
+TEST_F(DisplayTick, RepaintsOnlyWhatChanged)
+{
+    open(14 * 3600 + 0.05); // live, just after 14:00:00
+    // At most 60 frames a second: 16 ms would be 62.5.
+    EXPECT_GE(window->displayTimer().interval() * 60, 1000);
+    QLabel* readout = window->content()->sidebar()->readout()->timeLabel();
+    readout->setObjectName(QStringLiteral("readout"));
+    for (int i = 0; i < 3; ++i)
+        frame(); // settle: layouts, first paints
+
+    PaintCounter counter;
+    // 50 frames at 60 a second within the same second: only the face has anything new to show,
+    // and only every other frame or so (its seconds hand moves about 0.37 px a frame).
+    for (int i = 0; i < 50; ++i) {
+        time->advance(1.0 / 60);
+        frame();
+    }
+    const std::map<QString, int> sameSecond = counter.painted;
+    const int preview =
+        sameSecond.count("tarnwick::ClockPreview ") ? sameSecond.at("tarnwick::ClockPreview ") : 0;
+    EXPECT_GT(preview, 10);
+    EXPECT_LT(preview, 40);
+    EXPECT_EQ(sameSecond.size(), 1u) << testing::PrintToString(sameSecond);
+
+    // Into the next second: the readout's text changes, once.
+    counter.painted.clear();
+    time->advance(0.25);
+    frame();
+    frame();
+    EXPECT_EQ(readout->text(), QStringLiteral("14:00:01"));
+    EXPECT_EQ(counter.painted["QLabel readout"], 1) << testing::PrintToString(counter.painted);
+}
+
+TEST(ClockPreview, IsHiddenFromAssistiveTechnology)
+{
+    ClockPreview preview;
+    EXPECT_TRUE(isHiddenFromAccessibility(&preview));
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&preview);
+    ASSERT_TRUE(face);
+    EXPECT_TRUE(face->state().invisible);
+    EXPECT_TRUE(face->text(QAccessible::Name).isEmpty());
 }
 
 } // namespace

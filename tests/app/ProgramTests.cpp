@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
@@ -95,6 +96,82 @@ TEST(Program, AnswersVersionAndHelpAndRefusesUnknownOptions)
     const Finished unknown = runToEnd({"--no-such-option"}, env);
     EXPECT_EQ(unknown.exitCode, 2);
     EXPECT_TRUE(unknown.err.contains("--help"));
+}
+
+// Two screens side by side (DP-1 primary, HDMI-1), as Qt's offscreen platform lays them out.
+QProcessEnvironment onTwoScreens(const QTemporaryDir& home)
+{
+    auto env = isolated(home);
+    env.insert("QT_QPA_PLATFORM", QStringLiteral("offscreen:configfile=") + TARNWICK_TWO_SCREENS);
+    // The window starts the update schedule; nothing in a test reaches the network.
+    QDir().mkpath(home.filePath("config/Tarnwick"));
+    writeFile(home.filePath("config/Tarnwick/Tarnwick.conf"),
+              "[General]\nautomaticallyCheckForMacUpdates=false\n");
+    return env;
+}
+
+TEST(Program, OutputOptionErrorsExitWithTwoAndSayWhy)
+{
+    QTemporaryDir home;
+    struct Case {
+        QStringList arguments;
+        QStringList said;
+    } cases[] = {
+        {{"--headless", "--output"}, {"'--output' needs a window", "'--headless'"}},
+        {{"--output=HDMI-1", "--headless"}, {"'--output' needs a window"}},
+        {{"--output="}, {"'--output=' needs a screen name or number"}},
+        {{"--output=VGA-9"},
+         {"there is no screen 'VGA-9'", "  1  DP-1 (1920 × 1080)\n  2  HDMI-1 (1280 × 720)\n"}},
+        {{"--output=3"}, {"there is no screen '3'"}},
+    };
+    for (const Case& c : cases) {
+        const Finished run = runToEnd(c.arguments, onTwoScreens(home));
+        EXPECT_EQ(run.exitCode, 2) << c.arguments.join(' ').toStdString();
+        for (const QString& text : c.said)
+            EXPECT_TRUE(run.err.contains(text)) << run.err.toStdString();
+    }
+}
+
+// The screen named on the command line, by number, is kept by name for the next start.
+TEST(Program, OutputOnTheCommandLineIsKeptForTheNextStart)
+{
+    QTemporaryDir home;
+    const QString conf = home.filePath("config/Tarnwick/Tarnwick.conf");
+    const auto stored = [&](const char* key) { return QSettings(conf, QSettings::IniFormat).value(key); };
+    QProcess program;
+    program.setProcessEnvironment(onTwoScreens(home));
+    program.start(TARNWICK_PROGRAM, {"--output=2"});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return stored("outputScreen").toString() == "HDMI-1" &&
+                   stored("outputWindowVisible").toString() == "true";
+        },
+        15000))
+        << program.readAllStandardError().toStdString();
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitCode(), 0);
+    // Quitting with the output open leaves it open for the next start.
+    EXPECT_EQ(stored("outputWindowVisible").toString(), "true");
+}
+
+// After "--" every argument is a file name: "--headless" there is a settings file, so the program
+// wants its window, and without a display it says so instead of running without one.
+TEST(Program, AfterTheEndOfOptionsHeadlessIsAFileName)
+{
+    QTemporaryDir home;
+    auto env = isolated(home);
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    const Finished run = runToEnd({"--", "--headless"}, env);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("there is no display")) << run.err.toStdString();
+    // The real option still runs without a display.
+    const Finished headless = runToEnd({"--headless", home.filePath("absent.json")}, env);
+    EXPECT_EQ(headless.exitCode, 1);
+    EXPECT_FALSE(headless.err.contains("there is no display")) << headless.err.toStdString();
 }
 
 TEST(Program, HeadlessRefusesASettingsFileItCannotUse)

@@ -223,30 +223,68 @@ TEST(FaceRender, NumeralsAreDrawnWhereTheyBelong)
     EXPECT_EQ(inkPixelsAround(image, pointAlong(d.centre, 2.0 / 12, 0.71 * 200), half), 0);
 }
 
-TEST(FaceRender, WritesAGalleryOfStyles)
+// How many pixels in the square of half-side `half` around `at` differ clearly from `colour`.
+int differing(const QImage& image, FacePoint at, int half, QColor colour)
+{
+    int count = 0;
+    for (int y = int(at.y) - half; y <= int(at.y) + half; ++y)
+        for (int x = int(at.x) - half; x <= int(at.x) + half; ++x) {
+            const QColor p = image.pixelColor(x, y);
+            count += std::max({std::abs(p.red() - colour.red()), std::abs(p.green() - colour.green()),
+                               std::abs(p.blue() - colour.blue())}) > 40;
+        }
+    return count;
+}
+
+// The horizontal extent of the pixels that differ from `colour` in a band `halfHeight` high and
+// `halfWidth` wide around `at`.
+int inkWidth(const QImage& image, FacePoint at, int halfWidth, int halfHeight, QColor colour)
+{
+    int left = 1 << 30, right = -1;
+    for (int y = int(at.y) - halfHeight; y <= int(at.y) + halfHeight; ++y)
+        for (int x = int(at.x) - halfWidth; x <= int(at.x) + halfWidth; ++x)
+            if (differing(image, {double(x), double(y)}, 0, colour) > 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right < 0 ? 0 : right - left + 1;
+}
+
+// Every combination of shape, marks, numerals and hands, drawn into a gallery for a person to look
+// at, and each picture checked where the style decides what is there: marks at twelve and at one
+// minute past, the numerals 12 and 1 (Roman figures wider than Arabic ones), the hands at 10:08:36.6,
+// nothing outside the face.
+TEST(FaceRender, EveryStyleDrawsWhatItShouldWhereItShould)
 {
     const QDir dir(QStringLiteral(FACE_GALLERY_DIR));
     ASSERT_TRUE(dir.mkpath(QStringLiteral(".")));
+    // reach6 and reach30: the distance to the edge at one minute past and at one o'clock, in radii
+    // (worked by hand: 1 / cos 6° and 1 / cos 30° on a flat side; the corner arc of a 45 % corner
+    // at one o'clock gives 0.1366 + √0.80866 = 1.03586).
     struct Shape {
         const char* name;
         FaceShape shape;
         TickLayout layout;
         double corner;
+        double reach6;
+        double reach30;
     } shapes[] = {
-        {"round", FaceShape::round, TickLayout::squareEdge, 0},
-        {"square-sharp", FaceShape::square, TickLayout::circular, 0},
-        {"square-smooth20", FaceShape::square, TickLayout::circular, 20},
-        {"square-edge", FaceShape::square, TickLayout::squareEdge, 0},
-        {"square-edge12", FaceShape::square, TickLayout::squareEdge, 12},
-        {"square-edge45", FaceShape::square, TickLayout::squareEdge, 45},
+        {"round", FaceShape::round, TickLayout::squareEdge, 0, 1, 1},
+        {"square-sharp", FaceShape::square, TickLayout::circular, 0, 1, 1},
+        {"square-smooth20", FaceShape::square, TickLayout::circular, 20, 1, 1},
+        {"square-edge", FaceShape::square, TickLayout::squareEdge, 0, 1.00551, 1.15470},
+        {"square-edge12", FaceShape::square, TickLayout::squareEdge, 12, 1.00551, 1.15470},
+        {"square-edge45", FaceShape::square, TickLayout::squareEdge, 45, 1.00549, 1.03586},
     };
     FaceAppearance a;
-    a.faceColor = "0.95,0.88,0.71";
     a.showSecondsHand = true;
-    a.faceSize = 90;
+    a.faceSize = 90; // R = 180 on a 480 × 400 surface, centre (240, 200)
     a.squareRoundedCorners = true;
+    const FacePoint centre{240, 200};
+    const double R = 180;
+    const double seconds = 10 * 3600 + 8 * 60 + 36.6;
     FaceRenderer renderer;
-    int written = 0;
+    int drawn = 0;
     for (const Shape& s : shapes) {
         for (const TickStyle ticks : allCases<TickStyle>()) {
             for (const NumeralStyle numerals : allCases<NumeralStyle>()) {
@@ -255,22 +293,67 @@ TEST(FaceRender, WritesAGalleryOfStyles)
                 a.squareCornerRadius = s.corner;
                 a.ticks = ticks;
                 a.numerals = numerals;
-                a.hands = allCases<HandStyle>()[written % 3];
-                a.faceColor = written % 5 == 4 ? "0.1,0.15,0.3" : "0.95,0.88,0.71";
-                const ClockFace face = clockFace(a, 10 * 3600 + 8 * 60 + 36.6, 1);
-                const QImage& image = renderer.render(face, {480, 400});
-                const QString name = QStringLiteral("%1-%2-%3-%4.png")
+                a.hands = allCases<HandStyle>()[drawn % 3];
+                const bool dark = drawn % 5 == 4;
+                a.faceColor = dark ? "0.1,0.15,0.3" : "0.95,0.88,0.71";
+                const QColor face = dark ? QColor(26, 38, 77) : QColor(242, 224, 181);
+                const QColor ink = dark ? Qt::white : Qt::black;
+                const QImage& image = renderer.render(clockFace(a, seconds, 1), {480, 400});
+                const QString name = QStringLiteral("%1-%2-%3-%4")
                                          .arg(QLatin1String(s.name), QString::fromUtf8(rawText(ticks).data()),
                                               QString::fromUtf8(rawText(numerals).data()),
                                               QString::fromUtf8(rawText(a.hands).data()))
                                          .replace(QLatin1Char(' '), QLatin1Char('_'));
-                ASSERT_TRUE(image.save(dir.filePath(name))) << name.toStdString();
-                ++written;
+                SCOPED_TRACE(name.toStdString());
+                ASSERT_TRUE(image.save(dir.filePath(name + QStringLiteral(".png"))));
+                ++drawn;
+
+                EXPECT_EQ(qAlpha(image.pixel(1, 1)), 0) << "outside the face";
+                EXPECT_EQ(qAlpha(image.pixel(478, 398)), 0) << "outside the face";
+
+                const bool majors = ticks != TickStyle::none;
+                const bool minors = ticks == TickStyle::all || ticks == TickStyle::dots;
+                const double minorAt = (ticks == TickStyle::dots ? 0.9 : 0.92) * s.reach6 * R;
+                EXPECT_EQ(differing(image, pointAlong(centre, 0, 0.9 * R), 1, face) > 0, majors)
+                    << "mark at 12";
+                EXPECT_EQ(differing(image, pointAlong(centre, 1.0 / 60, minorAt), 1, face) > 0, minors)
+                    << "mark at one minute past";
+
+                const FacePoint twelve = pointAlong(centre, 0, 0.71 * R);
+                const FacePoint one = pointAlong(centre, 1.0 / 12, 0.71 * s.reach30 * R);
+                EXPECT_EQ(differing(image, twelve, 11, face) > 20, numerals != NumeralStyle::none) << "12";
+                EXPECT_EQ(differing(image, one, 11, face) > 20,
+                          numerals == NumeralStyle::arabic || numerals == NumeralStyle::roman)
+                    << "1";
+                // "XII" is three figures wide, "12" two: about 47 and 31 pixels at this size.
+                if (numerals != NumeralStyle::none) {
+                    const int width = inkWidth(image, twelve, int(0.25 * R), int(0.04 * R), face);
+                    EXPECT_EQ(width > 0.2 * R, numerals == NumeralStyle::roman)
+                        << "12 is " << width << " wide";
+                }
+
+                // 10:08:36.6: the hour hand towards ten past ten, the minute hand just past eight
+                // minutes, the seconds hand (ink at 0.8 over the face) at 36.6 seconds; nothing
+                // where the minute hand would be if it pointed the other way.
+                const auto near = [](QColor p, QColor q) {
+                    return std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                                     std::abs(p.blue() - q.blue())}) <= 12;
+                };
+                const double minute = (8 * 60 + 36.6) / 3600;
+                EXPECT_TRUE(near(image.pixelColor(int(pointAlong(centre, minute, 0.3 * R).x),
+                                                  int(pointAlong(centre, minute, 0.3 * R).y)),
+                                 ink))
+                    << "minute hand";
+                const FacePoint hour = pointAlong(centre, seconds / 43200, 0.2 * R);
+                EXPECT_TRUE(near(image.pixelColor(int(hour.x), int(hour.y)), ink)) << "hour hand";
+                const FacePoint second = pointAlong(centre, 36.6 / 60, 0.5 * R);
+                EXPECT_GT(differing(image, second, 0, face), 0) << "seconds hand";
+                const FacePoint opposite = pointAlong(centre, minute + 0.5, 0.3 * R);
+                EXPECT_TRUE(near(image.pixelColor(int(opposite.x), int(opposite.y)), face)) << "bare face";
             }
         }
     }
-    // Every file is there and reads back as the picture written.
-    EXPECT_EQ(dir.entryList({QStringLiteral("*.png")}).size(), written);
+    EXPECT_EQ(drawn, 6 * 4 * 4);
 }
 
 } // namespace

@@ -131,6 +131,13 @@ TEST(SettingsDocument, FieldsAreCheckedForKindAndRange)
         {"isLive", 1, false},
         {"showSecondsHand", "true", false},
         {"somethingNew", json::array({1, 2}), true}, // unknown keys are ignored
+        {"outputWindowVisible", true, true},
+        {"outputWindowVisible", "true", false},
+        {"outputScreen", "HDMI-1", true},
+        {"outputScreen", "", true}, // the primary screen
+        {"outputScreen", 2, false}, // a number on the command line, but always a name in a file
+        {"outputShowsDigitalReadout", false, true},
+        {"outputShowsDigitalReadout", 1, false},
     };
     for (const auto& c : cases) {
         json j = minimal();
@@ -196,7 +203,9 @@ TEST(SettingsDocument, WriterSortsKeysOmitsAbsentFieldsAndRoundTrips)
     d.faceSize = 62.7;
     d.secondsHandThreshold = 30;
     d.timedOSCMessages = std::vector<TimedOSCMessage>{{*Uuid::parse(idA), 33300, "/cue/12/start"}};
+    d.outputScreen = "HDMI-1";
     const std::string text = d.encode();
+    EXPECT_EQ(text.find("outputWindowVisible"), std::string::npos);
 
     EXPECT_EQ(text.find("panelColor"), std::string::npos);
     EXPECT_EQ(text.find("squareFaceSize"), std::string::npos);

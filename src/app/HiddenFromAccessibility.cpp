@@ -1,28 +1,29 @@
-#include "app/AccessibilityHidden.h"
+#include "app/HiddenFromAccessibility.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QVariant>
 #include <QWidget>
 
 namespace tarnwick {
 namespace {
 
-constexpr const char* hiddenProperty = "tarnwickAccessibilityHidden";
+constexpr const char* hiddenProperty = "tarnwickHiddenFromAccessibility";
 
 class HiddenAccessible final : public QAccessibleWidget {
 public:
     explicit HiddenAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) {}
-
     QAccessible::State state() const override
     {
-        QAccessible::State hidden = QAccessibleWidget::state();
-        hidden.invisible = true;
-        hidden.focusable = false;
-        return hidden;
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        s.focusable = false;
+        return s;
     }
     QString text(QAccessible::Text) const override { return {}; }
 };
 
+// Asked for every object, most derived class first: the marked ones answer here, whatever they are.
 QAccessibleInterface* hiddenFactory(const QString&, QObject* object)
 {
     if (object && object->isWidgetType() && object->property(hiddenProperty).toBool())
@@ -40,6 +41,13 @@ void hideFromAccessibility(QWidget* widget)
     }();
     (void)installed;
     widget->setProperty(hiddenProperty, true);
+    widget->setAccessibleName(QString());
+    widget->setAccessibleDescription(QString());
+}
+
+bool isHiddenFromAccessibility(const QWidget* widget)
+{
+    return widget->property(hiddenProperty).toBool();
 }
 
 } // namespace tarnwick

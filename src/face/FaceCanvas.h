@@ -1,0 +1,93 @@
+#pragma once
+// A face kept on a surface from frame to frame. Everything that stays while the clock runs (what
+// the owner paints under the face, then the dial) is drawn once into a backdrop image. The picture
+// (a second image, the surface as shown) is brought up to date only where the hands were and now
+// are: the backdrop copied back there and the hands drawn over it. A new face whose hands moved less
+// than half a device pixel changes nothing at all. A widget then copies the changed part of the
+// picture to the screen. Used by the window's preview, the output window and the face feed, so all
+// three draw the same pixels.
+#include "face/ClockFace.h"
+#include "face/FaceGeometry.h"
+#include "face/FacePainter.h"
+#include "face/TextPathCache.h"
+
+#include <QImage>
+#include <QRectF>
+#include <QRegion>
+#include <QSize>
+
+#include <functional>
+#include <vector>
+
+class QPainter;
+
+namespace tarnwick {
+
+class FaceCanvas {
+public:
+    // Paints what lies under the face onto a surface of this logical size (the backdrop image
+    // starts transparent).
+    using Backdrop = std::function<void(QPainter& painter, QSizeF surface)>;
+
+    // Hands that moved less than this many device pixels are not drawn again.
+    static constexpr double visibleMovement = 0.5;
+
+    // `dial` says how the dial is laid onto the backdrop: `clear` when nothing is painted under it.
+    explicit FaceCanvas(FaceSurface dial = FaceSurface::shared);
+
+    // The surface's logical size, its device pixel ratio, and the square the face is laid out in.
+    // A change means the whole surface is painted afresh: the owner repaints all of it.
+    void setGeometry(QSize surface, qreal devicePixelRatio, QRectF faceFrame);
+    // The pixel format of the images (the target's, so copying to it is a plain copy of rows).
+    void setFormat(QImage::Format format);
+    // What the owner paints under the face changed (a colour): the backdrop is drawn again on the
+    // next paint. The owner repaints the whole surface.
+    void invalidateBackdrop();
+
+    // Takes `face` for the next paint and returns the part of the surface (logical coordinates) that
+    // must be repainted for it: all of it for the first face or a new dial, the hands' old and new
+    // places when they moved visibly, nothing otherwise (the face is then not taken).
+    QRegion setFace(const ClockFace& face);
+
+    // The surface as it should look now (device pixels), brought up to date first.
+    const QImage& picture(const Backdrop& backdrop);
+    // Copies `region` of the picture, brought up to date, through `painter` (set up on the surface,
+    // logical coordinates), replacing what was there. The picture takes the format of an image
+    // target.
+    void paint(QPainter& painter, const QRegion& region, const Backdrop& backdrop);
+
+    bool hasFace() const { return hasFace_; }
+    // The face as last taken, and the drawing shown, in the face frame's coordinates. Each hand is
+    // drawn where it was when it last moved visibly, so a hand may lag the face by less than half a
+    // device pixel.
+    const ClockFace& face() const { return face_; }
+    const FaceDrawing& drawing() const { return shown_; }
+    QRectF faceFrame() const { return frame_; }
+
+private:
+    QRegion regionOf(const FaceDrawing& drawing, HandPart part) const;
+    QRegion regionOfBoxes() const;
+    QRect devicePixels(const QRect& logical) const;
+    void drawBackdrop(const Backdrop& backdrop);
+    void drawTranslucent(QPainter& picture, HandPart part, const QRegion& where);
+
+    FaceSurface dialSurface_;
+    QSize surface_;
+    qreal ratio_ = 1;
+    QRectF frame_;
+    ClockFace face_;
+    bool hasFace_ = false;
+    FaceDrawing shown_;     // the face as last taken, laid out in the frame
+    FaceDrawing candidate_; // scratch for the next face
+    QImage::Format format_ = QImage::Format_ARGB32_Premultiplied;
+    QImage backdrop_; // device pixels: the owner's backdrop with the dial over it
+    bool backdropValid_ = false;
+    QImage picture_;    // device pixels: the backdrop with the hands of shown_
+    QRegion stale_;     // where the picture is not yet what shown_ draws (logical)
+    QImage layer_;      // device pixels: a translucent part drawn opaque, transparent elsewhere
+    QRegion layerUsed_; // where layer_ is not transparent (logical)
+    TextPathCache text_;
+    mutable std::vector<FaceBox> boxes_;
+};
+
+} // namespace tarnwick
