@@ -9,6 +9,7 @@
 #include "face/ClockFace.h"
 #include "osc/OSCMessage.h"
 #include "osc/OSCUDP.h"
+#include "osc/TimedOSCIndex.h"
 #include "osc/TimedOSCMessage.h"
 #include "preferences/Preferences.h"
 
@@ -72,8 +73,13 @@ public:
     void viewAppeared();
     void viewDisappeared();
     bool isViewActive() const { return viewActive_; }
-    // The single-shot timer that runs the next engine step (armed after each step).
+    // The single-shot timer that runs the next engine step. It is armed after each step for the
+    // earlier of 20 ms later and the next instant at which something falls due (a timed message,
+    // the stop time, the end of a catch-up), and armed earlier whenever an operation brings such
+    // an instant forward. nextEngineStep() is the instant it is armed for: the step runs then or
+    // just after, never before.
     const QTimer& engineTimer() const { return engineTimer_; }
+    Instant nextEngineStep() const { return nextEngineStep_; }
 
     // --- Clock ----------------------------------------------------------------------------
     const ClockTime& clock() const { return clock_; }
@@ -234,6 +240,14 @@ private:
     void startFeeds();
     void stopFeeds();
     void engineStep();
+    void advancePlayback(Instant at, WallDate date);
+    void sampleTimedOSC(Instant at, WallDate date);
+    void captureLiveStart(WallDate date, Instant now);
+    void reportDue(const ClockTime::Events& events);
+    std::span<const std::int32_t> plannedTimes() const;
+    void armEngineStep(Instant next, Instant now);
+    void replanEngineStep();
+    void timedListChanged();
     void sendTimedMessagesAt(qint64 start);
     void catchUp(double multiplier, int target, Instant now);
     void storeHexFaceColour(const std::string& hex);
@@ -268,6 +282,11 @@ private:
     // Ticks and the view.
     bool viewActive_ = false;
     QTimer engineTimer_;
+    Instant nextEngineStep_;
+    // The instant and date of the last engine step, run by the tick or at the start of an
+    // operation: plans made after an operation start from there.
+    Instant lastStepInstant_;
+    WallDate lastStepDate_;
 
     // OSC.
     QString qlabPasscode_;
@@ -284,6 +303,7 @@ private:
 
     // Timed messages.
     std::vector<TimedOSCMessage> scheduledMessages_;
+    TimedOSCIndex timedIndex_; // scheduledMessages_ by time of day; rebuilt by timedListChanged()
     OSCScheduleSample scheduleSample_;
     TimeFields scheduleTime_ = TimeFields::fromSeconds(0);
     QString scheduleCommand_;

@@ -391,40 +391,5 @@ TEST_F(Clock, CatchUpNotesAndSpeedsInADecimalCommaLocale)
     EXPECT_TRUE(c->speedError());
 }
 
-TEST_F(Clock, EngineTickStepsAtOnceThenEveryTwentyMilliseconds)
-{
-    start(28'800, false);
-    c->setStopTime(fields("10", "00", "05"));
-    c->setStopEnabled(true);
-    restart("10", "00", "00");
-    time->advance(10);
-    events.clear();
-    const QTimer& timer = c->engineTimer();
-    EXPECT_FALSE(timer.isActive());
-
-    c->viewAppeared(); // the first step runs at once and reports what fell due meanwhile
-    EXPECT_EQ(events, (Events{{Event::stopTimeReached, 36'005}}));
-    EXPECT_TRUE(timer.isActive());
-    EXPECT_TRUE(timer.isSingleShot());
-    EXPECT_EQ(timer.interval(), 20);
-    EXPECT_EQ(timer.timerType(), Qt::PreciseTimer);
-
-    // When the timer fires, one step runs and arms the next.
-    QTimer& armed = const_cast<QTimer&>(timer);
-    armed.stop();
-    c->setStopEnabled(false);
-    c->setStopTime(fields("10", "00", "07"));
-    c->setStopEnabled(true);
-    time->advance(3);
-    events.clear();
-    QMetaObject::invokeMethod(&armed, "timeout");
-    EXPECT_EQ(events, (Events{{Event::stopTimeReached, 36'007}}));
-    EXPECT_TRUE(timer.isActive());
-    EXPECT_EQ(timer.interval(), 20);
-
-    c->viewDisappeared();
-    EXPECT_FALSE(timer.isActive());
-}
-
 } // namespace
 } // namespace tarnwick::controllertest
