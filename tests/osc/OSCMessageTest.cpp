@@ -120,10 +120,22 @@ TEST(OSCMessageCodec, RefusesMalformedPackets)
         {"truncated UTF-8", "2F 61 00 00  2C 73 00 00  68 E2 82 00"},
         {"more tags than bytes", "2F 61 00 00  2C 69 69 69  69 00 00 00  00 00 00 01"},
     };
+    // Packets of sixteen bytes and more are searched sixteen bytes at a time: each case again
+    // behind an address long enough to take it there.
+    const std::string shortAddress = "2F 61 00 00";
+    const std::string longAddress = "2F 61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F 70 00 00 00";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(OSCMessage::fromPacket(hexBytes(c.hex)));
+        const std::string hex = c.hex;
+        if (hex.rfind(shortAddress, 0) == 0) {
+            EXPECT_FALSE(OSCMessage::fromPacket(hexBytes(longAddress + hex.substr(shortAddress.size()))))
+                << "behind a long address";
+        }
     }
+    // And the same packets made well-formed decode.
+    EXPECT_TRUE(OSCMessage::fromPacket(hexBytes(longAddress + "  2C 73 00 00  68 69 00 00")));
+    EXPECT_TRUE(OSCMessage::fromPacket(hexBytes(longAddress + "  2C 69 00 00  00 00 00 01")));
 }
 
 // The address is checked four bytes at a time; every byte value must be judged alike in each
@@ -155,7 +167,9 @@ TEST(OSCMessageCodec, AddressFilterJudgesEveryByteInEveryPosition)
                     EXPECT_EQ(decoded->address, b == 0 ? address.substr(0, k) : address);
                     EXPECT_EQ(OSCMessage::validAddress(decoded->address), true);
                 }
-                if (b != 0) EXPECT_EQ(OSCMessage::validAddress(address), valid);
+                if (b != 0) {
+                    EXPECT_EQ(OSCMessage::validAddress(address), valid);
+                }
             }
         }
     }
