@@ -115,6 +115,10 @@ bool TarnwickApp::start()
     // 3. The main window with its controller, or the controller alone.
     if (line_.headless) {
         headless_ = std::make_unique<ClockController>(*store_, time, delegate_->updates());
+        // Without a window the operator learns of an untrustworthy system clock from the log.
+        QObject::connect(
+            headless_.get(), &ClockController::clockSyncStateChanged, this,
+            [](const QString& line) { std::fprintf(stderr, "tarnwick: %s\n", qPrintable(line)); });
         headless_->viewAppeared();
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
             if (headless_ && headless_->isViewActive()) headless_->viewDisappeared();

@@ -48,6 +48,7 @@ ClockController::ClockController(PreferencesStore& store, const TimeSource& time
     engineTimer_.setSingleShot(true);
     engineTimer_.setTimerType(Qt::PreciseTimer);
     connect(&engineTimer_, &QTimer::timeout, this, &ClockController::engineStep);
+    initClockSync();
     initOSC();
     initFeeds();
 }
@@ -82,6 +83,8 @@ void ClockController::viewAppeared()
     configuredStart_ = truncated(r.seconds);
     startTime_ = TimeFields::fromSeconds(configuredStart_);
     engineStep(); // the first step runs at once
+    checkClockSync();
+    clockSyncTimer_.start();
     restartListener();
     startFeeds();
     notify();
@@ -92,6 +95,7 @@ void ClockController::viewDisappeared()
     if (!viewActive_) return;
     viewActive_ = false;
     engineTimer_.stop();
+    clockSyncTimer_.stop();
     stopListener();
     stopFeeds();
     closeQLabConnection();

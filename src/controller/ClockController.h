@@ -4,6 +4,7 @@
 // It has no widgets: the window shows its state and calls its operations, and it signals
 // `changed()` whenever something a view shows has changed. Time comes only from the injected
 // TimeSource, so tests drive it by hand.
+#include "clock/ClockSync.h"
 #include "clock/ClockTime.h"
 #include "controller/TimeFields.h"
 #include "face/ClockFace.h"
@@ -94,6 +95,16 @@ public:
     void captureLiveStart(WallDate date);
     void sendEvent(ClockTime::Event event, double seconds);
     void sampleTimedOSC(Instant at);
+
+    // --- Trust in the system clock -------------------------------------------------------------
+    // While the view is shown the kernel's view of the system clock is read every few seconds
+    // (and at once when the view appears). The source is the kernel unless a test puts another.
+    void setClockSyncSource(const ClockSyncSource& source);
+    const ClockSyncHealth& clockSync() const { return clockSync_; }
+    // The readout's quiet warning; none while the clock can be trusted.
+    std::optional<QString> clockSyncWarning() const;
+    const QTimer& clockSyncTimer() const { return clockSyncTimer_; }
+    static constexpr int clockSyncIntervalMs = 5'000;
 
     // --- Time tab --------------------------------------------------------------------------
     qint64 configuredStart() const { return configuredStart_; }
@@ -233,9 +244,13 @@ signals:
     void eventReported(tarnwick::ClockTime::Event event, double seconds);
     // Every message that leaves through sendOSC while sending is enabled.
     void oscMessageSent(const tarnwick::OSCMessage& message, bool showSuccess);
+    // The system clock's state changed (not merely its estimated error): one line for a log.
+    void clockSyncStateChanged(const QString& line);
 
 private:
     void initOSC();
+    void initClockSync();
+    void checkClockSync();
     void initFeeds();
     void startFeeds();
     void stopFeeds();
@@ -287,6 +302,11 @@ private:
     // operation: plans made after an operation start from there.
     Instant lastStepInstant_;
     WallDate lastStepDate_;
+
+    // Trust in the system clock.
+    const ClockSyncSource* clockSyncSource_ = &KernelClockSync::shared();
+    ClockSyncHealth clockSync_; // taken as synchronised until the first reading says otherwise
+    QTimer clockSyncTimer_;
 
     // OSC.
     QString qlabPasscode_;
