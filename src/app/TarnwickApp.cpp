@@ -4,6 +4,7 @@
 #include "app/ClockApplicationDelegate.h"
 #include "app/ClockPreview.h"
 #include "app/ClockWindow.h"
+#include "app/FrameTrace.h"
 #include "app/SignalQuit.h"
 #include "clock/TimeSource.h"
 #include "controller/ClockController.h"
@@ -135,6 +136,14 @@ bool TarnwickApp::start()
                 std::fprintf(stderr, "tarnwick: first frame drawn %lld ms after start\n",
                              static_cast<long long>(sinceStart().elapsed()));
             });
+        // TARNWICK_TRACE_FRAMES=<tab> opens that tab ("OSC") and reports the display ticks once a
+        // second, for measuring the window under load; nothing happens otherwise.
+        if (qEnvironmentVariableIsSet("TARNWICK_TRACE_FRAMES")) {
+            const auto tab = fromRawText<ClockController::SettingsTab>(
+                qEnvironmentVariable("TARNWICK_TRACE_FRAMES").toStdString());
+            if (tab) window_->controller().setSelectedTab(*tab);
+            new FrameTrace(window_->displayTimer(), window_.get());
+        }
         window_->show();
     }
 
