@@ -12,7 +12,8 @@
 // ("started", "resumed"). Every lateness is therefore given as a range: measured from that event's
 // arrival (a lower bound: the true lateness is at least this) and from the command's sending (an
 // upper bound). A message is certainly early when even its upper bound is below zero; it is
-// certainly not early when its lower bound is zero or more.
+// certainly not early when its lower bound is zero or more. TARNWICK_LATENESS_TRACE=1 lists every
+// arrival on standard error.
 #include "osc/OSCMessage.h"
 
 #include <arpa/inet.h>
