@@ -1,7 +1,9 @@
 // One engine tick of the controller with a busy timed-message list: a playback clock at 1000x
 // crosses 20 face seconds per 20 ms tick, so with thousands of entries spread over the day some
 // fire on most ticks. Preferences live in a real settings file and the messages go to a loopback
-// UDP socket, as in the running application.
+// UDP socket, as in the running application. Each tick is the step and the planning of the next
+// one, as the engine timer runs them.
+#include "clock/DueInstant.h"
 #include "clock/TimeSource.h"
 #include "controller/ClockController.h"
 #include "preferences/IniPreferencesStore.h"
@@ -53,6 +55,7 @@ void engineTickBench(benchmark::State& state)
     controller->setOscDestinationPort(QString::number(sink.localPort()));
     controller->setOscSendEnabled(true);
     controller->load(busyDocument(int(state.range(0))));
+    const TimedOSCIndex index(controller->scheduledMessages());
 
     auto drain = [&] {
         QCoreApplication::processEvents();
@@ -64,6 +67,8 @@ void engineTickBench(benchmark::State& state)
     for (auto _ : state) {
         time.advance(0.02);
         controller->advancePlayback(time.now());
+        benchmark::DoNotOptimize(
+            nextDueInstant(controller->clock(), time.now(), time.wallNow(), index.times()));
         state.PauseTiming();
         drain();
         state.ResumeTiming();

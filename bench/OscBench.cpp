@@ -51,6 +51,19 @@ void decodeTarnwick(benchmark::State& state)
 }
 BENCHMARK(decodeTarnwick)->Name("OSC/decode/tarnwick");
 
+// The same into a new message every time: its argument list (and any long string) allocated afresh.
+void decodeTarnwickFresh(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const auto message = OSCMessage::fromPacket(catchupPacket);
+        if (!message) state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(message->address.data());
+        for (const auto& argument : message->arguments)
+            std::visit([](const auto& v) { benchmark::DoNotOptimize(v); }, argument);
+    }
+}
+BENCHMARK(decodeTarnwickFresh)->Name("OSC/decode/tarnwick/fresh");
+
 void commandTarnwick(benchmark::State& state)
 {
     OSCMessage message;

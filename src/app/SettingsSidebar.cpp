@@ -79,7 +79,7 @@ SettingsSidebar::SettingsSidebar(ClockController& controller, UpdateChecker* upd
     pages_ = {page(time_), page(appearance_), page(settings_), page(osc_)};
 
     layout->addWidget(style::separatorLine(this));
-    readout_ = new TimeReadout(this);
+    readout_ = new TimeReadout(controller_, this);
     layout->addWidget(readout_);
 
     showSelectedTab();

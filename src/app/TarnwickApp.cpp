@@ -5,6 +5,7 @@
 #include "app/ClockOutput.h"
 #include "app/ClockPreview.h"
 #include "app/ClockWindow.h"
+#include "app/FrameTrace.h"
 #include "app/OutputScreens.h"
 #include "app/SignalQuit.h"
 #include "clock/TimeSource.h"
@@ -144,6 +145,10 @@ bool TarnwickApp::start()
     // 3. The main window with its controller, or the controller alone.
     if (line_.headless) {
         headless_ = std::make_unique<ClockController>(*store_, time, delegate_->updates());
+        // Without a window the operator learns of an untrustworthy system clock from the log.
+        QObject::connect(
+            headless_.get(), &ClockController::clockSyncStateChanged, this,
+            [](const QString& line) { std::fprintf(stderr, "tarnwick: %s\n", qPrintable(line)); });
         headless_->viewAppeared();
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
             if (headless_ && headless_->isViewActive()) headless_->viewDisappeared();
@@ -166,6 +171,14 @@ bool TarnwickApp::start()
                 std::fprintf(stderr, "tarnwick: first frame drawn %lld ms after start\n",
                              static_cast<long long>(sinceStart().elapsed()));
             });
+        // TARNWICK_TRACE_FRAMES=<tab> opens that tab ("OSC") and reports the display ticks once a
+        // second, for measuring the window under load; nothing happens otherwise.
+        if (qEnvironmentVariableIsSet("TARNWICK_TRACE_FRAMES")) {
+            const auto tab = fromRawText<ClockController::SettingsTab>(
+                qEnvironmentVariable("TARNWICK_TRACE_FRAMES").toStdString());
+            if (tab) window_->controller().setSelectedTab(*tab);
+            new FrameTrace(window_->displayTimer(), window_.get());
+        }
         window_->show();
     }
 

@@ -9,7 +9,8 @@
 
 namespace tarnwick {
 
-TimeReadout::TimeReadout(QWidget* parent) : QWidget(parent)
+TimeReadout::TimeReadout(const ClockController& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 10, 0, 10);
@@ -25,8 +26,14 @@ TimeReadout::TimeReadout(QWidget* parent) : QWidget(parent)
     keep.setRetainSizeWhenHidden(true);
     status_->setSizePolicy(keep);
     status_->hide();
+    // Quiet: the footnote style, and only there while the system clock cannot be trusted.
+    warning_ = style::footnoteLabel(this);
+    warning_->setAlignment(Qt::AlignCenter);
+    warning_->setTextFormat(Qt::PlainText);
+    warning_->hide();
     layout->addWidget(time_);
     layout->addWidget(status_);
+    layout->addWidget(warning_);
 }
 
 void TimeReadout::refresh(const ClockTime::Reading& reading)
@@ -39,6 +46,9 @@ void TimeReadout::refresh(const ClockTime::Reading& reading)
     const bool halted = reading.isStopped || reading.isPaused;
     if (halted) setLabelText(status_, ClockController::readoutStatus(reading));
     setShown(status_, halted);
+    const auto warning = controller_.clockSyncWarning();
+    if (warning) setLabelText(warning_, *warning);
+    setShown(warning_, warning.has_value());
 }
 
 } // namespace tarnwick

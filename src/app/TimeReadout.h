@@ -1,7 +1,7 @@
 #pragma once
 // The readout at the foot of the sidebar: the clock time as HH:MM:SS and, under it, "Paused" or
 // "Stopped" while the clock stands. The status line keeps its height when hidden, so the readout
-// never jumps.
+// never jumps. Below them, only while the system clock cannot be trusted, a quiet warning saying so.
 #include "clock/ClockTime.h"
 
 #include <QWidget>
@@ -10,19 +10,24 @@ class QLabel;
 
 namespace tarnwick {
 
+class ClockController;
+
 class TimeReadout : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TimeReadout(QWidget* parent = nullptr);
+    explicit TimeReadout(const ClockController& controller, QWidget* parent = nullptr);
     void refresh(const ClockTime::Reading& reading);
 
     QLabel* timeLabel() const { return time_; }
     QLabel* statusLabel() const { return status_; }
+    QLabel* clockWarningLabel() const { return warning_; }
 
 private:
+    const ClockController& controller_;
     QLabel* time_;
     QLabel* status_;
+    QLabel* warning_;
 };
 
 } // namespace tarnwick

@@ -15,8 +15,9 @@ namespace tarnwick {
 
 namespace {
 
-constexpr const char* zoneLink = "/etc/localtime";
-constexpr std::int64_t checkInterval = 1'000'000'000; // ns between looks at /etc/localtime
+constexpr const char* systemZone = "/etc/localtime";
+constexpr const char* zoneDirectory = "/usr/share/zoneinfo";
+constexpr std::int64_t checkInterval = 1'000'000'000; // ns between looks at the zone file
 
 std::int64_t monotonicNow()
 {
@@ -25,8 +26,22 @@ std::int64_t monotonicNow()
     return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
-// What we know of /etc/localtime: the link itself, where it points and the file it reaches.
-// Any difference means the system's zone may have changed.
+// The zone file the C library reads for a TZ text: /etc/localtime when TZ is unset, the file TZ
+// names (":/path", "/path", or a name under TZDIR or the zone directory), or none for a rule
+// such as "CET-1CEST,M3.5.0,M10.5.0/3" (a name that is no file is read as a rule).
+std::string zoneFilePath(const char* tz)
+{
+    if (tz == nullptr) return systemZone;
+    std::string name = tz;
+    if (!name.empty() && name.front() == ':') name.erase(0, 1);
+    if (name.empty()) return {};
+    if (name.front() == '/') return name;
+    const char* directory = std::getenv("TZDIR");
+    return std::string(directory != nullptr && *directory != '\0' ? directory : zoneDirectory) + "/" + name;
+}
+
+// What we know of the zone file: the path itself (often a link), where it points and the file it
+// reaches. Any difference means the zone may have changed.
 struct ZoneFile {
     struct Node {
         bool exists = false;
@@ -48,13 +63,14 @@ struct ZoneFile {
                 static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
     }
 
-    static ZoneFile probe()
+    static ZoneFile probe(const std::string& path)
     {
         ZoneFile f;
+        if (path.empty()) return f;
         struct stat st {};
-        f.link = node(lstat(zoneLink, &st), st);
-        f.target = node(stat(zoneLink, &st), st);
-        f.linkLength = readlink(zoneLink, f.linkText.data(), f.linkText.size());
+        f.link = node(lstat(path.c_str(), &st), st);
+        f.target = node(stat(path.c_str(), &st), st);
+        f.linkLength = readlink(path.c_str(), f.linkText.data(), f.linkText.size());
         return f;
     }
 
@@ -68,11 +84,14 @@ struct ZoneFile {
 
 // The system's local zone. glibc reads the zone once and afterwards re-reads it only when a
 // call to tzset() sees a TZ text different from the last one, so a new /etc/localtime under an
-// unchanged (usually unset) TZ would never be noticed. We watch TZ on every use (cheap) and the
-// file at most once a second, and force glibc to reload when either changed
-// (Calendar.wallSecondsFollowAChangeOfZoneAtOnce).
+// unchanged (usually unset) TZ would never be noticed, nor a new file at the path TZ names. We
+// watch TZ on every use (cheap) and its zone file at most once a second, and force glibc to
+// reload when either changed (Calendar.wallSecondsFollowAChangeOfZoneAtOnce,
+// Calendar.followsItsZoneFileChangedUnderneath).
 class LocalCalendar final : public Calendar {
 public:
+    explicit LocalCalendar(std::function<std::int64_t()> clock) : clock_(std::move(clock)) {}
+
     TimeOfDay timeOfDay(WallDate date) const override
     {
         using namespace std::chrono;
@@ -94,7 +113,7 @@ public:
     void reload()
     {
         std::lock_guard lock(mutex_);
-        lastFileCheck_ = monotonicNow() - 2 * checkInterval;
+        lastFileCheck_ = clock_() - 2 * checkInterval;
         forceReload_ = true;
     }
 
@@ -109,11 +128,13 @@ private:
         }
 
         bool fileChanged = false;
-        const std::int64_t now = monotonicNow();
-        if (!initialised_ || now - lastFileCheck_ >= checkInterval) {
+        const std::int64_t now = clock_();
+        if (!initialised_ || tzChanged || now - lastFileCheck_ >= checkInterval) {
             lastFileCheck_ = now;
-            ZoneFile file = ZoneFile::probe();
-            fileChanged = initialised_ && !(file == file_);
+            ZoneFile file = ZoneFile::probe(zoneFilePath(tz));
+            // A new TZ names a new file; tzset() below reads it, so only a change of the same
+            // file counts here.
+            fileChanged = initialised_ && !tzChanged && !(file == file_);
             file_ = file;
         }
 
@@ -144,6 +165,7 @@ private:
         tzset();
     }
 
+    std::function<std::int64_t()> clock_;
     mutable std::mutex mutex_;
     mutable bool initialised_ = false;
     mutable bool forceReload_ = false;
@@ -155,7 +177,7 @@ private:
 
 LocalCalendar& localCalendar()
 {
-    static LocalCalendar calendar;
+    static LocalCalendar calendar(monotonicNow);
     return calendar;
 }
 
@@ -169,6 +191,11 @@ const Calendar& Calendar::current()
 void Calendar::reloadCurrent()
 {
     localCalendar().reload();
+}
+
+std::unique_ptr<Calendar> Calendar::local(std::function<std::int64_t()> monotonicNs)
+{
+    return std::make_unique<LocalCalendar>(std::move(monotonicNs));
 }
 
 } // namespace tarnwick

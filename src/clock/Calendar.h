@@ -1,6 +1,10 @@
 #pragma once
 #include "clock/Instant.h"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 namespace tarnwick {
 
 struct TimeOfDay {
@@ -22,6 +26,11 @@ public:
     // Makes the current calendar look at the zone settings again on its next use, without
     // waiting for its periodic check (a change of TZ is noticed at once anyway).
     static void reloadCurrent();
+
+    // Another calendar of the system's local zone that paces its looks at the zone file by
+    // `monotonicNs` (nanoseconds) instead of the monotonic clock, so a test can make a second
+    // pass without waiting for one. It shares the C library's zone state with current().
+    static std::unique_ptr<Calendar> local(std::function<std::int64_t()> monotonicNs);
 };
 
 } // namespace tarnwick

@@ -90,6 +90,23 @@ double ClockTime::distanceTravelled(Instant t, const std::optional<Crossing>& cr
     return d > s ? s : d;
 }
 
+std::optional<ClockTime::StopPoint> ClockTime::stopPoint() const
+{
+    if (pausedSeconds || frozenReading) return std::nullopt;
+    const auto crossing = catchupCrossing();
+    return stopPoint(crossing, stopDistance(crossing));
+}
+
+std::optional<ClockTime::StopPoint> ClockTime::stopPoint(const std::optional<Crossing>& crossing,
+                                                         std::optional<double> stop) const
+{
+    if (!stopTarget || !stop) return std::nullopt;
+    // Beyond the crossing of a catch-up to a target the clock runs at 1x.
+    if (crossing && (transitioningToPlayback || *stop > crossing->distance))
+        return StopPoint{plusSeconds(crossing->instant, *stop - crossing->distance), 1.0};
+    return StopPoint{plusSeconds(anchor->instant, *stop / speed), speed};
+}
+
 ClockTime::Reading ClockTime::reading(Instant at, WallDate date) const
 {
     if (pausedSeconds) return {*pausedSeconds, false, true, speed};
@@ -102,18 +119,9 @@ ClockTime::Reading ClockTime::reading(Instant at, WallDate date) const
 
     if (liveDistance && crossing && at >= crossing->instant) return {wallSeconds(date), false, false, 1.0};
 
-    if (stopTarget && stop) {
-        Instant stopInstant;
-        double rate = speed;
-        if (crossing && (transitioningToPlayback || *stop > crossing->distance)) {
-            stopInstant = plusSeconds(crossing->instant, *stop - crossing->distance);
-            rate = 1.0;
-        } else {
-            stopInstant = plusSeconds(anchor->instant, *stop / speed);
-        }
-        // The stop shows from the exact instant it is due, before advance() freezes it.
-        if (at >= stopInstant) return {*stopTarget, true, false, rate};
-    }
+    // The stop shows from the exact instant it is due, before advance() freezes it.
+    if (const auto point = stopPoint(crossing, stop); point && at >= point->instant)
+        return {*stopTarget, true, false, point->rate};
 
     const bool forward = direction == Direction::forward;
     if (crossing && catchupTarget && at >= crossing->instant) {

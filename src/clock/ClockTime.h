@@ -40,6 +40,12 @@ struct ClockTime {
         double distance = 0;
     };
 
+    // Where the clock will stop: the instant the stop is due and the rate shown when it stops.
+    struct StopPoint {
+        Instant instant;
+        double rate = 1;
+    };
+
     using Events = std::vector<std::pair<Event, double>>;
 
     // Fields in declaration order; a new value is live.
@@ -68,17 +74,23 @@ struct ClockTime {
     std::optional<Crossing> catchupCrossing() const;
     std::optional<double> stopDistance() const;
     double distanceTravelled(Instant sinceAnchorAt) const;
+    // When a moving playback clock will stand at its stop time; none when no stop lies ahead of
+    // it (live, paused, already stopped, catching up to live, or no stop time armed).
+    std::optional<StopPoint> stopPoint() const;
 
     // What the clock shows at an instant. Constant work, no allocation.
     Reading reading(Instant at, WallDate date) const;
     // The automatic transitions; returns the events that became due (at most two), in order.
     Events advance(Instant to, WallDate date);
 
-    // Transport operations.
-    void togglePlayback(Instant at, WallDate date);
-    void setStopTarget(std::optional<double> target, Instant instant, WallDate date);
-    void setSpeed(double multiplier, Instant instant, WallDate date);
-    void setDirection(Direction newDirection, Instant instant, WallDate date);
+    // Transport operations. Each first completes whatever automatic transition is due at its
+    // instant (as advance() would) and returns those events, so that an instant past a catch-up's
+    // end or a stop never re-anchors a clock that should already have moved on; a caller that
+    // has just advanced the clock to the same instant gets an empty list.
+    Events togglePlayback(Instant at, WallDate date);
+    Events setStopTarget(std::optional<double> target, Instant instant, WallDate date);
+    Events setSpeed(double multiplier, Instant instant, WallDate date);
+    Events setDirection(Direction newDirection, Instant instant, WallDate date);
     void updateLiveTarget(double from, WallDate date);
 
     // State entries: the only ways the controller, the remote catch-up and the settings loader
@@ -101,6 +113,8 @@ private:
     std::optional<double> stopDistance(const std::optional<Crossing>& crossing) const;
     double distanceTravelled(Instant sinceAnchorAt, const std::optional<Crossing>& crossing,
                              std::optional<double> stop) const;
+    std::optional<StopPoint> stopPoint(const std::optional<Crossing>& crossing,
+                                       std::optional<double> stop) const;
     void reset();
     void reanchor(const Reading& r, Instant instant) { anchor = Anchor{r.seconds, instant}; }
 };

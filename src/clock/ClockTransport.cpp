@@ -12,34 +12,40 @@ ClockTime::Reading stoppedAt(const ClockTime::Reading& r, double multiplier)
 }
 } // namespace
 
-void ClockTime::togglePlayback(Instant at, WallDate date)
+ClockTime::Events ClockTime::togglePlayback(Instant at, WallDate date)
 {
-    if (!anchor) return; // live time cannot be paused
+    Events events = advance(at, date);
+    if (!anchor) return events; // live time cannot be paused
     const Reading r = reading(at, date);
     if (!r.isStopped && !r.isPaused) {
         pausedSeconds = r.seconds; // a pending catch-up stays pending
-        return;
+        return events;
     }
     if (liveDistance) {
         // The wall clock moved on during the pause: meet it afresh from here.
         reset();
         reanchor(r, at);
         updateLiveTarget(r.seconds, date);
-        return;
+        return events;
     }
     frozenReading.reset();
     pausedSeconds.reset();
     reanchor(r, at);
     // Leaving a stop: the stop time under our feet must not stop us again at once.
     if (r.isStopped) skipInitialStop = true;
+    return events;
 }
 
-void ClockTime::setStopTarget(std::optional<double> target, Instant instant, WallDate date)
+ClockTime::Events ClockTime::setStopTarget(std::optional<double> target, Instant instant, WallDate date)
 {
-    if (target == stopTarget) return;
+    // A catch-up that has already arrived must end before the clock is re-anchored: otherwise
+    // it would set off again from beyond its target and run round the clock
+    // (transportOperationsCompleteWhatIsDueFirst).
+    Events events = advance(instant, date);
+    if (target == stopTarget) return events;
     if (!anchor || liveDistance) {
         stopTarget = target; // armed for when playback runs
-        return;
+        return events;
     }
     const Reading r = reading(instant, date);
     reanchor(r, instant);
@@ -49,13 +55,15 @@ void ClockTime::setStopTarget(std::optional<double> target, Instant instant, Wal
         frozenReading.reset();
     skipInitialStop = false;
     stopTarget = target;
+    return events;
 }
 
-void ClockTime::setSpeed(double multiplier, Instant instant, WallDate date)
+ClockTime::Events ClockTime::setSpeed(double multiplier, Instant instant, WallDate date)
 {
-    if (!(multiplier >= 0.01 && multiplier <= 1000)) return;
+    Events events = advance(instant, date);
+    if (!(multiplier >= 0.01 && multiplier <= 1000)) return events;
     if (multiplier == speed && !catchupTarget && (!frozenReading || frozenReading->multiplier == multiplier))
-        return;
+        return events;
     const Reading r = reading(instant, date);
     reanchor(r, instant);
     if (r.isStopped)
@@ -66,11 +74,13 @@ void ClockTime::setSpeed(double multiplier, Instant instant, WallDate date)
     liveDistance.reset();
     transitioningToPlayback = false;
     speed = multiplier;
+    return events;
 }
 
-void ClockTime::setDirection(Direction newDirection, Instant instant, WallDate date)
+ClockTime::Events ClockTime::setDirection(Direction newDirection, Instant instant, WallDate date)
 {
-    if (newDirection == direction) return;
+    Events events = advance(instant, date);
+    if (newDirection == direction) return events;
     const Reading r = reading(instant, date);
     reanchor(r, instant);
     if (r.isStopped)
@@ -79,6 +89,7 @@ void ClockTime::setDirection(Direction newDirection, Instant instant, WallDate d
         frozenReading.reset();
     direction = newDirection;
     if (liveDistance) updateLiveTarget(anchor->seconds, date);
+    return events;
 }
 
 void ClockTime::updateLiveTarget(double from, WallDate date)

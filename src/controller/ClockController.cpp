@@ -3,6 +3,7 @@
 // time source at its start, works on the clock, and stores it back whole.
 #include "controller/ClockController.h"
 
+#include "clock/DueInstant.h"
 #include "clock/TimeSource.h"
 #include "controller/EnteredSpeed.h"
 #include "face/DecimalText.h"
@@ -18,7 +19,8 @@
 namespace tarnwick {
 namespace {
 
-constexpr int engineTickMs = 20;
+constexpr std::int64_t engineTickNs = 20'000'000;
+constexpr std::int64_t nsPerMs = 1'000'000;
 
 qint64 truncated(double seconds)
 {
@@ -42,11 +44,11 @@ ClockController::ClockController(PreferencesStore& store, const TimeSource& time
                                  QObject* parent)
     : QObject(parent), store_(store), prefs_(store), time_(time), updates_(updates)
 {
-    // One step, then a single-shot precise timer 20 ms after each step: ticks are at least
-    // 20 ms apart plus the work of each tick, and never pile up.
+    // One step, then a single-shot precise timer armed after each step: ticks never pile up.
     engineTimer_.setSingleShot(true);
     engineTimer_.setTimerType(Qt::PreciseTimer);
     connect(&engineTimer_, &QTimer::timeout, this, &ClockController::engineStep);
+    initClockSync();
     initOSC();
     initFeeds();
 }
@@ -66,6 +68,9 @@ ClockTime::Reading ClockController::currentReading() const
 void ClockController::notify()
 {
     viewChangesPending_ = true;
+    // Whatever changed may bring the next due instant forward (a new speed, direction, mode, stop
+    // time or list); every operation ends here, so this is where the engine step is re-planned.
+    replanEngineStep();
     emit changed();
 }
 
@@ -87,6 +92,8 @@ void ClockController::viewAppeared()
     configuredStart_ = truncated(r.seconds);
     startTime_ = TimeFields::fromSeconds(configuredStart_);
     engineStep(); // the first step runs at once
+    checkClockSync();
+    clockSyncTimer_.start();
     restartListener();
     startFeeds();
     notify();
@@ -97,6 +104,7 @@ void ClockController::viewDisappeared()
     if (!viewActive_) return;
     viewActive_ = false;
     engineTimer_.stop();
+    clockSyncTimer_.stop();
     stopListener();
     stopFeeds();
     closeQLabConnection();
@@ -107,18 +115,70 @@ void ClockController::viewDisappeared()
 void ClockController::engineStep()
 {
     if (!viewActive_) return;
-    advancePlayback(time_.now());
-    engineTimer_.start(engineTickMs);
+    const Instant at = time_.now();
+    const WallDate date = time_.wallNow();
+    advancePlayback(at, date);
+    // Armed after the step, from the instant its work ended: the regular tick comes 20 ms after
+    // that, the next due instant as planned from the step's own instant (what fell due during the
+    // step's work runs at once).
+    const Instant now = time_.now();
+    Instant next{now.nanoseconds + engineTickNs};
+    if (const auto due = nextDueInstant(clock_, at, date, plannedTimes())) next = std::min(next, *due);
+    armEngineStep(next, now);
+}
+
+std::span<const std::int32_t> ClockController::plannedTimes() const
+{
+    // The sampler fires nothing while sending is off; then only the clock's own events are planned.
+    if (scheduledMessages_.empty() || !oscSendEnabled()) return {};
+    return timedIndex_.times();
+}
+
+void ClockController::armEngineStep(Instant next, Instant now)
+{
+    // The timer counts whole milliseconds from when it is started, which is no earlier than
+    // `now`; rounding the wait up makes the step run at `next` or just after it, never before.
+    const std::int64_t wait = std::max<std::int64_t>(0, next.nanoseconds - now.nanoseconds);
+    const std::int64_t ms = (wait + nsPerMs - 1) / nsPerMs;
+    nextEngineStep_ = Instant{now.nanoseconds + ms * nsPerMs};
+    engineTimer_.start(int(ms));
+}
+
+void ClockController::replanEngineStep()
+{
+    // Only between steps: a step (the timer has fired and is not yet re-armed) plans when it ends.
+    if (!viewActive_ || !engineTimer_.isActive()) return;
+    // Planned from the last step, which every operation runs at its start at the instant it then
+    // uses: no further look at the clocks. Counting the wait from that instant rather than from
+    // the present only makes the wait longer by the operation's own work.
+    const auto due = nextDueInstant(clock_, lastStepInstant_, lastStepDate_, plannedTimes());
+    if (due && *due < nextEngineStep_) armEngineStep(*due, lastStepInstant_);
+}
+
+void ClockController::reportDue(const ClockTime::Events& events)
+{
+    // A transport operation completes a due catch-up or stop itself before it changes the clock.
+    // The operations here run an engine step at the same instant first, so this list is empty;
+    // should it ever hold anything, it is reported rather than lost.
+    for (const auto& [event, seconds] : events)
+        sendEvent(event, seconds);
 }
 
 // --- Clock operations --------------------------------------------------------------------------
 
 void ClockController::advancePlayback(Instant at)
 {
-    sampleTimedOSC(at);
+    advancePlayback(at, time_.wallNow());
+}
+
+void ClockController::advancePlayback(Instant at, WallDate date)
+{
+    lastStepInstant_ = at;
+    lastStepDate_ = date;
+    sampleTimedOSC(at, date);
     const bool hadCatchup = clock_.catchupTarget.has_value();
     ClockTime next = clock_;
-    const auto events = next.advance(at, time_.wallNow());
+    const auto events = next.advance(at, date);
     if (events.empty()) return;
     clock_ = next;
     if (clock_.isLive()) scheduleSample_.previous.reset(); // a catch-up to live just ended
@@ -136,23 +196,24 @@ void ClockController::setMode(bool live)
 {
     if (live == clock_.isLive()) return; // a catch-up in progress is not disturbed
     const Instant now = time_.now();
-    advancePlayback(now);
+    const WallDate date = time_.wallNow();
+    advancePlayback(now, date);
     if (live) {
         scheduleSample_.previous.reset();
         clock_.enterLive();
         configuredSpeed_ = 1.0;
         speedText_ = QStringLiteral("1");
         speedError_ = false;
-        const auto r = clock_.reading(time_.now(), time_.wallNow());
+        const auto r = clock_.reading(now, date);
         configuredStart_ = truncated(r.seconds);
         startTime_ = TimeFields::fromSeconds(configuredStart_);
     } else {
-        const auto r = clock_.reading(now, time_.wallNow());
-        clock_.enterPlaybackFromLive(r.seconds, time_.now());
+        const auto r = clock_.reading(now, date);
+        clock_.enterPlaybackFromLive(r.seconds, now);
         configuredStart_ = truncated(r.seconds);
         startTime_ = TimeFields::fromSeconds(configuredStart_);
         sendEvent(ClockTime::Event::started, r.seconds);
-        advancePlayback(time_.now());
+        advancePlayback(now, date);
     }
     timeError_ = false;
     notify();
@@ -161,22 +222,23 @@ void ClockController::setMode(bool live)
 void ClockController::togglePlayback(bool resumeAllowed)
 {
     const Instant now = time_.now();
-    advancePlayback(now);
-    if (clock_.isLive()) return;
     const WallDate date = time_.wallNow();
+    advancePlayback(now, date);
+    if (clock_.isLive()) return;
     const auto r = clock_.reading(now, date);
     const bool halted = r.isStopped || r.isPaused;
     if (!resumeAllowed && halted) return; // the remote stop command only ever pauses
-    clock_.togglePlayback(now, date);
+    reportDue(clock_.togglePlayback(now, date));
     sendEvent(halted ? ClockTime::Event::resumed : ClockTime::Event::paused, r.seconds);
-    advancePlayback(now);
+    advancePlayback(now, date);
     notify();
 }
 
 void ClockController::restartPlayback(qint64 start, double speed)
 {
     const Instant now = time_.now();
-    advancePlayback(now);
+    const WallDate date = time_.wallNow();
+    advancePlayback(now, date);
     const std::optional<double> stop =
         stopEnabled_ ? std::optional<double>(static_cast<double>(stopTarget_)) : std::nullopt;
     clock_.restartAt(static_cast<double>(start), now, speed, stop);
@@ -189,7 +251,7 @@ void ClockController::restartPlayback(qint64 start, double speed)
     startTime_ = TimeFields::fromSeconds(start);
     sendEvent(ClockTime::Event::started, static_cast<double>(start));
     sendTimedMessagesAt(start);
-    advancePlayback(now);
+    advancePlayback(now, date);
     notify();
 }
 
@@ -197,7 +259,7 @@ void ClockController::transitionMode(bool toLive, std::optional<double> multipli
 {
     const Instant now = time_.now();
     const WallDate date = time_.wallNow();
-    advancePlayback(now);
+    advancePlayback(now, date);
     if (toLive == clock_.isLive() && !clock_.liveDistance) return;
     // The remote command always carries a multiplier greater than 1; without one a catch-up
     // has no rate to run at, so nothing happens.
@@ -210,18 +272,23 @@ void ClockController::transitionMode(bool toLive, std::optional<double> multipli
         clock_.transitionToPlayback(*multiplier, second.seconds, now, static_cast<double>(configuredStart_));
         sendEvent(ClockTime::Event::started, r.seconds);
     }
-    advancePlayback(now);
+    advancePlayback(now, date);
     notify();
 }
 
 void ClockController::captureLiveStart(WallDate date)
+{
+    captureLiveStart(date, time_.now());
+}
+
+void ClockController::captureLiveStart(WallDate date, Instant now)
 {
     const double s = ClockTime::wallSeconds(date);
     configuredStart_ = truncated(s);
     startTime_ = TimeFields::fromSeconds(configuredStart_);
     timeError_ = false;
     sendEvent(ClockTime::Event::started, s);
-    advancePlayback(time_.now());
+    advancePlayback(now, date);
 }
 
 // --- Time tab ----------------------------------------------------------------------------------
@@ -271,13 +338,17 @@ void ClockController::applyStopTime()
         notify();
         return;
     }
-    advancePlayback(time_.now());
+    // One look at the clocks for the whole operation: a second, later instant could fall past a
+    // catch-up's end that the step at the first one did not see.
+    const Instant now = time_.now();
+    const WallDate date = time_.wallNow();
+    advancePlayback(now, date);
     stopError_ = false;
     stopTarget_ = *stop;
     stopTime_ = TimeFields::fromSeconds(*stop);
     // Typing a stop time while the check box is off only stores it.
-    clock_.setStopTarget(stopEnabled_ ? std::optional<double>(static_cast<double>(*stop)) : std::nullopt,
-                         time_.now(), time_.wallNow());
+    reportDue(clock_.setStopTarget(
+        stopEnabled_ ? std::optional<double>(static_cast<double>(*stop)) : std::nullopt, now, date));
     notify();
 }
 
@@ -295,15 +366,15 @@ void ClockController::setStopEnabled(bool on)
         stopError_ = false;
     }
     const Instant now = time_.now();
-    advancePlayback(now);
     const WallDate date = time_.wallNow();
+    advancePlayback(now, date);
     const auto r = clock_.reading(now, date);
     stopEnabled_ = on;
-    clock_.setStopTarget(on ? std::optional<double>(static_cast<double>(stopTarget_)) : std::nullopt, now,
-                         date);
+    reportDue(clock_.setStopTarget(
+        on ? std::optional<double>(static_cast<double>(stopTarget_)) : std::nullopt, now, date));
     // Switching the stop off while stopped lets the clock run on from where it stood.
     if (r.isStopped && !on && clock_.anchor) sendEvent(ClockTime::Event::resumed, r.seconds);
-    advancePlayback(now);
+    advancePlayback(now, date);
     notify();
 }
 
@@ -318,12 +389,12 @@ void ClockController::applySpeed()
     speedError_ = false;
     const Instant now = time_.now();
     const WallDate date = time_.wallNow();
-    advancePlayback(now);
+    advancePlayback(now, date);
     speedText_ = decimalText(*m);
     configuredSpeed_ = *m;
     const bool wasLive = clock_.isLive();
-    clock_.setSpeed(*m, now, date);
-    if (wasLive && !clock_.isLive()) captureLiveStart(date);
+    reportDue(clock_.setSpeed(*m, now, date));
+    if (wasLive && !clock_.isLive()) captureLiveStart(date, now);
     notify();
 }
 
@@ -331,10 +402,10 @@ void ClockController::setDirection(Direction direction)
 {
     const Instant now = time_.now();
     const WallDate date = time_.wallNow();
-    advancePlayback(now);
+    advancePlayback(now, date);
     const bool wasLive = clock_.isLive();
-    clock_.setDirection(direction, now, date);
-    if (wasLive && !clock_.isLive()) captureLiveStart(date);
+    reportDue(clock_.setDirection(direction, now, date));
+    if (wasLive && !clock_.isLive()) captureLiveStart(date, now);
     notify();
 }
 

@@ -4,11 +4,13 @@
 // It has no widgets: the window shows its state and calls its operations, and it signals
 // `changed()` whenever something a view shows has changed. Time comes only from the injected
 // TimeSource, so tests drive it by hand.
+#include "clock/ClockSync.h"
 #include "clock/ClockTime.h"
 #include "controller/TimeFields.h"
 #include "face/ClockFace.h"
 #include "osc/OSCMessage.h"
 #include "osc/OSCUDP.h"
+#include "osc/TimedOSCIndex.h"
 #include "osc/TimedOSCMessage.h"
 #include "preferences/Preferences.h"
 
@@ -72,10 +74,15 @@ public:
     void viewAppeared();
     void viewDisappeared();
     bool isViewActive() const { return viewActive_; }
-    // The single-shot timer that runs the next engine step (armed after each step).
+    // The single-shot timer that runs the next engine step. It is armed after each step for the
+    // earlier of 20 ms later and the next instant at which something falls due (a timed message,
+    // the stop time, the end of a catch-up), and armed earlier whenever an operation brings such
+    // an instant forward. nextEngineStep() is the instant it is armed for: the step runs then or
+    // just after, never before.
     const QTimer& engineTimer() const { return engineTimer_; }
     // The single-shot delay after which the feed loop makes its first pass.
     const QTimer& feedStartDelay() const { return feedStartDelay_; }
+    Instant nextEngineStep() const { return nextEngineStep_; }
 
     // --- Clock ----------------------------------------------------------------------------
     const ClockTime& clock() const { return clock_; }
@@ -90,6 +97,16 @@ public:
     void captureLiveStart(WallDate date);
     void sendEvent(ClockTime::Event event, double seconds);
     void sampleTimedOSC(Instant at);
+
+    // --- Trust in the system clock -------------------------------------------------------------
+    // While the view is shown the kernel's view of the system clock is read every few seconds
+    // (and at once when the view appears). The source is the kernel unless a test puts another.
+    void setClockSyncSource(const ClockSyncSource& source);
+    const ClockSyncHealth& clockSync() const { return clockSync_; }
+    // The readout's quiet warning; none while the clock can be trusted.
+    std::optional<QString> clockSyncWarning() const;
+    const QTimer& clockSyncTimer() const { return clockSyncTimer_; }
+    static constexpr int clockSyncIntervalMs = 5'000;
 
     // --- Time tab --------------------------------------------------------------------------
     qint64 configuredStart() const { return configuredStart_; }
@@ -253,13 +270,25 @@ signals:
     void eventReported(tarnwick::ClockTime::Event event, double seconds);
     // Every message that leaves through sendOSC while sending is enabled.
     void oscMessageSent(const tarnwick::OSCMessage& message, bool showSuccess);
+    // The system clock's state changed (not merely its estimated error): one line for a log.
+    void clockSyncStateChanged(const QString& line);
 
 private:
     void initOSC();
+    void initClockSync();
+    void checkClockSync();
     void initFeeds();
     void startFeeds();
     void stopFeeds();
     void engineStep();
+    void advancePlayback(Instant at, WallDate date);
+    void sampleTimedOSC(Instant at, WallDate date);
+    void captureLiveStart(WallDate date, Instant now);
+    void reportDue(const ClockTime::Events& events);
+    std::span<const std::int32_t> plannedTimes() const;
+    void armEngineStep(Instant next, Instant now);
+    void replanEngineStep();
+    void timedListChanged();
     void sendTimedMessagesAt(qint64 start);
     void catchUp(double multiplier, int target, Instant now);
     void storeHexFaceColour(const std::string& hex);
@@ -294,6 +323,16 @@ private:
     bool viewActive_ = false;
     bool viewChangesPending_ = false;
     QTimer engineTimer_;
+    Instant nextEngineStep_;
+    // The instant and date of the last engine step, run by the tick or at the start of an
+    // operation: plans made after an operation start from there.
+    Instant lastStepInstant_;
+    WallDate lastStepDate_;
+
+    // Trust in the system clock.
+    const ClockSyncSource* clockSyncSource_ = &KernelClockSync::shared();
+    ClockSyncHealth clockSync_; // taken as synchronised until the first reading says otherwise
+    QTimer clockSyncTimer_;
 
     // OSC.
     QString qlabPasscode_;
@@ -310,6 +349,7 @@ private:
 
     // Timed messages.
     std::vector<TimedOSCMessage> scheduledMessages_;
+    TimedOSCIndex timedIndex_; // scheduledMessages_ by time of day; rebuilt by timedListChanged()
     OSCScheduleSample scheduleSample_;
     TimeFields scheduleTime_ = TimeFields::fromSeconds(0);
     QString scheduleCommand_;

@@ -230,7 +230,7 @@ void ClockController::catchUp(double multiplier, int target, Instant now)
     const auto r1 = clock_.reading(now, date);
     clock_.catchUpToTarget(multiplier, r1, now, static_cast<double>(target));
     if (event) sendEvent(*event, r0.seconds);
-    advancePlayback(now);
+    advancePlayback(now, date);
 }
 
 void ClockController::storeHexFaceColour(const std::string& hex)

@@ -134,10 +134,11 @@ void ClockController::load(const SettingsDocument& d)
         d.stopEnabled ? std::optional<double>(static_cast<double>(d.stopTime)) : std::nullopt;
     const std::optional<double> start =
         d.isLive ? std::nullopt : std::optional<double>(static_cast<double>(d.startingTime));
-    ClockTime fresh = ClockTime::fromSettings(d.speed, d.direction, stop, start, instant, date, time_.now());
+    ClockTime fresh = ClockTime::fromSettings(d.speed, d.direction, stop, start, instant, date, instant);
 
     scheduleSample_.previous.reset();
     scheduledMessages_ = d.timedOSCMessages.value_or(std::vector<TimedOSCMessage>{});
+    timedListChanged();
     scheduleError_.reset();
     clock_ = fresh;
 
@@ -174,7 +175,7 @@ void ClockController::load(const SettingsDocument& d)
 
     if (!d.isLive) {
         sendEvent(ClockTime::Event::started, static_cast<double>(d.startingTime));
-        advancePlayback(time_.now());
+        advancePlayback(instant, date);
     }
     notify();
 }

@@ -20,11 +20,15 @@ constexpr double maxFaceDisagreement = 0.05;
 
 void ClockController::sampleTimedOSC(Instant at)
 {
+    sampleTimedOSC(at, time_.wallNow());
+}
+
+void ClockController::sampleTimedOSC(Instant at, WallDate date)
+{
     if (scheduledMessages_.empty() || !oscSendEnabled()) {
         scheduleSample_.previous.reset();
         return;
     }
-    const WallDate date = time_.wallNow();
     const double current = clock_.reading(at, date).seconds;
     const auto old = scheduleSample_.previous;
     scheduleSample_.previous = OSCScheduleSample::Sample{at, date, current};
@@ -44,7 +48,7 @@ void ClockController::sampleTimedOSC(Instant at)
         if (!(distance >= 0)) distance = 0; // negative or not a number
     }
     const Direction direction = clock_.isLive() ? Direction::forward : clock_.direction;
-    const auto crossed = TimedOSCMessage::crossed(scheduledMessages_, old->seconds, distance, direction);
+    const auto crossed = timedIndex_.crossed(scheduledMessages_, old->seconds, distance, direction);
     if (crossed.empty()) return;
     // Copy the commands first: a send may report synchronously and views may react.
     std::vector<std::string> commands;
@@ -96,6 +100,7 @@ void ClockController::addTimedOSC()
     // The baseline becomes now, so an entry for a time already passed cannot fire.
     advancePlayback(time_.now());
     scheduledMessages_.push_back(std::move(entry));
+    timedListChanged();
     scheduleCommand_.clear();
     scheduleError_.reset();
     notify();
@@ -105,7 +110,13 @@ void ClockController::removeTimedOSC(const Uuid& id)
 {
     advancePlayback(time_.now());
     std::erase_if(scheduledMessages_, [&](const TimedOSCMessage& m) { return m.id == id; });
+    timedListChanged();
     notify();
+}
+
+void ClockController::timedListChanged()
+{
+    timedIndex_ = TimedOSCIndex(scheduledMessages_);
 }
 
 } // namespace tarnwick

@@ -125,6 +125,13 @@ std::optional<TimedOSCMessage> TimedOSCMessage::fromJSON(const nlohmann::json& j
     return TimedOSCMessage{*uuid, value, command->get<std::string>()};
 }
 
+double TimedOSCMessage::ahead(double at, double from, Direction direction)
+{
+    const double a = wrapToDay(direction == Direction::forward ? at - from : from - at);
+    // The starting point was crossed by the previous interval, if at all.
+    return a < epsilon ? day : a;
+}
+
 std::vector<std::size_t> TimedOSCMessage::crossed(std::span<const TimedOSCMessage> messages, double from,
                                                   double distance, Direction direction)
 {
@@ -138,8 +145,7 @@ std::vector<std::size_t> TimedOSCMessage::crossed(std::span<const TimedOSCMessag
     for (std::size_t i = 0; i < messages.size(); ++i) {
         const double at = static_cast<double>(messages[i].seconds);
         double ahead = wrapToDay(forward ? at - from : from - at);
-        if (ahead < epsilon)
-            ahead = day; // the starting point was crossed by the previous interval, if at all
+        if (ahead < epsilon) ahead = day;
         if (ahead <= limit) hits.emplace_back(ahead, i);
     }
     std::sort(hits.begin(), hits.end());

@@ -50,6 +50,11 @@ struct TimedOSCMessage {
     // The starting point itself counts as a full day ahead; the end point (within 1e-8) is included.
     static std::vector<std::size_t> crossed(std::span<const TimedOSCMessage> messages, double from,
                                             double distance, Direction direction);
+
+    // How far ahead of `from` the time `at` lies in the direction of travel, folded into the day,
+    // with the starting point itself a full day ahead: the measure crossed() compares with the
+    // distance travelled.
+    static double ahead(double at, double from, Direction direction);
 };
 
 } // namespace tarnwick

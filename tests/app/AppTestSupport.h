@@ -101,6 +101,7 @@ protected:
     {
         time = std::make_unique<ManualTimeSource>(t0, wallAt(wallSeconds));
         window = std::make_unique<ClockWindow>(store, *time, updates);
+        window->controller().setClockSyncSource(clockSync); // a synchronised clock unless a test says not
         QObject::connect(&window->controller(), &ClockController::eventReported,
                          [this](ClockTime::Event e, double s) { events.emplace_back(e, s); });
         window->show();
@@ -127,6 +128,7 @@ protected:
 
     MemoryStore store;
     std::unique_ptr<ManualTimeSource> time;
+    ManualClockSync clockSync;
     std::vector<std::pair<ClockTime::Event, double>> events;
     std::unique_ptr<ClockWindow> window; // last: goes first
 };

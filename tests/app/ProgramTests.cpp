@@ -17,6 +17,14 @@
 
 #include <optional>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <ctime>
+
 using namespace tarnwick;
 
 namespace {
@@ -245,4 +253,148 @@ TEST(Program, HeadlessClockObeysOSCAndReportsItsEvents)
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+namespace {
+
+std::int64_t realtimeNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// A loopback UDP socket whose datagrams carry the kernel's time of arrival.
+struct StampedSocket {
+    int fd = -1;
+    quint16 port = 0;
+    StampedSocket()
+    {
+        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+    }
+    ~StampedSocket() { ::close(fd); }
+
+    // The next message within `timeoutMs`, with its arrival time (CLOCK_REALTIME, ns).
+    std::optional<std::pair<OSCMessage, std::int64_t>> next(int timeoutMs)
+    {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, timeoutMs) <= 0) return std::nullopt;
+        std::uint8_t buffer[2048];
+        char control[128];
+        iovec io{buffer, sizeof buffer};
+        msghdr header{};
+        header.msg_iov = &io;
+        header.msg_iovlen = 1;
+        header.msg_control = control;
+        header.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(fd, &header, 0);
+        if (n <= 0) return std::nullopt;
+        std::int64_t at = realtimeNs();
+        for (cmsghdr* c = CMSG_FIRSTHDR(&header); c != nullptr; c = CMSG_NXTHDR(&header, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_TIMESTAMPNS) {
+                timespec ts{};
+                std::memcpy(&ts, CMSG_DATA(c), sizeof ts);
+                at = std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+            }
+        const auto message = OSCMessage::fromPacket(std::span<const std::uint8_t>(buffer, std::size_t(n)));
+        if (!message) return next(timeoutMs);
+        return std::pair{*message, at};
+    }
+};
+
+} // namespace
+
+// Timed messages and the stop time at 20x, timed from outside against the instant the start
+// command left: the clock cannot have started before that, so a message that arrives before its
+// face time counted from there left early. Every message leaves once, in order, none early.
+TEST(Program, TimedMessagesAndEventsNeverLeaveEarly)
+{
+    QTemporaryDir home;
+    StampedSocket destination;
+    const quint16 listenPort = test::freeUdpPort();
+    QDir().mkpath(home.filePath("config/Tarnwick"));
+    writeFile(home.filePath("config/Tarnwick/Tarnwick.conf"),
+              QStringLiteral("[General]\noscReceiveEnabled=true\noscListenPort=%1\noscSendEnabled=true\n"
+                             "oscDestinationHost=127.0.0.1\noscDestinationPort=%2\n"
+                             "automaticallyCheckForMacUpdates=false\n")
+                  .arg(listenPort)
+                  .arg(destination.port)
+                  .toUtf8());
+    constexpr int start = 36'000;
+    QByteArray entries;
+    for (int face = start + 1; face < start + 10; ++face)
+        entries +=
+            QStringLiteral(R"(%1{"id": "00000000-0000-4000-8000-%2", "seconds": %3, "command": "/t %3"})")
+                .arg(face == start + 1 ? "" : ", ")
+                .arg(face, 12, 10, QLatin1Char('0'))
+                .arg(face)
+                .toUtf8();
+    const QString settings = home.filePath("show.json");
+    writeFile(settings, R"({"version": 1, "color": [0.95, 0.88, 0.71], "hands": "Classic", "ticks": "All",
+        "numerals": "Arabic", "isLive": false, "startingTime": 36000, "speed": 20, "direction": "Forward",
+        "stopEnabled": true, "stopTime": 36010, "timedOSCMessages": [)" +
+                            entries + "]}");
+
+    QProcess program;
+    program.setProcessEnvironment(isolated(home));
+    program.start(TARNWICK_PROGRAM, {"--headless", settings});
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    // Once the listener is up it answers /clock/start; then let that run reach its stop, so the
+    // clock stands still and quiet before the run that is timed.
+    QUdpSocket sender;
+    const auto datagram = [](const OSCMessage& m) {
+        const auto bytes = m.packet();
+        return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    };
+    const auto isEvent = [](const OSCMessage& m, const char* name) {
+        return m.address == "/clock/event" && m.arguments.at(0) == OSCMessage::Value(std::string(name));
+    };
+    bool answered = false, quiet = false;
+    for (int attempt = 0; attempt < 100 && !answered; ++attempt) {
+        sender.writeDatagram(datagram(OSCMessage{"/clock/start", {}}), QHostAddress::LocalHost, listenPort);
+        while (const auto m = destination.next(answered ? 2000 : 100)) {
+            answered = answered || isEvent(m->first, "started");
+            quiet = quiet || isEvent(m->first, "stopTimeReached");
+            if (quiet) break;
+        }
+    }
+    ASSERT_TRUE(answered) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(quiet);
+
+    const std::int64_t commandSent = realtimeNs();
+    sender.writeDatagram(datagram(OSCMessage{"/clock/start", {}}), QHostAddress::LocalHost, listenPort);
+    std::vector<int> fired;
+    bool stopped = false;
+    while (!stopped) {
+        const auto m = destination.next(5000);
+        ASSERT_TRUE(m) << "nothing more arrived";
+        const OSCMessage& message = m->first;
+        int face = 0;
+        if (message.address == "/t") {
+            face = std::get<std::int32_t>(message.arguments.at(0));
+            fired.push_back(face);
+        } else if (isEvent(message, "stopTimeReached")) {
+            face = start + 10;
+            stopped = true;
+        } else {
+            continue;
+        }
+        const std::int64_t due = commandSent + std::int64_t(face - start) * 1'000'000'000 / 20;
+        EXPECT_GE(m->second, due) << face << " arrived " << double(due - m->second) / 1e6 << " ms early";
+    }
+    EXPECT_EQ(fired,
+              (std::vector<int>{36'001, 36'002, 36'003, 36'004, 36'005, 36'006, 36'007, 36'008, 36'009}));
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(10000));
 }

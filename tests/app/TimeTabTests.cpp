@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QPushButton>
 #include <QTest>
 
@@ -72,6 +73,26 @@ TEST_F(TimeControls, TypingAStartTimeAndPressingReturnStartsPlaybackAndRewritesT
     EXPECT_EQ(pause->accessibleName(), QStringLiteral("Resume Playback"));
     EXPECT_TRUE(window->content()->sidebar()->readout()->statusLabel()->isVisible());
     EXPECT_EQ(window->content()->sidebar()->readout()->statusLabel()->text(), QStringLiteral("Paused"));
+}
+
+// The readout's quiet warning comes and goes with the kernel's view of the system clock, read
+// when the window appears and every few seconds after.
+TEST_F(TimeControls, TheReadoutWarnsWhileTheSystemClockCannotBeTrusted)
+{
+    open();
+    QLabel* warning = window->content()->sidebar()->readout()->clockWarningLabel();
+    EXPECT_FALSE(warning->isVisible());
+    auto& timer = const_cast<QTimer&>(controller().clockSyncTimer());
+    clockSync.set(KernelClockStatus{false, 300'000, 900'000});
+    QMetaObject::invokeMethod(&timer, "timeout");
+    frame();
+    EXPECT_TRUE(warning->isVisible());
+    EXPECT_EQ(warning->text(), QStringLiteral("System clock not synchronised (estimated error 300 ms)"));
+    EXPECT_EQ(warning->textFormat(), Qt::PlainText);
+    clockSync.set(KernelClockStatus{});
+    QMetaObject::invokeMethod(&timer, "timeout");
+    frame();
+    EXPECT_FALSE(warning->isVisible());
 }
 
 TEST_F(TimeControls, InvalidStartFieldsShowTheMessageAndLeaveTheClockLive)

@@ -1,6 +1,7 @@
 // The requested changes of motion and the entries into each state.
 #include "ClockTestSupport.h"
 
+#include <functional>
 #include <limits>
 
 namespace tarnwick {
@@ -191,6 +192,67 @@ TEST_F(UtcTest, setDirection)
     EXPECT_EQ(catching.anchor, (Anchor{32'700, after(30)}));
     EXPECT_NEAR(*catching.liveDistance, 10 * 86'070.0 / 11, 1e-6);
     EXPECT_NEAR(*catching.catchupTarget, ClockTime::wrapToDay(33'030 + 86'070.0 / 11), 1e-6);
+}
+
+// Each operation handed an instant past a catch-up's end or a stop completes that first, as
+// advance() would, and returns its events. Re-anchoring the unfinished catch-up instead would set
+// it off again from beyond its target, round the whole day at the catch-up speed.
+TEST_F(UtcTest, transportOperationsCompleteWhatIsDueFirst)
+{
+    using Events = ClockTime::Events;
+    // Live 09:00:00 towards 10:00:00 at 20x: arrives 180 s later and runs on at 1x.
+    const ClockTime transition{
+        .speed = 20, .anchor = Anchor{32'400, t0}, .catchupTarget = 36'000, .transitioningToPlayback = true};
+    const ClockTime toStop{.stopTarget = 32'403, .anchor = Anchor{32'400, t0}};
+    struct Case {
+        const char* name;
+        ClockTime clock;
+        std::function<Events(ClockTime&)> operation; // at t0 + 180.5 s
+        Events events;
+        Reading later; // at t0 + 190.5 s
+    } cases[] = {
+        {"stop time set just after the arrival",
+         transition,
+         [](ClockTime& c) { return c.setStopTarget(39'600, after(180.5), wallAt(0)); },
+         {{Event::catchupCompleted, 36'000}},
+         {36'010.5, false, false, 1}},
+        {"direction changed just after the arrival",
+         transition,
+         [](ClockTime& c) { return c.setDirection(reverse, after(180.5), wallAt(0)); },
+         {{Event::catchupCompleted, 36'000}},
+         {35'990.5, false, false, 1}},
+        {"paused just after the arrival",
+         transition,
+         [](ClockTime& c) { return c.togglePlayback(after(180.5), wallAt(0)); },
+         {{Event::catchupCompleted, 36'000}},
+         {36'000.5, false, true, 1}},
+        {"speed set just after the arrival",
+         transition,
+         [](ClockTime& c) { return c.setSpeed(2, after(180.5), wallAt(0)); },
+         {{Event::catchupCompleted, 36'000}},
+         {36'020.5, false, false, 2}},
+        {"speed set after the stop time",
+         toStop,
+         [](ClockTime& c) { return c.setSpeed(2, after(180.5), wallAt(0)); },
+         {{Event::stopTimeReached, 32'403}},
+         {32'403, true, false, 2}},
+        {"resumed after the stop time: stops, then sets off from it",
+         toStop,
+         [](ClockTime& c) { return c.togglePlayback(after(180.5), wallAt(0)); },
+         {{Event::stopTimeReached, 32'403}},
+         {32'413, false, false, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClockTime clock = c.clock;
+        EXPECT_EQ(c.operation(clock), c.events);
+        EXPECT_TRUE(sameReading(c.later, readAt(clock, 190.5)));
+        EXPECT_EQ(clock.catchupTarget, std::nullopt);
+    }
+    // Advanced to the same instant first, an operation has nothing left to complete.
+    ClockTime ticked = transition;
+    ASSERT_EQ(ticked.advance(after(180.5), wallAt(0)).size(), 1u);
+    EXPECT_TRUE(ticked.setStopTarget(39'600, after(180.5), wallAt(0)).empty());
 }
 
 TEST_F(UtcTest, updateLiveTargetMeetsTheWallClock)

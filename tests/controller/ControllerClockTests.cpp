@@ -2,8 +2,6 @@
 // the clock does, which events are reported with which seconds, and how the fields follow.
 #include "ControllerTests.h"
 
-#include <QMetaObject>
-
 #include <functional>
 
 namespace tarnwick::controllertest {
@@ -205,6 +203,90 @@ TEST_F(Clock, CatchUpEndedByTheStopTimeReportsOnlyTheStop)
     EXPECT_EQ(reading().seconds, 34'200);
 }
 
+TEST_F(Clock, TransitionToPlaybackDuringALiveCatchUpRunsToTheConfiguredStartInstead)
+{
+    start(33'000); // 09:10:00
+    restart("09", "00", "00");
+    c->receiveOSC(packet(R"(/clock/start/time "09:30:00")"));
+    c->transitionMode(true, 5);
+    tick(10); // 09:00:50, still catching live time
+    events.clear();
+    c->transitionMode(false, 20);
+    EXPECT_EQ(events, (Events{{Event::started, 32'450}}));
+    EXPECT_EQ(c->clock().liveDistance, std::nullopt);
+    EXPECT_EQ(c->catchupNote(), "Catch-up · 20× until 09:30:00");
+    tick(87.4); // 1,750 face seconds at 20x: 87.5 s
+    EXPECT_EQ(events.size(), 1u);
+    tick(0.2);
+    EXPECT_EQ(events, (Events{{Event::started, 32'450}, {Event::catchupCompleted, 34'200}}));
+    EXPECT_FALSE(c->clock().isLive());
+    EXPECT_NEAR(reading().seconds, 34'200.1, 1e-6);
+    EXPECT_EQ(reading().multiplier, 1);
+}
+
+TEST_F(Clock, PlainCatchUpWhoseStopLiesBeyondItsTargetArrivesThenStops)
+{
+    start(28'800);
+    c->setStopTime(fields("10", "00", "30"));
+    c->setStopEnabled(true);
+    restart("09", "00", "00");
+    events.clear();
+    c->receiveOSC(packet(R"(/clock/catchup 10 "10:00:00")"));
+    tick(359.9);
+    EXPECT_TRUE(events.empty());
+    tick(0.2);
+    EXPECT_EQ(events, (Events{{Event::catchupCompleted, 36'000}}));
+    EXPECT_EQ(c->speedText(), "1");
+    EXPECT_EQ(reading().multiplier, 1);
+    tick(29.8);
+    EXPECT_EQ(events.size(), 1u);
+    tick(0.2);
+    EXPECT_EQ(events, (Events{{Event::catchupCompleted, 36'000}, {Event::stopTimeReached, 36'030}}));
+}
+
+TEST_F(Clock, TurningAStoppedClockRoundReportsNoSecondStop)
+{
+    start(28'800);
+    c->setStopTime(fields("09", "00", "05"));
+    c->setStopEnabled(true);
+    restart("09", "00", "00");
+    tick(6);
+    ASSERT_EQ(events.back(), (std::pair{Event::stopTimeReached, 32'405.0}));
+    events.clear();
+    c->setDirection(Direction::reverse);
+    tick(1);
+    tick(100);
+    EXPECT_TRUE(events.empty());
+    EXPECT_TRUE(reading().isStopped);
+    EXPECT_EQ(reading().seconds, 32'405);
+    c->togglePlayback(true);
+    EXPECT_EQ(events, (Events{{Event::resumed, 32'405}}));
+    tick(2);
+    EXPECT_NEAR(reading().seconds, 32'403, 1e-9);
+    EXPECT_FALSE(reading().isStopped);
+}
+
+TEST_F(Clock, ApplyingASpeedDuringACatchUpCancelsIt)
+{
+    start(32'400);
+    c->receiveOSC(packet(R"(/clock/start/time "10:00:00")"));
+    c->transitionMode(false, 20);
+    tick(90); // 09:30:00
+    events.clear();
+    c->setSpeedText(QStringLiteral("3"));
+    c->applySpeed();
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(c->catchupNote(), "");
+    EXPECT_EQ(c->configuredSpeed(), 3.0);
+    EXPECT_EQ(c->speedText(), "3.0");
+    tick(10);
+    EXPECT_NEAR(reading().seconds, 34'230, 1e-6);
+    EXPECT_EQ(reading().multiplier, 3);
+    tick(2'000); // well past where the transition would have arrived
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(c->configuredSpeed(), 3.0);
+}
+
 TEST_F(Clock, ApplyingASpeedWhileLive)
 {
     start(50'400); // 14:00:00
@@ -389,41 +471,6 @@ TEST_F(Clock, CatchUpNotesAndSpeedsInADecimalCommaLocale)
     c->setSpeedText(QStringLiteral("1,000.5"));
     c->applySpeed();
     EXPECT_TRUE(c->speedError());
-}
-
-TEST_F(Clock, EngineTickStepsAtOnceThenEveryTwentyMilliseconds)
-{
-    start(28'800, false);
-    c->setStopTime(fields("10", "00", "05"));
-    c->setStopEnabled(true);
-    restart("10", "00", "00");
-    time->advance(10);
-    events.clear();
-    const QTimer& timer = c->engineTimer();
-    EXPECT_FALSE(timer.isActive());
-
-    c->viewAppeared(); // the first step runs at once and reports what fell due meanwhile
-    EXPECT_EQ(events, (Events{{Event::stopTimeReached, 36'005}}));
-    EXPECT_TRUE(timer.isActive());
-    EXPECT_TRUE(timer.isSingleShot());
-    EXPECT_EQ(timer.interval(), 20);
-    EXPECT_EQ(timer.timerType(), Qt::PreciseTimer);
-
-    // When the timer fires, one step runs and arms the next.
-    QTimer& armed = const_cast<QTimer&>(timer);
-    armed.stop();
-    c->setStopEnabled(false);
-    c->setStopTime(fields("10", "00", "07"));
-    c->setStopEnabled(true);
-    time->advance(3);
-    events.clear();
-    QMetaObject::invokeMethod(&armed, "timeout");
-    EXPECT_EQ(events, (Events{{Event::stopTimeReached, 36'007}}));
-    EXPECT_TRUE(timer.isActive());
-    EXPECT_EQ(timer.interval(), 20);
-
-    c->viewDisappeared();
-    EXPECT_FALSE(timer.isActive());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "ControllerTests.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace tarnwick::controllertest {
 namespace {
@@ -137,6 +138,135 @@ TEST_F(Timed, LiveClockJumpFiresNothingForTheSkippedTime)
     EXPECT_EQ(fired(), Lines{});
     tick(1);
     EXPECT_EQ(fired(), Lines{"/after"});
+}
+
+// The time of day jumps while the clocks run on together: the zone changes, or daylight saving
+// begins (Central Europe, 29 March 2026 at 01:00 UTC: 02:00 local becomes 03:00). The face
+// disagrees with where the last sample said it would be, so nothing fires for the jump; the
+// next tick fires normally from the new time.
+TEST_F(Timed, LiveClockAcrossAZoneChangeOrDaylightSavingFiresNothingForTheJump)
+{
+    using namespace std::chrono;
+    struct Case {
+        const char* name;
+        const char* zoneBefore;
+        const char* zoneAfter;
+        WallDate wall; // 20 ms before the jump
+        const char* skipped;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"zone moves an hour east", "UTC0", "XST-1", wallAt(32'399.99), "09:30:00", "10:00:01"},
+        {"daylight saving begins", "CET-1CEST,M3.5.0,M10.5.0/3", "CET-1CEST,M3.5.0,M10.5.0/3",
+         WallDate{sys_days{year{2026} / 3 / 29}} + hours{1} - milliseconds{20}, "02:30:00", "03:00:01"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        setenv("TZ", k.zoneBefore, 1);
+        start(0);
+        time->set(time->now(), k.wall);
+        enableSending();
+        const auto at = [](const char* text) {
+            const QStringList p = QString::fromUtf8(text).split(u':');
+            return fields(p[0].toUtf8().constData(), p[1].toUtf8().constData(), p[2].toUtf8().constData());
+        };
+        c->setScheduleTime(at(k.skipped));
+        c->setScheduleCommand(QStringLiteral("/skipped"));
+        c->addTimedOSC();
+        c->setScheduleTime(at(k.after));
+        c->setScheduleCommand(QStringLiteral("/after"));
+        c->addTimedOSC();
+        ASSERT_EQ(c->scheduledMessages().size(), 2u);
+        tick(0.01);
+        setenv("TZ", k.zoneAfter, 1);
+        tick(0.02); // past the jump
+        EXPECT_EQ(fired(), Lines{});
+        tick(1);
+        EXPECT_EQ(fired(), Lines{"/after"});
+        sink.close();
+        test::useUtc();
+    }
+}
+
+TEST_F(Timed, LiveClockFiresAcrossMidnight)
+{
+    start(86'399.5);
+    enableSending();
+    addTimed("00", "00", "00", "/midnight");
+    addTimed("23", "59", "59", "/before");
+    tick(0.4);
+    EXPECT_EQ(fired(), Lines{});
+    tick(0.2);
+    EXPECT_EQ(fired(), Lines{"/midnight"});
+    tick(86'398.5); // round the day to just before 23:59:59
+    EXPECT_EQ(fired(), Lines{});
+}
+
+// A tick long enough to span the end of a catch-up: the face distance counts the catch-up speed up
+// to the end and the pace after it, so exactly the entries the face passed fire, in order.
+TEST_F(Timed, ATickSpanningACatchUpsEndFiresWhatTheFacePassed)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> begin;
+        double firstTick, spanningTick;
+        Lines beforeEnd, acrossEnd;
+    };
+    const Case cases[] = {
+        // 09:00:00 to 10:00:00 at 20x, arriving after 180 s; at 179.9 s the face shows 09:59:58.
+        {"a transition's arrival",
+         [this] {
+             c->receiveOSC(packet(R"(/clock/start/time "10:00:00")"));
+             c->transitionMode(false, 20);
+         },
+         179.9,
+         2.5,
+         {"/12:25", "/12:29", "/59:57"},
+         {"/59:59", "/00:00", "/00:02"}},
+        // The same distance as a catch-up to a target from a running clock.
+        {"a catch-up's arrival",
+         [this] {
+             restart("09", "00", "00");
+             c->receiveOSC(packet(R"(/clock/catchup 20 "10:00:00")"));
+         },
+         179.9,
+         2.5,
+         {"/12:25", "/12:29", "/59:57"},
+         {"/59:59", "/00:00", "/00:02"}},
+        // 600 s behind at 09:00:00 gaining 4 s a second at 5x: they meet at 09:12:30 after 150 s.
+        {"meeting live time",
+         [this] {
+             restart("09", "00", "00");
+             time->set(time->now(), wallAt(33'000));
+             c->transitionMode(true, 5);
+         },
+         149.5,
+         0.75,
+         {"/12:25"},
+         {"/12:29"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        start(32'400); // 09:00:00
+        enableSending();
+        addTimed("10", "00", "05", "/00:05");
+        addTimed("10", "00", "02", "/00:02");
+        addTimed("09", "59", "59", "/59:59");
+        addTimed("10", "00", "00", "/00:00");
+        addTimed("09", "59", "57", "/59:57");
+        addTimed("09", "12", "25", "/12:25");
+        addTimed("09", "12", "29", "/12:29");
+        k.begin();
+        fired();
+        tick(k.firstTick);
+        EXPECT_EQ(fired(), k.beforeEnd);
+        events.clear();
+        tick(k.spanningTick);
+        EXPECT_EQ(fired(), k.acrossEnd);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].first, Event::catchupCompleted);
+        sink.close();
+    }
 }
 
 TEST_F(Timed, SwitchingSendingOffAndOnStartsAfresh)

@@ -120,9 +120,58 @@ TEST(OSCMessageCodec, RefusesMalformedPackets)
         {"truncated UTF-8", "2F 61 00 00  2C 73 00 00  68 E2 82 00"},
         {"more tags than bytes", "2F 61 00 00  2C 69 69 69  69 00 00 00  00 00 00 01"},
     };
+    // Packets of sixteen bytes and more are searched sixteen bytes at a time: each case again
+    // behind an address long enough to take it there.
+    const std::string shortAddress = "2F 61 00 00";
+    const std::string longAddress = "2F 61 62 63 64 65 66 67 68 69 6A 6B 6C 6D 6E 6F 70 00 00 00";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(OSCMessage::fromPacket(hexBytes(c.hex)));
+        const std::string hex = c.hex;
+        if (hex.rfind(shortAddress, 0) == 0) {
+            EXPECT_FALSE(OSCMessage::fromPacket(hexBytes(longAddress + hex.substr(shortAddress.size()))))
+                << "behind a long address";
+        }
+    }
+    // And the same packets made well-formed decode.
+    EXPECT_TRUE(OSCMessage::fromPacket(hexBytes(longAddress + "  2C 73 00 00  68 69 00 00")));
+    EXPECT_TRUE(OSCMessage::fromPacket(hexBytes(longAddress + "  2C 69 00 00  00 00 00 01")));
+}
+
+// The address is checked four bytes at a time; every byte value must be judged alike in each
+// position of a word, in the first word (beside the slash) and in later ones, and whether the
+// word also holds the terminator or not. Printable ASCII other than the space passes; a zero ends
+// the address early, which leaves a valid packet only where it stands on the last character and
+// the padding still comes out the same.
+TEST(OSCMessageCodec, AddressFilterJudgesEveryByteInEveryPosition)
+{
+    for (std::size_t length = 2; length <= 13; ++length) {
+        for (std::size_t k = 0; k < length; ++k) {
+            for (int b = 0; b < 256; ++b) {
+                std::string address = "/" + std::string(length - 1, 'a');
+                address[k] = char(b);
+                std::vector<std::uint8_t> bytes(address.begin(), address.end());
+                bytes.resize((length + 4) & ~std::size_t{3}, 0);
+                for (std::uint8_t t : {std::uint8_t(','), std::uint8_t(0), std::uint8_t(0), std::uint8_t(0)})
+                    bytes.push_back(t);
+                bool valid;
+                if (b == 0)
+                    valid = k >= 2 && k == length - 1 && ((k + 4) & ~std::size_t{3}) == bytes.size() - 4;
+                else if (k == 0)
+                    valid = b == '/';
+                else
+                    valid = b >= 0x21 && b <= 0x7E;
+                const auto decoded = OSCMessage::fromPacket(bytes);
+                ASSERT_EQ(decoded.has_value(), valid) << "length " << length << " byte " << b << " at " << k;
+                if (valid) {
+                    EXPECT_EQ(decoded->address, b == 0 ? address.substr(0, k) : address);
+                    EXPECT_EQ(OSCMessage::validAddress(decoded->address), true);
+                }
+                if (b != 0) {
+                    EXPECT_EQ(OSCMessage::validAddress(address), valid);
+                }
+            }
+        }
     }
 }
 

@@ -1,12 +1,14 @@
 #include "osc/TimedOSCMessage.h"
 #include "OSCTestPrint.h"
 #include "osc/OSCMessage.h"
+#include "osc/TimedOSCIndex.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 namespace tarnwick {
 namespace {
@@ -52,6 +54,41 @@ TEST(TimedOSCMessageCrossing, FiresWhatTheFacePasses)
         for (auto s : c.seconds)
             list.push_back({Uuid::random(), s, "/a"});
         EXPECT_EQ(TimedOSCMessage::crossed(list, c.from, c.distance, c.direction), c.expected);
+        EXPECT_EQ(TimedOSCIndex(list).crossed(list, c.from, c.distance, c.direction), c.expected) << "index";
+    }
+}
+
+// The index finds exactly what a look at every entry finds, for lists with repeated times, times
+// on whole seconds and on the interval's ends, entries outside the day, and intervals of any
+// length in both directions.
+TEST(TimedOSCMessageCrossing, TheIndexAgreesWithTheWholeList)
+{
+    std::mt19937_64 random(17);
+    std::uniform_int_distribution<std::int64_t> second(0, 86'399);
+    std::uniform_int_distribution<int> size(0, 40);
+    const double distances[] = {0,     1e-9,   0.02,   1,         19.999999999, 20,
+                                3'600, 85'999, 86'000, 86'399.99, 86'400,       2e5};
+    for (int round = 0; round < 4'000; ++round) {
+        std::vector<TimedOSCMessage> list;
+        const int n = size(random);
+        for (int i = 0; i < n; ++i) {
+            // Crowd some lists into a few seconds so that ties and neighbours are common.
+            const std::int64_t s = round % 3 == 0 ? 43'200 + second(random) % 5 : second(random);
+            list.push_back({Uuid{}, s, "/a"});
+        }
+        if (round % 97 == 0 && !list.empty()) list.back().seconds = 90'000; // outside the day
+        const TimedOSCIndex index(list);
+        for (int probe = 0; probe < 8; ++probe) {
+            double from =
+                double(second(random)) + (probe % 4 == 0 ? 0.0 : std::ldexp(double(random() % 1024), -10));
+            if (probe == 7 && !list.empty()) from = double(list.front().seconds) - 1e-9;
+            const double distance = distances[random() % std::size(distances)];
+            for (Direction direction : {Direction::forward, Direction::reverse})
+                ASSERT_EQ(index.crossed(list, from, distance, direction),
+                          TimedOSCMessage::crossed(list, from, distance, direction))
+                    << "round " << round << " from " << from << " distance " << distance << " "
+                    << rawText(direction);
+        }
     }
 }
 
