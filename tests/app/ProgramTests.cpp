@@ -321,14 +321,11 @@ TEST(Program, TimedMessagesAndEventsNeverLeaveEarly)
     QTemporaryDir home;
     StampedSocket destination;
     const quint16 listenPort = test::freeUdpPort();
-    QDir().mkpath(home.filePath("config/Tarnwick"));
-    writeFile(home.filePath("config/Tarnwick/Tarnwick.conf"),
-              QStringLiteral("[General]\noscReceiveEnabled=true\noscListenPort=%1\noscSendEnabled=true\n"
-                             "oscDestinationHost=127.0.0.1\noscDestinationPort=%2\n"
-                             "automaticallyCheckForMacUpdates=false\n")
-                  .arg(listenPort)
-                  .arg(destination.port)
-                  .toUtf8());
+    const QProcessEnvironment env =
+        isolated(home, QStringLiteral("oscReceiveEnabled=true\noscListenPort=%1\noscSendEnabled=true\n"
+                                      "oscDestinationHost=127.0.0.1\noscDestinationPort=%2\n")
+                           .arg(listenPort)
+                           .arg(destination.port));
     constexpr int start = 36'000;
     QByteArray entries;
     for (int face = start + 1; face < start + 10; ++face)
@@ -345,7 +342,7 @@ TEST(Program, TimedMessagesAndEventsNeverLeaveEarly)
                             entries + "]}");
 
     QProcess program;
-    program.setProcessEnvironment(isolated(home));
+    program.setProcessEnvironment(env);
     program.start(TARNWICK_PROGRAM, {"--headless", settings});
     ASSERT_TRUE(program.waitForStarted(10000));
 
