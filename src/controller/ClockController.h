@@ -183,7 +183,7 @@ public:
 
     // How long a generic send may take before its status reports the timeout (3 s unless
     // changed; tests shorten it).
-    void setOscSendTimeout(std::chrono::milliseconds timeout) { oscSendTimeout_ = timeout; }
+    void setOscSendTimeout(std::chrono::milliseconds timeout) { udpSender_.setTimeout(timeout); }
 
     void receiveOSC(std::span<const std::uint8_t> datagram);
     void sendOSC(const OSCMessage& message, bool showSuccess);
@@ -338,7 +338,7 @@ private:
     QString qlabPasscode_;
     std::unique_ptr<QLabOSCConnection> qlabConnection_;
     std::unique_ptr<OSCUDP::Listener> listener_;
-    std::chrono::milliseconds oscSendTimeout_ = OSCUDP::defaultSendTimeout;
+    OSCUDP::Sender udpSender_; // the generic destination's sockets and looked-up names
     QTimer listenerSettle_;
     QString listenerPortText_;
     QString oscListenStatus_ = QStringLiteral("Receiving off");
