@@ -12,7 +12,9 @@
 // a second (default 10; each is a preference, written to disk before the command completes), the
 // last of which must end up stored. The program reports its display ticks once a second
 // (TARNWICK_TRACE_FRAMES); a tick is late by more than a frame when the gap before it exceeds two
-// display periods.
+// display periods. Datagrams the kernel drops at this tool's own event socket are counted apart, so
+// that a reader of ours falling behind is not taken for commands the program missed. The exit
+// status is 0 only when every budget held.
 #include "osc/OSCMessage.h"
 
 #include <arpa/inet.h>
@@ -221,6 +223,7 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::seconds(3));
     eventsSeen = 0;
     const long dropsBefore = kernelDrops(listenPort);
+    const long eventDropsBefore = kernelDrops(eventPort);
     frameLines.clear();
 
     // The mix of one burst, beside the start and stop that open it.
@@ -289,30 +292,38 @@ int main(int argc, char** argv)
         !storedColour.empty() && long(std::atof(storedColour.c_str()) * 255 + 0.5) == long(red);
 
     double longest = 0;
-    long frames = 0, lateReports = 0;
+    long frames = 0, lateSeconds = 0, lateTicks = 0;
+    std::string gaps;
     for (const auto& l : frameLines) {
-        int n = 0;
+        int n = 0, late = 0;
         double gap = 0;
-        if (std::sscanf(l.c_str(), "tarnwick: frames %d longest gap %lf ms", &n, &gap) == 2) {
+        if (std::sscanf(l.c_str(), "tarnwick: frames %d longest gap %lf ms late %d", &n, &gap, &late) >= 2) {
             frames += n;
             longest = std::max(longest, gap);
-            lateReports += gap > 2 * (1000.0 / 60);
+            lateSeconds += gap > 2 * (1000.0 / 60);
+            lateTicks += late;
+            char text[16];
+            std::snprintf(text, sizeof text, " %.0f", gap);
+            gaps += text;
         }
     }
+    const long eventDrops = kernelDrops(eventPort) - eventDropsBefore;
 
     std::printf(
         "offered %.0f datagrams/s for %.1f s: %ld valid (%ld answered by an event), %ld invalid, %ld send "
         "failures\n",
         double(sentValid + sentInvalid) / sendSeconds, sendSeconds, sentValid, sentEvents, sentInvalid,
         failedSends);
-    std::printf("events received %ld of %ld; kernel drops at the listening socket %ld\n", applied, sentEvents,
-                drops);
+    std::printf("events received %ld of %ld; kernel drops at the listening socket %ld, at this tool's event "
+                "socket %ld\n",
+                applied, sentEvents, drops, eventDrops);
     std::printf("last colour sent %s, stored faceColor=%s: %s\n", lastColour, storedColour.c_str(),
                 colourStored ? "applied" : "NOT applied");
     std::printf(
-        "display ticks %ld in %zu s (%.1f a second); longest gap %.1f ms; seconds with a tick late by more "
-        "than a frame (gap over %.1f ms): %ld\n",
+        "display ticks %ld in %zu s (%.1f a second); late by more than a frame (gap over %.1f ms): %ld "
+        "ticks, in %ld of the seconds; longest gap %.1f ms\n",
         frames, frameLines.size(), frameLines.empty() ? 0.0 : double(frames) / double(frameLines.size()),
-        longest, 2 * (1000.0 / 60), lateReports);
-    return applied == sentEvents && drops == 0 && colourStored ? 0 : 3;
+        2 * (1000.0 / 60), lateTicks, lateSeconds, longest);
+    if (!gaps.empty()) std::printf("longest gap of each second, ms:%s\n", gaps.c_str());
+    return applied == sentEvents && drops == 0 && eventDrops == 0 && colourStored && lateTicks == 0 ? 0 : 3;
 }
