@@ -1,11 +1,17 @@
 #include "app/FrameTrace.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace tarnwick {
 
-FrameTrace::FrameTrace(QTimer& displayTimer, QObject* parent) : QObject(parent), display_(displayTimer)
+FrameTrace::FrameTrace(QTimer& displayTimer, QObject* parent)
+    : QObject(parent), display_(displayTimer),
+      schedStat_(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC))
 {
     clock_.start();
     connect(&displayTimer, &QTimer::timeout, this, &FrameTrace::frame);
@@ -14,26 +20,49 @@ FrameTrace::FrameTrace(QTimer& displayTimer, QObject* parent) : QObject(parent),
     report_.start();
 }
 
+FrameTrace::~FrameTrace()
+{
+    if (schedStat_ >= 0) ::close(schedStat_);
+}
+
+qint64 FrameTrace::waitedForCpu() const
+{
+    // The second field: nanoseconds this thread was runnable but not running.
+    char text[128] = {};
+    if (schedStat_ < 0 || ::pread(schedStat_, text, sizeof text - 1, 0) <= 0) return 0;
+    char* end = nullptr;
+    std::strtoll(text, &end, 10);
+    return std::strtoll(end, nullptr, 10);
+}
+
 void FrameTrace::frame()
 {
     const qint64 now = clock_.nsecsElapsed();
+    const qint64 waited = waitedForCpu();
     if (last_ >= 0) {
         const qint64 gap = now - last_;
         longest_ = std::max(longest_, gap);
-        // Late by more than a frame: more than two periods since the tick before.
-        late_ += gap > 2 * qint64(display_.interval()) * 1'000'000;
+        // Late by more than a frame (1/60 s): due one period after the tick before. When the
+        // thread spent at least that excess waiting for a CPU, other programs took the time.
+        const qint64 excess = gap - qint64(display_.interval()) * 1'000'000 - 1'000'000'000 / 60;
+        if (excess > 0) {
+            ++late_;
+            machine_ += waited - lastWaited_ >= excess;
+        }
     }
     last_ = now;
+    lastWaited_ = waited;
     ++frames_;
 }
 
 void FrameTrace::report()
 {
-    std::fprintf(stderr, "tarnwick: frames %d longest gap %.1f ms late %d\n", frames_, double(longest_) / 1e6,
-                 late_);
+    std::fprintf(stderr, "tarnwick: frames %d longest gap %.1f ms late %d waiting for a CPU %d\n", frames_,
+                 double(longest_) / 1e6, late_, machine_);
     std::fflush(stderr);
     frames_ = 0;
     late_ = 0;
+    machine_ = 0;
     longest_ = 0;
 }
 
