@@ -315,18 +315,20 @@ int main(int argc, char** argv)
         !storedColour.empty() && long(std::atof(storedColour.c_str()) * 255 + 0.5) == long(red);
 
     double longest = 0;
-    long frames = 0, lateSeconds = 0, lateTicks = 0, machineTicks = 0;
+    long frames = 0, lateSeconds = 0, lateTicks = 0, machineTicks = 0, busyTicks = 0;
     std::string gaps;
     for (const auto& l : frameLines) {
-        int n = 0, late = 0, machine = 0;
+        int n = 0, late = 0, machine = 0, ours = 0;
         double gap = 0;
-        if (std::sscanf(l.c_str(), "tarnwick: frames %d longest gap %lf ms late %d waiting for a CPU %d", &n,
-                        &gap, &late, &machine) >= 2) {
+        if (std::sscanf(l.c_str(),
+                        "tarnwick: frames %d longest gap %lf ms late %d waiting for a CPU %d busy %d", &n,
+                        &gap, &late, &machine, &ours) >= 2) {
             frames += n;
             longest = std::max(longest, gap);
             lateSeconds += late > 0;
             lateTicks += late;
             machineTicks += machine;
+            busyTicks += ours;
             char text[16];
             std::snprintf(text, sizeof text, " %.0f", gap);
             gaps += text;
@@ -345,10 +347,15 @@ int main(int argc, char** argv)
     std::printf("last colour sent %s, stored faceColor=%s: %s\n", lastColour, storedColour.c_str(),
                 colourStored ? "applied" : "NOT applied");
     std::printf(
-        "display ticks %ld in %zu s (%.1f a second); late by more than a frame: %ld ticks (%ld of them "
-        "waited that long for a CPU), in %ld of the seconds; longest gap %.1f ms\n",
+        "display ticks %ld in %zu s (%.1f a second); late by more than a frame: %ld ticks, in %ld of the "
+        "seconds; longest gap %.1f ms\n",
         frames, frameLines.size(), frameLines.empty() ? 0.0 : double(frames) / double(frameLines.size()),
-        lateTicks, machineTicks, lateSeconds, longest);
+        lateTicks, lateSeconds, longest);
+    if (lateTicks > 0)
+        std::printf(
+            "of the late ticks: %ld waited that long for a CPU (the machine's), %ld ran our own work that "
+            "long, %ld were blocked (the disk, other waits)\n",
+            machineTicks, busyTicks, lateTicks - machineTicks - busyTicks);
     if (busy.seconds > 0)
         std::printf(
             "the program's main thread during the flood: on a CPU %.1f%% of the time; runnable but waiting "

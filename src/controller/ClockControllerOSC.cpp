@@ -346,7 +346,7 @@ void ClockController::closeQLabConnection()
 void ClockController::destinationChanged()
 {
     closeQLabConnection();
-    udpSender_.forgetNames();
+    udpSender_.reset();
     oscSendStatus_.reset();
     notify();
 }

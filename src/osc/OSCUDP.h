@@ -96,8 +96,10 @@ public:
         // timeout; sends already waiting keep theirs.
         void setTimeout(std::chrono::milliseconds timeout);
         void setNameLifetime(std::chrono::milliseconds lifetime);
-        // The destination changed: every name is looked up afresh by its next send.
-        void forgetNames();
+        // The destination changed. Sends still waiting are abandoned: they never leave and their
+        // completions never run. The sockets are opened afresh (one the old destination filled
+        // would hold up the new one's datagrams) and every name is looked up again.
+        void reset();
 
     private:
         struct State;

@@ -184,7 +184,7 @@ struct OSCUDP::Sender::State : QObject {
 
     Names::iterator remember(std::string_view host, const QString& trimmed)
     {
-        // Destinations change seldom and each change forgets the names; this only keeps a
+        // Destinations change seldom and each change resets the sender; this only keeps a
         // program that sends to ever new hosts from growing the table without end.
         if (names.size() >= 64)
             std::erase_if(names, [](const auto& entry) {
@@ -424,18 +424,19 @@ struct OSCUDP::Sender::State : QObject {
         }
     }
 
-    void forget()
+    void reset()
     {
-        // A lookup already asked answers for the new destination too; only what it replaces is
-        // dropped, so the sends after this one wait for it rather than use the old addresses.
-        for (auto it = names.begin(); it != names.end();) {
-            if (it->second.lookupId < 0) {
-                it = names.erase(it);
-            } else {
-                it->second.addresses.reset();
-                ++it;
-            }
+        // What still waits was meant for the old destination: abandoned, as when the sender goes.
+        // A lookup in flight answers into nothing (its name is no longer known).
+        names.clear();
+        for (Socket* socket : {&v4, &v6}) {
+            socket->backlog.clear();
+            delete socket->writable;
+            socket->writable = nullptr;
+            if (socket->fd >= 0) ::close(socket->fd);
+            socket->fd = -1;
         }
+        deadlineTimer.stop();
     }
 
     std::chrono::milliseconds timeout;
@@ -478,9 +479,9 @@ void OSCUDP::Sender::setNameLifetime(std::chrono::milliseconds lifetime)
     state_->lifetime = lifetime;
 }
 
-void OSCUDP::Sender::forgetNames()
+void OSCUDP::Sender::reset()
 {
-    state_->forget();
+    state_->reset();
 }
 
 } // namespace tarnwick

@@ -13,6 +13,7 @@
 #include <QNetworkDatagram>
 #include <QObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
@@ -343,49 +344,60 @@ TEST(OSCUDPSend, TriesTheIPv4AddressesOfANameFirst)
         EXPECT_EQ(OSCUDP::deliveryOrder(c.resolved), c.expected) << c.what;
 }
 
-// Tests of name lookups run themselves again in a private mount namespace whose /etc/hosts is a
-// file of the test's own (this machine's file need not have a ::1 line, nor any name we choose).
-// The child finds the variable set and runs the test's body; the hosts file can be rewritten from
-// inside, and the resolver reads it afresh at every lookup.
-constexpr const char* hostsChildVariable = "TARNWICK_TEST_HOSTS_CHILD";
+// Tests that need a machine set up otherwise run themselves again in private namespaces: a mount
+// namespace whose /etc/hosts is a file of the test's own (this machine's file need not have a ::1
+// line, nor any name we choose), or a network namespace with links of the test's own. The child
+// finds the variable set and runs the test's body. The hosts file can be rewritten from inside, and
+// the resolver reads it afresh at every lookup.
+constexpr const char* childVariable = "TARNWICK_TEST_NAMESPACE_CHILD";
 
-// The way to run a command in a private mount namespace here: as an ordinary user through a user
-// namespace, or as root directly. Nothing when neither is allowed.
-std::optional<QStringList> privateMountNamespace()
+bool inChild()
 {
-    for (const QStringList& prefix : {QStringList{"-U", "-r", "-m"}, QStringList{"-m"}})
+    return qEnvironmentVariableIsSet(childVariable);
+}
+
+// How to make namespaces of these kinds here: as an ordinary user through a user namespace, or as
+// root directly. Nothing when neither is allowed.
+std::optional<QStringList> privateNamespaces(const QStringList& kinds)
+{
+    for (const QStringList& prefix : {QStringList{"-U", "-r"} + kinds, kinds})
         if (QProcess::execute(QStringLiteral("unshare"), prefix + QStringList{"true"}) == 0) return prefix;
     return std::nullopt;
 }
 
-// Runs the current test again in a child whose /etc/hosts holds `hosts`; false when that cannot be
-// done here (the caller skips).
-bool runWithHostsFile(const char* hosts)
+// Runs the current test again in a child in new namespaces of `kinds`, after the shell command
+// `setup` (given `argument` as $1); false when that cannot be done here (the caller skips).
+bool runInNamespaces(const QStringList& kinds, const QString& setup, const QString& argument = {})
 {
-    const auto unshare = privateMountNamespace();
+    const auto unshare = privateNamespaces(kinds);
     if (!unshare) return false;
-    SCOPED_TRACE(hosts);
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString filter = QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name());
+    QProcess child;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromUtf8(childVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("unshare"),
+                *unshare + QStringList{"sh", "-c", setup + " && exec \"$2\" \"$3\"", "sh", argument,
+                                       QCoreApplication::applicationFilePath(), filter});
+    EXPECT_TRUE(child.waitForFinished(30'000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    return true;
+}
+
+bool runWithHostsFile(const char* hosts)
+{
+    SCOPED_TRACE(hosts);
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("hosts"));
     QFile out(file);
     EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
     out.write(hosts);
     out.close();
-    QProcess child;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromUtf8(hostsChildVariable), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("unshare"),
-                *unshare + QStringList{"sh", "-c", "mount --bind \"$1\" /etc/hosts && exec \"$2\" \"$3\"",
-                                       "sh", file, QCoreApplication::applicationFilePath(), filter});
-    EXPECT_TRUE(child.waitForFinished(30'000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
-    return true;
+    return runInNamespaces({"-m"}, QStringLiteral("mount --bind \"$1\" /etc/hosts"), file);
 }
 
 void rewriteHostsFile(const char* hosts)
@@ -399,7 +411,7 @@ void rewriteHostsFile(const char* hosts)
 // and not an IPv6 one on the same port, whichever way round the hosts file lists it.
 TEST(OSCUDPSend, LocalhostReachesTheIPv4ReceiverWhicheverWayTheHostsFileListsIt)
 {
-    if (qEnvironmentVariableIsSet(hostsChildVariable)) {
+    if (inChild()) {
         const QList<QHostAddress> resolved = QHostInfo::fromName(QStringLiteral("localhost")).addresses();
         ASSERT_TRUE(resolved.contains(QHostAddress("::1")) && resolved.contains(QHostAddress("127.0.0.1")))
             << "the private hosts file is not in force";
@@ -428,7 +440,7 @@ TEST(OSCUDPSend, LocalhostReachesTheIPv4ReceiverWhicheverWayTheHostsFileListsIt)
 // the new answer go to the new address.
 TEST(OSCUDPSend, KeepsWhatANameResolvedToUntilTheDestinationChangesOrItsLifetimeEnds)
 {
-    if (!qEnvironmentVariableIsSet(hostsChildVariable)) {
+    if (!inChild()) {
         if (!runWithHostsFile("127.0.0.1 stage-left\n"))
             GTEST_SKIP() << "no private mount namespace can be made on this machine";
         return;
@@ -447,7 +459,7 @@ TEST(OSCUDPSend, KeepsWhatANameResolvedToUntilTheDestinationChangesOrItsLifetime
     rewriteHostsFile("127.0.0.2 stage-left\n");
     sendTo(sender, 2);
     ASSERT_TRUE(test::waitUntil([&] { return arrived(first) == 2; }));
-    sender.forgetNames();
+    sender.reset();
     sendTo(sender, 3);
     ASSERT_TRUE(test::waitUntil([&] { return arrived(second) == 1; }));
     EXPECT_EQ(arrived(first), 2u);
@@ -463,6 +475,80 @@ TEST(OSCUDPSend, KeepsWhatANameResolvedToUntilTheDestinationChangesOrItsLifetime
         test::spin(20);
         return arrived(first) > 2;
     }));
+}
+
+// A socket the network cannot empty: in a network namespace of its own, 10.9.0.2 lies on a link
+// where nobody answers for it, so the kernel keeps its datagrams while it asks who has it (about
+// three seconds) and they hold the socket's room, as for a show machine switched off. Sends that
+// find the socket full wait, in order, for room or for their timeout; a destination change
+// abandons them and the next destination is not held up by them.
+TEST(OSCUDPSend, ASendTheSocketCannotTakeWaitsForRoomOrItsTimeout)
+{
+    if (!inChild()) {
+        if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty())
+            GTEST_SKIP() << "no ip (iproute2)";
+        const QString setup = QStringLiteral(
+            "ip link set lo up && ip link add v0 type veth peer name v1 && ip addr add 10.9.0.1/24 dev v0 && "
+            "ip link set v0 up && ip link set v1 up && "
+            "echo 33554432 > /proc/sys/net/ipv4/neigh/v0/unres_qlen_bytes");
+        if (!runInNamespaces({"-n"}, setup)) GTEST_SKIP() << "no private network namespace can be made here";
+        return;
+    }
+    using Done = std::vector<std::pair<int, std::optional<OSCError>>>;
+    Done done;
+    const auto sendBig = [&](OSCUDP::Sender& sender, int n) {
+        OSCMessage message = messageOfSize(60'000);
+        message.address = "/" + std::to_string(n % 10);
+        ASSERT_EQ(sender.send(
+                      message, "10.9.0.2", 9000,
+                      [&done, n](std::optional<OSCError> error) { done.emplace_back(n, std::move(error)); }),
+                  std::nullopt);
+    };
+    const auto expectInOrder = [&](int from, int count) {
+        ASSERT_EQ(done.size(), std::size_t(count));
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(done[std::size_t(i)].first, from + i);
+    };
+
+    // The first few are handed over; the rest wait and time out.
+    OSCUDP::Sender sender(std::chrono::milliseconds(50));
+    for (int n = 0; n < 8; ++n)
+        sendBig(sender, n);
+    ASSERT_TRUE(test::waitUntil([&] { return done.size() == 8; }));
+    expectInOrder(0, 8);
+    const auto timedOut =
+        std::find_if(done.begin(), done.end(), [](const auto& d) { return d.second.has_value(); });
+    EXPECT_NE(timedOut, done.begin()) << "the socket took nothing";
+    EXPECT_NE(timedOut, done.end()) << "the socket never filled";
+    for (auto d = done.begin(); d != done.end(); ++d)
+        EXPECT_EQ(d->second,
+                  d < timedOut ? std::nullopt : std::optional<OSCError>(OSCError::system(ETIMEDOUT)));
+
+    // Still full: these wait, until the destination changes and they are abandoned; the next
+    // destination's datagram goes at once.
+    done.clear();
+    sender.setTimeout(std::chrono::seconds(10));
+    for (int n = 8; n < 12; ++n)
+        sendBig(sender, n);
+    test::spin(50);
+    EXPECT_TRUE(done.empty());
+    sender.reset();
+    Receiver receiver;
+    Outcome elsewhere;
+    ASSERT_EQ(sender.send(OSCMessage{"/here", {}}, "127.0.0.1", receiver.port(), elsewhere.completion()),
+              std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return elsewhere.calls == 1 && receiver.datagrams.size() == 1; }));
+    EXPECT_EQ(elsewhere.error, std::nullopt);
+    EXPECT_TRUE(done.empty());
+
+    // Once the kernel gives up asking and frees what it held, the waiting sends are handed over,
+    // in order, none timed out.
+    for (int n = 12; n < 20; ++n)
+        sendBig(sender, n);
+    ASSERT_TRUE(test::waitUntil([&] { return done.size() == 8; }, 15'000));
+    expectInOrder(12, 8);
+    for (const auto& d : done)
+        EXPECT_NE(d.second, std::optional<OSCError>(OSCError::system(ETIMEDOUT))) << d.first;
 }
 
 TEST(OSCUDPSend, RefusesPacketsOverTheLimitAndSendsTheLargestThatFits)
