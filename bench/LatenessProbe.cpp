@@ -12,8 +12,9 @@
 // ("started", "resumed"). Every lateness is therefore given as a range: measured from that event's
 // arrival (a lower bound: the true lateness is at least this) and from the command's sending (an
 // upper bound). A message is certainly early when even its upper bound is below zero; it is
-// certainly not early when its lower bound is zero or more. TARNWICK_LATENESS_TRACE=1 lists every
-// arrival on standard error.
+// certainly not early when its lower bound is zero or more. Beside it, how late a bare thread of
+// this tool wakes at instants of its own meanwhile: the machine's part of any tail.
+// TARNWICK_LATENESS_TRACE=1 lists every arrival on standard error.
 #include "osc/OSCMessage.h"
 
 #include <arpa/inet.h>
@@ -27,6 +28,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -36,6 +38,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -178,6 +181,46 @@ void report(double speed, const std::vector<Sample>& samples)
     }
 }
 
+// The machine's share of the tail: while the program runs, a thread of this tool asks the kernel
+// to wake it at instants of its own (every 10 ms, on the clock the program's timer uses) and
+// records how late it woke. Lateness that a bare sleeper suffers too, at the same moments, is
+// the machine's scheduling, not the program's work.
+class Sleeper {
+public:
+    Sleeper()
+        : thread_([this] {
+              timespec next{};
+              clock_gettime(CLOCK_BOOTTIME, &next);
+              while (running_) {
+                  next.tv_nsec += 10'000'000;
+                  if (next.tv_nsec >= 1'000'000'000) {
+                      next.tv_nsec -= 1'000'000'000;
+                      ++next.tv_sec;
+                  }
+                  while (clock_nanosleep(CLOCK_BOOTTIME, TIMER_ABSTIME, &next, nullptr) == EINTR) {
+                  }
+                  timespec woke{};
+                  clock_gettime(CLOCK_BOOTTIME, &woke);
+                  lateness_.push_back(double(woke.tv_sec - next.tv_sec) * 1e3 +
+                                      double(woke.tv_nsec - next.tv_nsec) / 1e6);
+              }
+          })
+    {
+    }
+    ~Sleeper() { stop(); }
+    const std::vector<double>& stop()
+    {
+        running_ = false;
+        if (thread_.joinable()) thread_.join();
+        return lateness_;
+    }
+
+private:
+    std::atomic<bool> running_{true};
+    std::vector<double> lateness_; // ms; read only after the thread has ended
+    std::thread thread_;
+};
+
 struct Program {
     pid_t pid = -1;
     ~Program()
@@ -189,8 +232,15 @@ struct Program {
     }
 };
 
-std::vector<Sample> measure(const std::string& program, double speed, int cycles, int leg)
+std::vector<Sample> measure(const std::string& program, double speed, int cycles, int leg,
+                            std::vector<double>& sleeper)
 {
+    Sleeper machine;
+    struct Keep {
+        Sleeper& from;
+        std::vector<double>& into;
+        ~Keep() { into = from.stop(); }
+    } keep{machine, sleeper};
     int receivePort = 0, commandPort = 0, probe = 0;
     const int receiver = boundUdpSocket(true, receivePort);
     const int commander = boundUdpSocket(false, probe);
@@ -349,9 +399,16 @@ int main(int argc, char** argv)
     for (double speed : speeds) {
         // A leg of about 30 real seconds at 1x, about 5 at 20x: enough messages for a 99th percentile.
         const int k = leg > 0 ? leg : std::max(30, int(speed * 5));
-        const auto samples = measure(program, speed, cycles, k);
+        std::vector<double> sleeper;
+        const auto samples = measure(program, speed, cycles, k, sleeper);
         if (samples.empty()) return 1;
         report(speed, samples);
+        if (!sleeper.empty())
+            std::printf(
+                "%gx the machine: a thread of this tool woken by the kernel every 10 ms meanwhile, n=%zu, "
+                "lateness ms: median %.3f p99 %.3f max %.3f\n",
+                speed, sleeper.size(), percentile(sleeper, 0.5), percentile(sleeper, 0.99),
+                percentile(sleeper, 1));
     }
     return 0;
 }

@@ -11,8 +11,11 @@
 // invalid ones (garbage bytes, a malformed packet, an unknown command), and --colours face colours
 // a second (default 10; each is a preference, written to disk before the command completes), the
 // last of which must end up stored. The program reports its display ticks once a second
-// (TARNWICK_TRACE_FRAMES); a tick is late by more than a frame when the gap before it exceeds two
-// display periods.
+// (TARNWICK_TRACE_FRAMES), counting a tick late by more than a frame when it comes more than 1/60 s
+// after it was due; the main thread's scheduler account tells how much of the time it waited for
+// a CPU that the machine's other work held. Datagrams the kernel drops at this tool's own event socket are
+// counted apart, so that a reader of ours falling behind is not taken for commands the program missed. The
+// exit status is 0 only when every budget held.
 #include "osc/OSCMessage.h"
 
 #include <arpa/inet.h>
@@ -83,6 +86,24 @@ long kernelDrops(int port)
     }
     return -1;
 }
+
+// The main thread's scheduler account (/proc/PID/task/PID/schedstat): nanoseconds on a CPU and
+// nanoseconds runnable but waiting for one. The second is the machine's share of any lateness.
+struct SchedStat {
+    double onCpu = 0, waiting = 0;
+};
+
+SchedStat schedStat(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
+    double running = 0, queued = 0;
+    file >> running >> queued;
+    return {running / 1e9, queued / 1e9};
+}
+
+struct Busy {
+    double seconds = 0, onCpu = 0, waiting = 0;
+};
 
 } // namespace
 
@@ -221,6 +242,7 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::seconds(3));
     eventsSeen = 0;
     const long dropsBefore = kernelDrops(listenPort);
+    const long eventDropsBefore = kernelDrops(eventPort);
     frameLines.clear();
 
     // The mix of one burst, beside the start and stop that open it.
@@ -234,6 +256,7 @@ int main(int argc, char** argv)
         {'/', 'c', 'l', 'o', 'c', 'k', 0, 1, ',', 0, 0, 0}, // padding that is not zero
         packet({"/clock/nothing", {std::int32_t(1)}}),
     };
+    const SchedStat schedBefore = schedStat(pid);
     long sentValid = 0, sentInvalid = 0, sentEvents = 0, colours = 0, failedSends = 0;
     char lastColour[8] = "";
     const auto begin = std::chrono::steady_clock::now();
@@ -265,6 +288,9 @@ int main(int argc, char** argv)
     }
     const double sendSeconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const SchedStat schedAfter = schedStat(pid);
+    const Busy busy{sendSeconds, schedAfter.onCpu - schedBefore.onCpu,
+                    schedAfter.waiting - schedBefore.waiting};
     std::this_thread::sleep_for(std::chrono::seconds(3)); // let the program finish the queue
     const long drops = kernelDrops(listenPort) - dropsBefore;
     running = false;
@@ -289,30 +315,52 @@ int main(int argc, char** argv)
         !storedColour.empty() && long(std::atof(storedColour.c_str()) * 255 + 0.5) == long(red);
 
     double longest = 0;
-    long frames = 0, lateReports = 0;
+    long frames = 0, lateSeconds = 0, lateTicks = 0, machineTicks = 0, busyTicks = 0;
+    std::string gaps;
     for (const auto& l : frameLines) {
-        int n = 0;
+        int n = 0, late = 0, machine = 0, ours = 0;
         double gap = 0;
-        if (std::sscanf(l.c_str(), "tarnwick: frames %d longest gap %lf ms", &n, &gap) == 2) {
+        if (std::sscanf(l.c_str(),
+                        "tarnwick: frames %d longest gap %lf ms late %d waiting for a CPU %d busy %d", &n,
+                        &gap, &late, &machine, &ours) >= 2) {
             frames += n;
             longest = std::max(longest, gap);
-            lateReports += gap > 2 * (1000.0 / 60);
+            lateSeconds += late > 0;
+            lateTicks += late;
+            machineTicks += machine;
+            busyTicks += ours;
+            char text[16];
+            std::snprintf(text, sizeof text, " %.0f", gap);
+            gaps += text;
         }
     }
+    const long eventDrops = kernelDrops(eventPort) - eventDropsBefore;
 
     std::printf(
         "offered %.0f datagrams/s for %.1f s: %ld valid (%ld answered by an event), %ld invalid, %ld send "
         "failures\n",
         double(sentValid + sentInvalid) / sendSeconds, sendSeconds, sentValid, sentEvents, sentInvalid,
         failedSends);
-    std::printf("events received %ld of %ld; kernel drops at the listening socket %ld\n", applied, sentEvents,
-                drops);
+    std::printf("events received %ld of %ld; kernel drops at the listening socket %ld, at this tool's event "
+                "socket %ld\n",
+                applied, sentEvents, drops, eventDrops);
     std::printf("last colour sent %s, stored faceColor=%s: %s\n", lastColour, storedColour.c_str(),
                 colourStored ? "applied" : "NOT applied");
     std::printf(
-        "display ticks %ld in %zu s (%.1f a second); longest gap %.1f ms; seconds with a tick late by more "
-        "than a frame (gap over %.1f ms): %ld\n",
+        "display ticks %ld in %zu s (%.1f a second); late by more than a frame: %ld ticks, in %ld of the "
+        "seconds; longest gap %.1f ms\n",
         frames, frameLines.size(), frameLines.empty() ? 0.0 : double(frames) / double(frameLines.size()),
-        longest, 2 * (1000.0 / 60), lateReports);
-    return applied == sentEvents && drops == 0 && colourStored ? 0 : 3;
+        lateTicks, lateSeconds, longest);
+    if (lateTicks > 0)
+        std::printf(
+            "of the late ticks: %ld waited that long for a CPU (the machine's), %ld ran our own work that "
+            "long, %ld were blocked (the disk, other waits)\n",
+            machineTicks, busyTicks, lateTicks - machineTicks - busyTicks);
+    if (busy.seconds > 0)
+        std::printf(
+            "the program's main thread during the flood: on a CPU %.1f%% of the time; runnable but waiting "
+            "for a CPU %.1f%% of the time (%.0f ms in all, the machine's share); the rest asleep or in I/O\n",
+            100 * busy.onCpu / busy.seconds, 100 * busy.waiting / busy.seconds, busy.waiting * 1000);
+    if (!gaps.empty()) std::printf("longest gap of each second, ms:%s\n", gaps.c_str());
+    return applied == sentEvents && drops == 0 && eventDrops == 0 && colourStored && lateTicks == 0 ? 0 : 3;
 }

@@ -12,6 +12,11 @@ Instant SystemTimeSource::now() const
     return Instant{static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec};
 }
 
+std::optional<int> SystemTimeSource::kernelClock() const
+{
+    return CLOCK_BOOTTIME;
+}
+
 WallDate SystemTimeSource::wallNow() const
 {
     return std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now());

@@ -1,6 +1,8 @@
 #pragma once
 #include "clock/Instant.h"
 
+#include <optional>
+
 namespace tarnwick {
 
 // Where the program gets "now". The controller never reads the system clocks itself.
@@ -9,12 +11,16 @@ public:
     virtual ~TimeSource() = default;
     virtual Instant now() const = 0;      // monotonic, counts through suspend
     virtual WallDate wallNow() const = 0; // wall clock
+    // The kernel clock (a clockid_t) that now() reads, so that a timer can wait for one of its
+    // instants; none for a source that moves only by hand.
+    virtual std::optional<int> kernelClock() const { return std::nullopt; }
 };
 
 class SystemTimeSource final : public TimeSource {
 public:
     Instant now() const override;
     WallDate wallNow() const override;
+    std::optional<int> kernelClock() const override;
     static const SystemTimeSource& shared();
 };
 

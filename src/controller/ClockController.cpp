@@ -20,7 +20,6 @@ namespace tarnwick {
 namespace {
 
 constexpr std::int64_t engineTickNs = 20'000'000;
-constexpr std::int64_t nsPerMs = 1'000'000;
 
 qint64 truncated(double seconds)
 {
@@ -42,12 +41,11 @@ QString localeNumber(double value)
 
 ClockController::ClockController(PreferencesStore& store, const TimeSource& time, UpdateChecker* updates,
                                  QObject* parent)
-    : QObject(parent), store_(store), prefs_(store), time_(time), updates_(updates)
+    : QObject(parent), store_(store), prefs_(store), time_(time), updates_(updates),
+      engineTimer_(StepTimer::forSource(time))
 {
-    // One step, then a single-shot precise timer armed after each step: ticks never pile up.
-    engineTimer_.setSingleShot(true);
-    engineTimer_.setTimerType(Qt::PreciseTimer);
-    connect(&engineTimer_, &QTimer::timeout, this, &ClockController::engineStep);
+    // One step, then a single-shot timer armed after each step: ticks never pile up.
+    connect(engineTimer_.get(), &StepTimer::timeout, this, &ClockController::engineStep);
     initClockSync();
     initOSC();
     initFeeds();
@@ -103,7 +101,7 @@ void ClockController::viewDisappeared()
 {
     if (!viewActive_) return;
     viewActive_ = false;
-    engineTimer_.stop();
+    engineTimer_->stop();
     clockSyncTimer_.stop();
     stopListener();
     stopFeeds();
@@ -124,7 +122,7 @@ void ClockController::engineStep()
     const Instant now = time_.now();
     Instant next{now.nanoseconds + engineTickNs};
     if (const auto due = nextDueInstant(clock_, at, date, plannedTimes())) next = std::min(next, *due);
-    armEngineStep(next, now);
+    engineTimer_->arm(next);
 }
 
 std::span<const std::int32_t> ClockController::plannedTimes() const
@@ -134,25 +132,14 @@ std::span<const std::int32_t> ClockController::plannedTimes() const
     return timedIndex_.times();
 }
 
-void ClockController::armEngineStep(Instant next, Instant now)
-{
-    // The timer counts whole milliseconds from when it is started, which is no earlier than
-    // `now`; rounding the wait up makes the step run at `next` or just after it, never before.
-    const std::int64_t wait = std::max<std::int64_t>(0, next.nanoseconds - now.nanoseconds);
-    const std::int64_t ms = (wait + nsPerMs - 1) / nsPerMs;
-    nextEngineStep_ = Instant{now.nanoseconds + ms * nsPerMs};
-    engineTimer_.start(int(ms));
-}
-
 void ClockController::replanEngineStep()
 {
     // Only between steps: a step (the timer has fired and is not yet re-armed) plans when it ends.
-    if (!viewActive_ || !engineTimer_.isActive()) return;
+    if (!viewActive_ || !engineTimer_->isActive()) return;
     // Planned from the last step, which every operation runs at its start at the instant it then
-    // uses: no further look at the clocks. Counting the wait from that instant rather than from
-    // the present only makes the wait longer by the operation's own work.
+    // uses: no further look at the clocks.
     const auto due = nextDueInstant(clock_, lastStepInstant_, lastStepDate_, plannedTimes());
-    if (due && *due < nextEngineStep_) armEngineStep(*due, lastStepInstant_);
+    if (due && *due < engineTimer_->deadline()) engineTimer_->arm(*due);
 }
 
 void ClockController::reportDue(const ClockTime::Events& events)

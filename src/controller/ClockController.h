@@ -6,6 +6,7 @@
 // TimeSource, so tests drive it by hand.
 #include "clock/ClockSync.h"
 #include "clock/ClockTime.h"
+#include "controller/StepTimer.h"
 #include "controller/TimeFields.h"
 #include "face/ClockFace.h"
 #include "osc/OSCMessage.h"
@@ -78,11 +79,12 @@ public:
     // earlier of 20 ms later and the next instant at which something falls due (a timed message,
     // the stop time, the end of a catch-up), and armed earlier whenever an operation brings such
     // an instant forward. nextEngineStep() is the instant it is armed for: the step runs then or
-    // just after, never before.
-    const QTimer& engineTimer() const { return engineTimer_; }
+    // just after, never before. With the system clock it is the kernel's timer on that clock; with
+    // a clock moved by hand, the test fires it.
+    const StepTimer& engineTimer() const { return *engineTimer_; }
     // The single-shot delay after which the feed loop makes its first pass.
     const QTimer& feedStartDelay() const { return feedStartDelay_; }
-    Instant nextEngineStep() const { return nextEngineStep_; }
+    Instant nextEngineStep() const { return engineTimer_->deadline(); }
 
     // --- Clock ----------------------------------------------------------------------------
     const ClockTime& clock() const { return clock_; }
@@ -183,7 +185,7 @@ public:
 
     // How long a generic send may take before its status reports the timeout (3 s unless
     // changed; tests shorten it).
-    void setOscSendTimeout(std::chrono::milliseconds timeout) { oscSendTimeout_ = timeout; }
+    void setOscSendTimeout(std::chrono::milliseconds timeout) { udpSender_.setTimeout(timeout); }
 
     void receiveOSC(std::span<const std::uint8_t> datagram);
     void sendOSC(const OSCMessage& message, bool showSuccess);
@@ -286,7 +288,7 @@ private:
     void captureLiveStart(WallDate date, Instant now);
     void reportDue(const ClockTime::Events& events);
     std::span<const std::int32_t> plannedTimes() const;
-    void armEngineStep(Instant next, Instant now);
+
     void replanEngineStep();
     void timedListChanged();
     void sendTimedMessagesAt(qint64 start);
@@ -322,8 +324,7 @@ private:
     // Ticks and the view.
     bool viewActive_ = false;
     bool viewChangesPending_ = false;
-    QTimer engineTimer_;
-    Instant nextEngineStep_;
+    std::unique_ptr<StepTimer> engineTimer_;
     // The instant and date of the last engine step, run by the tick or at the start of an
     // operation: plans made after an operation start from there.
     Instant lastStepInstant_;
@@ -338,7 +339,7 @@ private:
     QString qlabPasscode_;
     std::unique_ptr<QLabOSCConnection> qlabConnection_;
     std::unique_ptr<OSCUDP::Listener> listener_;
-    std::chrono::milliseconds oscSendTimeout_ = OSCUDP::defaultSendTimeout;
+    OSCUDP::Sender udpSender_; // the generic destination's sockets and looked-up names
     QTimer listenerSettle_;
     QString listenerPortText_;
     QString oscListenStatus_ = QStringLiteral("Receiving off");

@@ -291,19 +291,18 @@ void ClockController::sendOSC(const OSCMessage& message, bool showSuccess)
     }
     QPointer<ClockController> self(this);
     const QString address = fromStd(message.address);
-    const auto failure = OSCUDP::send(
-        message, oscDestinationHost().toStdString(), int(std::clamp<qint64>(*port, -1, 70'000)),
-        [self, showSuccess, address](std::optional<OSCError> error) {
-            if (!self) return;
-            if (error)
-                self->oscSendStatus_ = fromStd(error->errorDescription());
-            else if (showSuccess)
-                self->oscSendStatus_ = QStringLiteral("Sent ") + address;
-            else
-                return;
-            self->notify();
-        },
-        this, oscSendTimeout_);
+    const auto failure = udpSender_.send(message, oscDestinationHost().toStdString(),
+                                         int(std::clamp<qint64>(*port, -1, 70'000)),
+                                         [self, showSuccess, address](std::optional<OSCError> error) {
+                                             if (!self) return;
+                                             if (error)
+                                                 self->oscSendStatus_ = fromStd(error->errorDescription());
+                                             else if (showSuccess)
+                                                 self->oscSendStatus_ = QStringLiteral("Sent ") + address;
+                                             else
+                                                 return;
+                                             self->notify();
+                                         });
     if (failure) {
         oscSendStatus_ = fromStd(failure->errorDescription());
         notify();
@@ -347,6 +346,7 @@ void ClockController::closeQLabConnection()
 void ClockController::destinationChanged()
 {
     closeQLabConnection();
+    udpSender_.reset();
     oscSendStatus_.reset();
     notify();
 }

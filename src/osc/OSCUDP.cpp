@@ -1,13 +1,8 @@
 #include "osc/OSCUDP.h"
 
-#include <QByteArray>
 #include <QHostAddress>
-#include <QHostInfo>
 #include <QObject>
 #include <QSocketNotifier>
-#include <QString>
-#include <QTimer>
-#include <QUdpSocket>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -103,6 +98,12 @@ OSCResult<OSCUDP::Listener> OSCUDP::listen(int port, Receive receive)
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     // No SO_REUSEADDR: a port another program holds must be reported, not shared.
     const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    // Room for bursts while the main thread is busy drawing or writing. Best effort: the kernel
+    // caps it at its ceiling, and a smaller buffer only means an earlier drop.
+    if (bound) {
+        const int size = listenReceiveBuffer;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
     const int flags = bound ? ::fcntl(fd, F_GETFL) : -1;
     if (!bound || flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) {
         const int error = errno;
@@ -130,96 +131,6 @@ QList<QHostAddress> OSCUDP::deliveryOrder(const QList<QHostAddress>& resolved)
     for (const QHostAddress& address : resolved)
         if (address.protocol() != QAbstractSocket::IPv4Protocol) ordered.append(address);
     return ordered;
-}
-
-namespace {
-
-// One send in flight. It lives as a child of the owner (if any), so the owner's destruction
-// abandons it; it deletes itself once it has completed.
-class SendJob : public QObject {
-public:
-    SendJob(QObject* owner, QByteArray packet, quint16 port, OSCUDP::Completion completion)
-        : QObject(owner), packet_(std::move(packet)), port_(port), completion_(std::move(completion))
-    {
-    }
-
-    void start(const QString& host, std::chrono::milliseconds timeout)
-    {
-        // Armed before the lookup starts: a zero timeout is queued ahead of any lookup result.
-        QTimer::singleShot(timeout, this, [this] { finish(OSCError::system(ETIMEDOUT)); });
-        // An address literal needs no lookup (and no lookup thread): send it from the event loop,
-        // still after this call returns.
-        const QHostAddress literal(host);
-        if (!literal.isNull()) {
-            QMetaObject::invokeMethod(
-                this, [this, literal] { sendTo({literal}); }, Qt::QueuedConnection);
-            return;
-        }
-        lookupId_ = QHostInfo::lookupHost(host, this, [this](const QHostInfo& info) { resolved(info); });
-    }
-
-private:
-    void resolved(const QHostInfo& info)
-    {
-        lookupId_ = -1;
-        if (done_) return;
-        if (info.error() != QHostInfo::NoError || info.addresses().isEmpty()) {
-            finish(OSCError::network(info.errorString().toStdString()));
-            return;
-        }
-        sendTo(OSCUDP::deliveryOrder(info.addresses()));
-    }
-
-    void sendTo(const QList<QHostAddress>& addresses)
-    {
-        if (done_) return;
-        QString lastError;
-        // A write that fails hands nothing to the network, so moving on to the next address
-        // cannot deliver the message twice.
-        for (const QHostAddress& address : addresses) {
-            QUdpSocket socket;
-            if (socket.writeDatagram(packet_, address, port_) == packet_.size()) {
-                finish(std::nullopt);
-                return;
-            }
-            lastError = socket.errorString();
-        }
-        finish(OSCError::network(lastError.toStdString()));
-    }
-
-    void finish(std::optional<OSCError> error)
-    {
-        if (done_) return;
-        done_ = true;
-        if (lookupId_ >= 0) QHostInfo::abortHostLookup(lookupId_);
-        auto completion = std::move(completion_);
-        deleteLater();
-        if (completion) completion(std::move(error));
-    }
-
-    QByteArray packet_;
-    quint16 port_;
-    OSCUDP::Completion completion_;
-    int lookupId_ = -1;
-    bool done_ = false;
-};
-
-} // namespace
-
-std::optional<OSCError> OSCUDP::send(const OSCMessage& message, std::string_view host, int port,
-                                     Completion completion, QObject* owner, std::chrono::milliseconds timeout)
-{
-    const QString trimmed = QString::fromUtf8(host.data(), static_cast<qsizetype>(host.size())).trimmed();
-    const bool hasSpace = std::any_of(trimmed.cbegin(), trimmed.cend(), [](QChar c) { return c.isSpace(); });
-    if (trimmed.isEmpty() || hasSpace || port < 1 || port > 65535)
-        return OSCError(OSCMessage::Invalid::destination);
-    if (message.packetSize() > maxOSCPacketSize) return OSCError(OSCMessage::Invalid::message);
-
-    const std::vector<std::uint8_t> packet = message.packet();
-    QByteArray bytes(reinterpret_cast<const char*>(packet.data()), static_cast<qsizetype>(packet.size()));
-    auto* job = new SendJob(owner, std::move(bytes), static_cast<quint16>(port), std::move(completion));
-    job->start(trimmed, timeout);
-    return std::nullopt;
 }
 
 } // namespace tarnwick

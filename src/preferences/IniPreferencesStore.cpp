@@ -1,16 +1,41 @@
 #include "preferences/IniPreferencesStore.h"
 
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace tarnwick {
+namespace {
+
+// QSettings writes its file by itself from the event loop after each change; here the store
+// decides when the file is written, so that a burst costs one write.
+class Settings final : public QSettings {
+public:
+    using QSettings::QSettings;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::UpdateRequest) return true;
+        return QSettings::event(event);
+    }
+};
+
+} // namespace
 
 struct IniPreferencesStore::Impl {
-    explicit Impl(const QString& path) : path(path), settings(open(path)) {}
+    Impl(const QString& path, std::chrono::milliseconds window)
+        : path(path), window(window), settings(open(path))
+    {
+        flushTimer.setSingleShot(true);
+        QObject::connect(&flushTimer, &QTimer::timeout, [this] { commit(); });
+    }
 
     static std::unique_ptr<QSettings> open(const QString& path)
     {
-        auto settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+        auto settings = std::make_unique<Settings>(path, QSettings::IniFormat);
         settings->setFallbacksEnabled(false);
         return settings;
     }
@@ -25,22 +50,45 @@ struct IniPreferencesStore::Impl {
         if (!writeOk) settings = open(path);
     }
 
-    // Every change goes to disk before the call returns: a setting changed during a show must
-    // survive a crash or a power cut a moment later.
+    // A setting changed during a show must survive a crash or a power cut: a change goes to disk
+    // before the call returns, unless the file was written within the window, when it goes with
+    // the rest of the burst as the window ends. After a failed write nothing waits.
+    void changed()
+    {
+        const std::chrono::nanoseconds since{lastWrite.isValid() ? lastWrite.nsecsElapsed() : 0};
+        if (window.count() == 0 || !writeOk || !lastWrite.isValid() || since >= window) {
+            commit();
+            return;
+        }
+        if (!flushTimer.isActive())
+            flushTimer.start(std::chrono::ceil<std::chrono::milliseconds>(window - since));
+    }
+
     void commit()
     {
+        flushTimer.stop();
         settings->sync();
         writeOk = settings->status() == QSettings::NoError;
+        lastWrite.start();
     }
 
     QString path;
+    std::chrono::milliseconds window;
     std::unique_ptr<QSettings> settings;
     bool writeOk = true;
+    QElapsedTimer lastWrite; // since the file was last written
+    QTimer flushTimer;       // the end of the current burst
 };
 
-IniPreferencesStore::IniPreferencesStore(const QString& path) : impl_(std::make_unique<Impl>(path)) {}
+IniPreferencesStore::IniPreferencesStore(const QString& path, std::chrono::milliseconds burstWindow)
+    : impl_(std::make_unique<Impl>(path, burstWindow))
+{
+}
 
-IniPreferencesStore::~IniPreferencesStore() = default;
+IniPreferencesStore::~IniPreferencesStore()
+{
+    if (impl_->flushTimer.isActive()) impl_->commit();
+}
 
 QString IniPreferencesStore::defaultPath()
 {
@@ -60,16 +108,23 @@ bool IniPreferencesStore::contains(const QString& key) const
 
 void IniPreferencesStore::setValue(const QString& key, const QVariant& value)
 {
+    // The same value of the same type is already held (and on its way to the disk, or there):
+    // writing the file again would change nothing in it. After a failure it is written anyway,
+    // so that the caller learns whether the disk takes it now.
+    if (impl_->writeOk) {
+        const QVariant held = impl_->settings->value(key);
+        if (held.isValid() && held.metaType() == value.metaType() && held == value) return;
+    }
     impl_->prepare();
     impl_->settings->setValue(key, value);
-    impl_->commit();
+    impl_->changed();
 }
 
 void IniPreferencesStore::remove(const QString& key)
 {
     impl_->prepare();
     impl_->settings->remove(key);
-    impl_->commit();
+    impl_->changed();
 }
 
 QVariantMap IniPreferencesStore::snapshot() const
@@ -83,6 +138,11 @@ QVariantMap IniPreferencesStore::snapshot() const
 bool IniPreferencesStore::lastWriteOk() const
 {
     return impl_->writeOk;
+}
+
+bool IniPreferencesStore::hasPendingWrite() const
+{
+    return impl_->flushTimer.isActive();
 }
 
 QString IniPreferencesStore::path() const

@@ -135,7 +135,8 @@ public:
     // A stored text that is none of E's raw texts reads as the key's default case.
     template <class E> E enumeration(Pref p) const;
 
-    // Each setter writes at once and returns whether the write reached the disk.
+    // Each setter puts the value in effect at once and returns false when the store could not write
+    // its file (see PreferencesStore::lastWriteOk).
     bool setText(Pref p, const QString& value);
     bool setBoolean(Pref p, bool value);
     bool setInteger(Pref p, qint64 value);

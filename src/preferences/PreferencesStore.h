@@ -19,7 +19,8 @@ public:
     // The stored value as the store holds it; an invalid QVariant when the key is absent.
     virtual QVariant value(const QString& key) const = 0;
     virtual bool contains(const QString& key) const = 0;
-    // Written at once; no batching and no save step.
+    // In effect at once, with no save step. The INI store writes it to disk at once too, or, within
+    // a burst of changes, with the rest of the burst at most 200 ms later.
     virtual void setValue(const QString& key, const QVariant& value) = 0;
     virtual void remove(const QString& key) = 0;
     // The whole domain as a dictionary (used by the migration).

@@ -20,27 +20,17 @@ protected:
     // Runs the step the timer would run when it fires.
     void fireTimer()
     {
-        auto& timer = const_cast<QTimer&>(c->engineTimer());
-        timer.stop();
+        auto& timer = const_cast<StepTimer&>(c->engineTimer());
         QMetaObject::invokeMethod(&timer, "timeout");
     }
 
-    // The timer's plan, checked against the time source: armed for `next`, counted in whole
-    // milliseconds from now.
+    // The timer's plan: armed for exactly `next`.
     void expectArmedFor(Instant next)
     {
-        const QTimer& timer = c->engineTimer();
+        const StepTimer& timer = c->engineTimer();
         ASSERT_TRUE(timer.isActive());
+        EXPECT_EQ(timer.deadline(), next);
         EXPECT_EQ(c->nextEngineStep(), next);
-        EXPECT_EQ(std::int64_t(timer.interval()) * ms, next.nanoseconds - time->now().nanoseconds);
-    }
-
-    // Armed for the first whole millisecond at or after `due`, counted from now.
-    void expectArmedForTheMillisecondAfter(Instant due)
-    {
-        const Instant now = time->now();
-        const std::int64_t wait = std::max<std::int64_t>(0, due.nanoseconds - now.nanoseconds);
-        expectArmedFor(Instant{now.nanoseconds + (wait + ms - 1) / ms * ms});
     }
 
     Lines fired()
@@ -157,7 +147,7 @@ TEST_F(Engine, StepIsArmedForWhatFallsDueNext)
             continue;
         }
         const Instant due = plusSeconds(stepAt, *k.dueIn);
-        expectArmedForTheMillisecondAfter(due);
+        expectArmedFor(due);
         const Instant armed = c->nextEngineStep();
 
         // Half a millisecond early nothing is due yet; the step plans the same instant again.
@@ -165,7 +155,7 @@ TEST_F(Engine, StepIsArmedForWhatFallsDueNext)
         fireTimer();
         EXPECT_EQ(fired(), Lines{});
         EXPECT_TRUE(events.empty());
-        expectArmedForTheMillisecondAfter(due);
+        expectArmedFor(due);
 
         time->advance(elapsedSeconds(time->now(), armed));
         fireTimer();
@@ -185,15 +175,15 @@ TEST_F(Engine, AnOperationThatBringsTheNextInstantForwardReArmsTheStep)
     const Instant stepAt = time->now();
     expectArmedFor(Instant{stepAt.nanoseconds + 20 * ms});
 
-    // 1000x: the entry five face seconds ahead is five milliseconds away.
+    // 1000x from 09:00:00.002: the entry 4.998 face seconds ahead is 4.998 ms away.
     time->advance(0.002);
     c->setSpeedText(QStringLiteral("1000"));
     c->applySpeed();
-    expectArmedForTheMillisecondAfter(plusSeconds(time->now(), 0.005));
+    expectArmedFor(plusSeconds(time->now(), 0.004998));
 
-    // A new entry two face seconds ahead comes sooner still.
+    // A new entry 1.998 face seconds ahead comes sooner still.
     addTimed("09", "00", "02", "/two");
-    expectArmedForTheMillisecondAfter(plusSeconds(time->now(), 0.002));
+    expectArmedFor(plusSeconds(time->now(), 0.001998));
 
     // Something later leaves the earlier plan standing.
     const Instant armed = c->nextEngineStep();
@@ -203,7 +193,7 @@ TEST_F(Engine, AnOperationThatBringsTheNextInstantForwardReArmsTheStep)
     // The stop time armed just ahead.
     c->setStopTime(fields("09", "00", "01"));
     c->setStopEnabled(true);
-    expectArmedForTheMillisecondAfter(plusSeconds(time->now(), 0.001));
+    expectArmedFor(plusSeconds(time->now(), 0.000998));
 }
 
 // The first step runs as the view appears and reports what fell due meanwhile; each step is armed
@@ -221,13 +211,10 @@ TEST_F(Engine, StepIsArmedAfterItsWorkFromTheClockItLeaves)
     });
     time->advance(180.001);
     events.clear();
-    const QTimer& timer = c->engineTimer();
+    const StepTimer& timer = c->engineTimer();
     EXPECT_FALSE(timer.isActive());
     c->viewAppeared();
     EXPECT_EQ(events, (Events{{Event::catchupCompleted, 32'400}}));
-    EXPECT_TRUE(timer.isSingleShot());
-    EXPECT_EQ(timer.timerType(), Qt::PreciseTimer);
-    EXPECT_EQ(timer.interval(), 20);
     expectArmedFor(Instant{time->now().nanoseconds + 20 * ms});
 
     // When the timer fires, one step runs and arms the next.

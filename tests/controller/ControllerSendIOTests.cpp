@@ -55,13 +55,15 @@ TEST_F(SendStatus, GenericSendsReportWhatBecameOfThem)
     EXPECT_FALSE(resolverSays.isEmpty());
     EXPECT_EQ(c->oscSendStatus(), resolverSays);
 
-    // The network does not finish in time: the timeout's description, and nothing arrives.
-    c->setOscDestinationHost(QStringLiteral("127.0.0.1"));
+    // The network does not finish in time (a destination change makes the name be looked up
+    // afresh, and no lookup answers within no time at all): the timeout's description, and
+    // nothing arrives, not even once the lookup has answered.
+    c->setOscDestinationHost(QStringLiteral("localhost"));
     c->setOscSendTimeout(std::chrono::milliseconds(0));
     c->sendCustomMessage();
     ASSERT_TRUE(test::waitUntil([&] { return c->oscSendStatus().has_value(); }));
     EXPECT_EQ(c->oscSendStatus(), QString::fromLocal8Bit(std::strerror(ETIMEDOUT)));
-    test::spin(100);
+    test::spin(300);
     EXPECT_FALSE(sink.hasPendingDatagrams());
 }
 

@@ -39,8 +39,9 @@ TEST(OSCInterop, OscdumpDecodesWhatWeSend)
     const int port = test::freeUdpPort();
     int failures = 0;
     const OSCMessage message{"/x", {std::int32_t(20), 2.5f, std::string("hello")}};
+    OSCUDP::Sender sender;
     const auto line = test::firstOscdumpLine(port, [&] {
-        const auto refused = OSCUDP::send(message, "127.0.0.1", port, [&](std::optional<OSCError> error) {
+        const auto refused = sender.send(message, "127.0.0.1", port, [&](std::optional<OSCError> error) {
             failures += error.has_value();
         });
         EXPECT_EQ(refused, std::nullopt);

@@ -13,6 +13,7 @@
 #include <QNetworkDatagram>
 #include <QObject>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
@@ -21,7 +22,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -133,6 +136,25 @@ TEST(OSCUDPListen, DeliversABurstInBatchesOfAtMost32)
         EXPECT_EQ(received[std::size_t(i)], Bytes{std::uint8_t(i)});
 }
 
+// A burst that arrives while the main thread is busy waits in the socket's receive buffer. The
+// system default holds only a couple of hundred small datagrams, well under a tenth of a second of
+// a 20,000-a-second flood; the listener asks for more. The kernel caps the request at
+// net.core.rmem_max, so on a machine whose ceiling is the default there is nothing to show.
+TEST(OSCUDPListen, AbsorbsABurstThatArrivesWhileTheMainThreadIsBusy)
+{
+    long ceiling = 0;
+    std::ifstream("/proc/sys/net/core/rmem_max") >> ceiling;
+    if (ceiling < (1 << 20)) GTEST_SKIP() << "net.core.rmem_max is " << ceiling << " bytes here";
+    std::size_t received = 0;
+    const int port = freePort();
+    auto listener = listenOrFail(port, [&](auto) { ++received; });
+    RawSocket sender;
+    constexpr std::size_t burst = 2000;
+    for (std::size_t i = 0; i < burst; ++i)
+        sender.sendTo(port, Bytes(96, std::uint8_t(i)));
+    ASSERT_TRUE(test::waitUntil([&] { return received == burst; })) << received << " of " << burst;
+}
+
 TEST(OSCUDPListen, DeliversEveryDatagramSizeWhole)
 {
     std::vector<Bytes> received;
@@ -175,17 +197,21 @@ TEST(OSCUDPListen, DroppingTheListenerInsideReceiveStopsDeliveryAndFreesThePort)
     EXPECT_EQ(RawSocket(port).port, port);
 }
 
-// Collects what reaches one local UDP port.
+// Collects what reaches one local UDP port, and where each datagram came from.
 struct Receiver {
     QUdpSocket socket;
     std::vector<QByteArray> datagrams;
+    std::vector<quint16> senderPorts;
 
-    Receiver()
+    explicit Receiver(const QHostAddress& address = QHostAddress::LocalHost, quint16 port = 0)
     {
-        EXPECT_TRUE(socket.bind(QHostAddress::LocalHost, 0));
+        EXPECT_TRUE(socket.bind(address, port)) << socket.errorString().toStdString();
         QObject::connect(&socket, &QUdpSocket::readyRead, [this] {
-            while (socket.hasPendingDatagrams())
-                datagrams.push_back(socket.receiveDatagram().data());
+            while (socket.hasPendingDatagrams()) {
+                const QNetworkDatagram datagram = socket.receiveDatagram();
+                datagrams.push_back(datagram.data());
+                senderPorts.push_back(quint16(datagram.senderPort()));
+            }
         });
     }
     int port() const { return socket.localPort(); }
@@ -203,9 +229,16 @@ struct Outcome {
     }
 };
 
+std::optional<OSCMessage> decoded(const QByteArray& datagram)
+{
+    return OSCMessage::fromPacket(
+        {reinterpret_cast<const std::uint8_t*>(datagram.data()), std::size_t(datagram.size())});
+}
+
 TEST(OSCUDPSend, ValidatesTheDestinationBeforeSending)
 {
     Receiver receiver;
+    OSCUDP::Sender sender;
     const OSCMessage message{"/clock/event", {std::string("started"), std::string("09:00:00")}};
     const struct {
         std::string host;
@@ -223,7 +256,9 @@ TEST(OSCUDPSend, ValidatesTheDestinationBeforeSending)
     int delivered = 0;
     for (const auto& c : cases) {
         Outcome outcome;
-        EXPECT_EQ(OSCUDP::send(message, c.host, c.port, outcome.completion()), c.expected) << c.host;
+        EXPECT_EQ(sender.send(message, c.host, c.port, outcome.completion()), c.expected) << c.host;
+        // Whatever happens, the completion never runs inside send() itself.
+        EXPECT_EQ(outcome.calls, 0) << c.host;
         if (c.expected) {
             test::spin(20);
             EXPECT_EQ(outcome.calls, 0) << c.host;
@@ -231,15 +266,61 @@ TEST(OSCUDPSend, ValidatesTheDestinationBeforeSending)
         }
         ++delivered;
         ASSERT_TRUE(test::waitUntil([&] { return receiver.datagrams.size() == std::size_t(delivered); }));
+        ASSERT_TRUE(test::waitUntil([&] { return outcome.calls > 0; }));
+        test::spin(20);
         EXPECT_EQ(outcome.calls, 1) << c.host;
         EXPECT_EQ(outcome.error, std::nullopt) << c.host;
-        const QByteArray& last = receiver.datagrams.back();
-        EXPECT_EQ(OSCMessage::fromPacket(
-                      {reinterpret_cast<const std::uint8_t*>(last.data()), std::size_t(last.size())}),
-                  message);
+        EXPECT_EQ(decoded(receiver.datagrams.back()), message);
     }
     EXPECT_EQ(OSCError(OSCMessage::Invalid::destination).errorDescription(),
               "Enter a destination host and port.");
+}
+
+// A burst goes out from one socket, in order, with every completion run once; the datagram to a
+// literal address is on its way before send() returns. A socket and a timer per send made a burst
+// of events cost more than the receive path could afford.
+TEST(OSCUDPSend, ABurstLeavesFromOneKeptSocketInOrder)
+{
+    Receiver receiver;
+    OSCUDP::Sender sender;
+    constexpr int count = 200;
+    std::vector<int> completed;
+    for (int i = 0; i < count; ++i) {
+        const auto refused = sender.send(OSCMessage{"/n", {std::int32_t(i)}}, "127.0.0.1", receiver.port(),
+                                         [&completed, i](std::optional<OSCError> error) {
+                                             EXPECT_EQ(error, std::nullopt);
+                                             completed.push_back(i);
+                                         });
+        ASSERT_EQ(refused, std::nullopt);
+    }
+    // Already in the receiving socket: nothing has run the event loop yet.
+    EXPECT_TRUE(receiver.socket.hasPendingDatagrams());
+    ASSERT_TRUE(
+        test::waitUntil([&] { return receiver.datagrams.size() == count && completed.size() == count; }));
+    test::spin(20);
+    std::vector<int> expected(count);
+    for (int i = 0; i < count; ++i)
+        expected[std::size_t(i)] = i;
+    EXPECT_EQ(completed, expected);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(decoded(receiver.datagrams[std::size_t(i)]), (OSCMessage{"/n", {std::int32_t(i)}}));
+    EXPECT_EQ(
+        std::count(receiver.senderPorts.begin(), receiver.senderPorts.end(), receiver.senderPorts.front()),
+        count);
+}
+
+// A show network's broadcast address reaches every receiver on it, as it did when each send had a
+// socket of Qt's (which allows broadcast); a bare socket would refuse it with "Permission denied".
+TEST(OSCUDPSend, ReachesABroadcastAddress)
+{
+    Receiver receiver(QHostAddress::AnyIPv4);
+    OSCUDP::Sender sender;
+    Outcome outcome;
+    ASSERT_EQ(sender.send(OSCMessage{"/all", {}}, "127.255.255.255", receiver.port(), outcome.completion()),
+              std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return outcome.calls == 1 && receiver.datagrams.size() == 1; }));
+    EXPECT_EQ(outcome.error, std::nullopt);
+    EXPECT_EQ(decoded(receiver.datagrams.front()), (OSCMessage{"/all", {}}));
 }
 
 // A name with addresses of both families: Debian's installer writes "::1 localhost" before
@@ -263,80 +344,223 @@ TEST(OSCUDPSend, TriesTheIPv4AddressesOfANameFirst)
         EXPECT_EQ(OSCUDP::deliveryOrder(c.resolved), c.expected) << c.what;
 }
 
-// The same through a real name lookup. The test runs itself again in a private mount namespace
-// whose /etc/hosts lists localhost both ways round (this machine's own file need not have a ::1
-// line at all); there, a datagram sent to "localhost" must reach an IPv4 receiver and not an
-// IPv6 one on the same port.
-constexpr const char* hostsChildVariable = "TARNWICK_TEST_HOSTS_CHILD";
+// Tests that need a machine set up otherwise run themselves again in private namespaces: a mount
+// namespace whose /etc/hosts is a file of the test's own (this machine's file need not have a ::1
+// line, nor any name we choose), or a network namespace with links of the test's own. The child
+// finds the variable set and runs the test's body. The hosts file can be rewritten from inside, and
+// the resolver reads it afresh at every lookup.
+constexpr const char* childVariable = "TARNWICK_TEST_NAMESPACE_CHILD";
 
-void sendToLocalhostInThisNamespace()
+bool inChild()
 {
-    const QList<QHostAddress> resolved = QHostInfo::fromName(QStringLiteral("localhost")).addresses();
-    ASSERT_TRUE(resolved.contains(QHostAddress("::1")) && resolved.contains(QHostAddress("127.0.0.1")))
-        << "the private hosts file is not in force";
-    QUdpSocket v4;
-    ASSERT_TRUE(v4.bind(QHostAddress("127.0.0.1"), 0));
-    QUdpSocket v6;
-    ASSERT_TRUE(v6.bind(QHostAddress("::1"), v4.localPort())) << v6.errorString().toStdString();
-    Outcome outcome;
-    ASSERT_EQ(OSCUDP::send(OSCMessage{"/x", {}}, "localhost", v4.localPort(), outcome.completion()),
-              std::nullopt);
-    ASSERT_TRUE(test::waitUntil([&] { return outcome.calls == 1 && v4.hasPendingDatagrams(); }));
-    EXPECT_EQ(outcome.error, std::nullopt);
-    test::spin(200);
-    EXPECT_FALSE(v6.hasPendingDatagrams());
+    return qEnvironmentVariableIsSet(childVariable);
 }
 
-// The way to run a command in a private mount namespace here: as an ordinary user through a user
-// namespace, or as root directly. Nothing when neither is allowed.
-std::optional<QStringList> privateMountNamespace()
+// How to make namespaces of these kinds here: as an ordinary user through a user namespace, or as
+// root directly. Nothing when neither is allowed.
+std::optional<QStringList> privateNamespaces(const QStringList& kinds)
 {
-    for (const QStringList& prefix : {QStringList{"-U", "-r", "-m"}, QStringList{"-m"}})
+    for (const QStringList& prefix : {QStringList{"-U", "-r"} + kinds, kinds})
         if (QProcess::execute(QStringLiteral("unshare"), prefix + QStringList{"true"}) == 0) return prefix;
     return std::nullopt;
 }
 
-TEST(OSCUDPSend, LocalhostReachesTheIPv4ReceiverWhicheverWayTheHostsFileListsIt)
+// Runs the current test again in a child in new namespaces of `kinds`, after the shell command
+// `setup` (given `argument` as $1); false when that cannot be done here (the caller skips).
+bool runInNamespaces(const QStringList& kinds, const QString& setup, const QString& argument = {})
 {
-    if (qEnvironmentVariableIsSet(hostsChildVariable)) return sendToLocalhostInThisNamespace();
-
-    const auto unshare = privateMountNamespace();
-    if (!unshare) GTEST_SKIP() << "no private mount namespace can be made on this machine";
+    const auto unshare = privateNamespaces(kinds);
+    if (!unshare) return false;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     const QString filter = QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name());
+    QProcess child;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromUtf8(childVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("unshare"),
+                *unshare + QStringList{"sh", "-c", setup + " && exec \"$2\" \"$3\"", "sh", argument,
+                                       QCoreApplication::applicationFilePath(), filter});
+    EXPECT_TRUE(child.waitForFinished(30'000));
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    return true;
+}
+
+bool runWithHostsFile(const char* hosts)
+{
+    SCOPED_TRACE(hosts);
     QTemporaryDir dir;
-    for (const char* hosts :
-         {"::1 localhost\n127.0.0.1 localhost\n", "127.0.0.1 localhost\n::1 localhost\n"}) {
-        SCOPED_TRACE(hosts);
-        const QString file = dir.filePath(QStringLiteral("hosts"));
-        QFile out(file);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(hosts);
-        out.close();
-        QProcess child;
-        auto env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromUtf8(hostsChildVariable), QStringLiteral("1"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QStringLiteral("unshare"),
-                    *unshare + QStringList{"sh", "-c", "mount --bind \"$1\" /etc/hosts && exec \"$2\" \"$3\"",
-                                           "sh", file, QCoreApplication::applicationFilePath(), filter});
-        ASSERT_TRUE(child.waitForFinished(30'000));
-        const QString output = QString::fromLocal8Bit(child.readAll());
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    const QString file = dir.filePath(QStringLiteral("hosts"));
+    QFile out(file);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(hosts);
+    out.close();
+    return runInNamespaces({"-m"}, QStringLiteral("mount --bind \"$1\" /etc/hosts"), file);
+}
+
+void rewriteHostsFile(const char* hosts)
+{
+    QFile file(QStringLiteral("/etc/hosts"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << file.errorString().toStdString();
+    file.write(hosts);
+}
+
+// The same through a real name lookup: a datagram sent to "localhost" must reach an IPv4 receiver
+// and not an IPv6 one on the same port, whichever way round the hosts file lists it.
+TEST(OSCUDPSend, LocalhostReachesTheIPv4ReceiverWhicheverWayTheHostsFileListsIt)
+{
+    if (inChild()) {
+        const QList<QHostAddress> resolved = QHostInfo::fromName(QStringLiteral("localhost")).addresses();
+        ASSERT_TRUE(resolved.contains(QHostAddress("::1")) && resolved.contains(QHostAddress("127.0.0.1")))
+            << "the private hosts file is not in force";
+        QUdpSocket v4;
+        ASSERT_TRUE(v4.bind(QHostAddress("127.0.0.1"), 0));
+        QUdpSocket v6;
+        ASSERT_TRUE(v6.bind(QHostAddress("::1"), v4.localPort())) << v6.errorString().toStdString();
+        OSCUDP::Sender sender;
+        Outcome outcome;
+        ASSERT_EQ(sender.send(OSCMessage{"/x", {}}, "localhost", v4.localPort(), outcome.completion()),
+                  std::nullopt);
+        ASSERT_TRUE(test::waitUntil([&] { return outcome.calls == 1 && v4.hasPendingDatagrams(); }));
+        EXPECT_EQ(outcome.error, std::nullopt);
+        test::spin(200);
+        EXPECT_FALSE(v6.hasPendingDatagrams());
+        return;
     }
+    for (const char* hosts : {"::1 localhost\n127.0.0.1 localhost\n", "127.0.0.1 localhost\n::1 localhost\n"})
+        if (!runWithHostsFile(hosts))
+            GTEST_SKIP() << "no private mount namespace can be made on this machine";
+}
+
+// What a name resolved to is kept: a change of the name's address is not seen by the next send,
+// only after the destination changes (or the name's lifetime ends). Past its lifetime the
+// next send still goes to the address kept while the name is looked up again, and the sends after
+// the new answer go to the new address.
+TEST(OSCUDPSend, KeepsWhatANameResolvedToUntilTheDestinationChangesOrItsLifetimeEnds)
+{
+    if (!inChild()) {
+        if (!runWithHostsFile("127.0.0.1 stage-left\n"))
+            GTEST_SKIP() << "no private mount namespace can be made on this machine";
+        return;
+    }
+    Receiver first(QHostAddress("127.0.0.1"));
+    Receiver second(QHostAddress("127.0.0.2"), quint16(first.port()));
+    const auto sendTo = [&](OSCUDP::Sender& sender, int n) {
+        ASSERT_EQ(sender.send(OSCMessage{"/n", {std::int32_t(n)}}, "stage-left", first.port(), {}),
+                  std::nullopt);
+    };
+    const auto arrived = [](const Receiver& r) { return r.datagrams.size(); };
+
+    OSCUDP::Sender sender;
+    sendTo(sender, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return arrived(first) == 1; }));
+    rewriteHostsFile("127.0.0.2 stage-left\n");
+    sendTo(sender, 2);
+    ASSERT_TRUE(test::waitUntil([&] { return arrived(first) == 2; }));
+    sender.reset();
+    sendTo(sender, 3);
+    ASSERT_TRUE(test::waitUntil([&] { return arrived(second) == 1; }));
+    EXPECT_EQ(arrived(first), 2u);
+
+    rewriteHostsFile("127.0.0.1 stage-left\n");
+    sender.setNameLifetime(std::chrono::milliseconds(0));
+    sendTo(sender, 4); // the kept address, while the lookup runs
+    ASSERT_TRUE(test::waitUntil([&] { return arrived(second) == 2; }));
+    EXPECT_EQ(arrived(first), 2u);
+    int n = 5;
+    ASSERT_TRUE(test::waitUntil([&] {
+        sendTo(sender, n++);
+        test::spin(20);
+        return arrived(first) > 2;
+    }));
+}
+
+// A socket the network cannot empty: in a network namespace of its own, 10.9.0.2 lies on a link
+// where nobody answers for it, so the kernel keeps its datagrams while it asks who has it (about
+// three seconds) and they hold the socket's room, as for a show machine switched off. Sends that
+// find the socket full wait, in order, for room or for their timeout; a destination change
+// abandons them and the next destination is not held up by them.
+TEST(OSCUDPSend, ASendTheSocketCannotTakeWaitsForRoomOrItsTimeout)
+{
+    if (!inChild()) {
+        if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty())
+            GTEST_SKIP() << "no ip (iproute2)";
+        const QString setup = QStringLiteral(
+            "ip link set lo up && ip link add v0 type veth peer name v1 && ip addr add 10.9.0.1/24 dev v0 && "
+            "ip link set v0 up && ip link set v1 up && "
+            "echo 33554432 > /proc/sys/net/ipv4/neigh/v0/unres_qlen_bytes");
+        if (!runInNamespaces({"-n"}, setup)) GTEST_SKIP() << "no private network namespace can be made here";
+        return;
+    }
+    using Done = std::vector<std::pair<int, std::optional<OSCError>>>;
+    Done done;
+    const auto sendBig = [&](OSCUDP::Sender& sender, int n) {
+        OSCMessage message = messageOfSize(60'000);
+        message.address = "/" + std::to_string(n % 10);
+        ASSERT_EQ(sender.send(
+                      message, "10.9.0.2", 9000,
+                      [&done, n](std::optional<OSCError> error) { done.emplace_back(n, std::move(error)); }),
+                  std::nullopt);
+    };
+    const auto expectInOrder = [&](int from, int count) {
+        ASSERT_EQ(done.size(), std::size_t(count));
+        for (int i = 0; i < count; ++i)
+            EXPECT_EQ(done[std::size_t(i)].first, from + i);
+    };
+
+    // The first few are handed over; the rest wait and time out.
+    OSCUDP::Sender sender(std::chrono::milliseconds(50));
+    for (int n = 0; n < 8; ++n)
+        sendBig(sender, n);
+    ASSERT_TRUE(test::waitUntil([&] { return done.size() == 8; }));
+    expectInOrder(0, 8);
+    const auto timedOut =
+        std::find_if(done.begin(), done.end(), [](const auto& d) { return d.second.has_value(); });
+    EXPECT_NE(timedOut, done.begin()) << "the socket took nothing";
+    EXPECT_NE(timedOut, done.end()) << "the socket never filled";
+    for (auto d = done.begin(); d != done.end(); ++d)
+        EXPECT_EQ(d->second,
+                  d < timedOut ? std::nullopt : std::optional<OSCError>(OSCError::system(ETIMEDOUT)));
+
+    // Still full: these wait, until the destination changes and they are abandoned; the next
+    // destination's datagram goes at once.
+    done.clear();
+    sender.setTimeout(std::chrono::seconds(10));
+    for (int n = 8; n < 12; ++n)
+        sendBig(sender, n);
+    test::spin(50);
+    EXPECT_TRUE(done.empty());
+    sender.reset();
+    Receiver receiver;
+    Outcome elsewhere;
+    ASSERT_EQ(sender.send(OSCMessage{"/here", {}}, "127.0.0.1", receiver.port(), elsewhere.completion()),
+              std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return elsewhere.calls == 1 && receiver.datagrams.size() == 1; }));
+    EXPECT_EQ(elsewhere.error, std::nullopt);
+    EXPECT_TRUE(done.empty());
+
+    // Once the kernel gives up asking and frees what it held, the waiting sends are handed over,
+    // in order, none timed out.
+    for (int n = 12; n < 20; ++n)
+        sendBig(sender, n);
+    ASSERT_TRUE(test::waitUntil([&] { return done.size() == 8; }, 15'000));
+    expectInOrder(12, 8);
+    for (const auto& d : done)
+        EXPECT_NE(d.second, std::optional<OSCError>(OSCError::system(ETIMEDOUT))) << d.first;
 }
 
 TEST(OSCUDPSend, RefusesPacketsOverTheLimitAndSendsTheLargestThatFits)
 {
     // OSC packets are whole 4-byte words, so 65,504 is the largest that fits under 65,507.
     Receiver receiver;
+    OSCUDP::Sender sender;
     Outcome refused;
-    EXPECT_EQ(OSCUDP::send(messageOfSize(65'508), "127.0.0.1", receiver.port(), refused.completion()),
+    EXPECT_EQ(sender.send(messageOfSize(65'508), "127.0.0.1", receiver.port(), refused.completion()),
               OSCError(OSCMessage::Invalid::message));
     Outcome sent;
-    EXPECT_EQ(OSCUDP::send(messageOfSize(65'504), "127.0.0.1", receiver.port(), sent.completion()),
+    EXPECT_EQ(sender.send(messageOfSize(65'504), "127.0.0.1", receiver.port(), sent.completion()),
               std::nullopt);
     ASSERT_TRUE(test::waitUntil([&] { return sent.calls == 1 && !receiver.datagrams.empty(); }));
     EXPECT_EQ(sent.error, std::nullopt);
@@ -346,41 +570,60 @@ TEST(OSCUDPSend, RefusesPacketsOverTheLimitAndSendsTheLargestThatFits)
     EXPECT_EQ(receiver.datagrams.size(), 1u);
 }
 
+// A send that has to wait (here for its name's first lookup) and whose time runs out completes
+// once, with the timeout; the lookup's late answer neither sends it nor completes it again, and
+// the sends after it use that answer at once.
 TEST(OSCUDPSend, CompletesOnceWithTheTimeoutWhenTheNetworkIsSlower)
 {
-    // A zero timeout is queued before the address lookup starts, so it always wins; the lookup's
-    // late answer must then neither send nor complete a second time.
     Receiver receiver;
+    OSCUDP::Sender sender(std::chrono::milliseconds(0));
     Outcome outcome;
-    ASSERT_EQ(OSCUDP::send(OSCMessage{"/x", {}}, "127.0.0.1", receiver.port(), outcome.completion(), nullptr,
-                           std::chrono::milliseconds(0)),
+    ASSERT_EQ(sender.send(OSCMessage{"/late", {}}, "localhost", receiver.port(), outcome.completion()),
               std::nullopt);
     ASSERT_TRUE(test::waitUntil([&] { return outcome.calls > 0; }));
-    test::spin(200);
+    test::spin(300);
     EXPECT_EQ(outcome.calls, 1);
     EXPECT_EQ(outcome.error, OSCError::system(ETIMEDOUT));
     EXPECT_TRUE(receiver.datagrams.empty());
+
+    Outcome next;
+    ASSERT_EQ(sender.send(OSCMessage{"/next", {}}, "localhost", receiver.port(), next.completion()),
+              std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return next.calls == 1 && receiver.datagrams.size() == 1; }));
+    EXPECT_EQ(next.error, std::nullopt);
+    EXPECT_EQ(decoded(receiver.datagrams.front()), (OSCMessage{"/next", {}}));
 }
 
-TEST(OSCUDPSend, ReportsNetworkFailuresAndNothingOnceTheOwnerIsGone)
+TEST(OSCUDPSend, ReportsNetworkFailuresAndNothingOnceTheSenderIsGone)
 {
     Receiver receiver;
     // A name the resolver refuses without asking a name server: a lookup of an unknown but
     // well-formed name would send a query beyond this machine.
-    Outcome unresolvable;
-    ASSERT_EQ(OSCUDP::send(OSCMessage{"/x", {}}, "stage..left", 9, unresolvable.completion()), std::nullopt);
-    ASSERT_TRUE(test::waitUntil([&] { return unresolvable.calls > 0; }, 10'000));
-    ASSERT_TRUE(unresolvable.error.has_value());
-    EXPECT_FALSE(unresolvable.error->errorDescription().empty());
+    {
+        OSCUDP::Sender sender;
+        Outcome unresolvable;
+        ASSERT_EQ(sender.send(OSCMessage{"/x", {}}, "stage..left", 9, unresolvable.completion()),
+                  std::nullopt);
+        ASSERT_TRUE(test::waitUntil([&] { return unresolvable.calls > 0; }, 10'000));
+        ASSERT_TRUE(unresolvable.error.has_value());
+        EXPECT_FALSE(unresolvable.error->errorDescription().empty());
+    }
 
-    Outcome abandoned;
-    auto* owner = new QObject;
-    ASSERT_EQ(OSCUDP::send(OSCMessage{"/x", {}}, "127.0.0.1", receiver.port(), abandoned.completion(), owner),
-              std::nullopt);
-    delete owner;
-    test::spin(200);
-    EXPECT_EQ(abandoned.calls, 0);
-    EXPECT_TRUE(receiver.datagrams.empty());
+    // Gone before anything completes: the datagram to the address already known has left, the
+    // one held back for its name's lookup never does, and neither completion runs.
+    Outcome atOnce, heldBack;
+    {
+        OSCUDP::Sender sender;
+        ASSERT_EQ(sender.send(OSCMessage{"/known", {}}, "127.0.0.1", receiver.port(), atOnce.completion()),
+                  std::nullopt);
+        ASSERT_EQ(sender.send(OSCMessage{"/named", {}}, "localhost", receiver.port(), heldBack.completion()),
+                  std::nullopt);
+    }
+    test::spin(300);
+    EXPECT_EQ(atOnce.calls, 0);
+    EXPECT_EQ(heldBack.calls, 0);
+    ASSERT_EQ(receiver.datagrams.size(), 1u);
+    EXPECT_EQ(decoded(receiver.datagrams.front()), (OSCMessage{"/known", {}}));
 }
 
 } // namespace

@@ -11,6 +11,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "EventLoop.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+
 namespace tarnwick {
 namespace {
 
@@ -51,7 +57,8 @@ TEST(StoreFile, ValuesSurviveIntoAnotherProcess)
     const QString path = dir.filePath("Tarnwick/Tarnwick.conf");
     const QDateTime checked(QDate(2026, 12, 16), QTime(8, 30, 15, 250), Qt::UTC);
     {
-        IniPreferencesStore store(path);
+        // Every change straight to the disk, however close together.
+        IniPreferencesStore store(path, std::chrono::milliseconds(0));
         Preferences prefs(store);
         EXPECT_TRUE(prefs.setBoolean(Pref::showSecondsHand, false));
         EXPECT_TRUE(prefs.setBoolean(Pref::faceFeedEnabled, true));
@@ -120,6 +127,76 @@ TEST(StoreFile, AFailedWriteIsReportedAndGoesOutWithTheNextGoodOne)
     const QByteArray text = file.readAll();
     for (const char* line : {"oscListenPort=8000", "syphonEnabled=true", "oscDestinationPort=53001"})
         EXPECT_TRUE(text.contains(line)) << line << " missing from\n" << text.toStdString();
+}
+
+QByteArray onDisk(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The file is written by replacing it: a new inode is a new write.
+ino_t writtenAs(const QString& path)
+{
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : 0;
+}
+
+// A change after a quiet spell is on the disk before the call returns; the changes that follow it
+// within the window are in effect at once and reach the disk together when the window ends (or
+// when the store goes), so a flood of changes costs one write a window, not one each.
+TEST(StoreFile, ABurstOfChangesIsWrittenOnceAtTheEndOfItsWindow)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Tarnwick.conf");
+    {
+        IniPreferencesStore store(path, std::chrono::hours(1));
+        Preferences prefs(store);
+        EXPECT_TRUE(prefs.setText(Pref::faceColor, "0.1,0.2,0.3"));
+        EXPECT_TRUE(onDisk(path).contains("faceColor=\"0.1,0.2,0.3\"")) << onDisk(path).toStdString();
+        EXPECT_FALSE(store.hasPendingWrite());
+        const ino_t first = writtenAs(path);
+
+        EXPECT_TRUE(prefs.setText(Pref::faceColor, "1,0,0"));
+        EXPECT_TRUE(prefs.setText(Pref::oscListenPort, "8000"));
+        EXPECT_EQ(prefs.text(Pref::faceColor), "1,0,0");
+        EXPECT_EQ(prefs.text(Pref::oscListenPort), "8000");
+        EXPECT_TRUE(store.hasPendingWrite());
+        test::spin(50); // nothing in the event loop writes them early (QSettings would, by itself)
+        EXPECT_EQ(writtenAs(path), first);
+        EXPECT_FALSE(onDisk(path).contains("8000"));
+    }
+    const QByteArray text = onDisk(path);
+    EXPECT_TRUE(text.contains("faceColor=\"1,0,0\"") && text.contains("oscListenPort=8000"))
+        << text.toStdString();
+
+    // And without the store going: the window's end writes them.
+    IniPreferencesStore store(path, std::chrono::milliseconds(50));
+    Preferences prefs(store);
+    EXPECT_TRUE(prefs.setText(Pref::oscListenPort, "9001"));
+    EXPECT_TRUE(prefs.setText(Pref::oscListenPort, "9002"));
+    ASSERT_TRUE(test::waitUntil([&] { return !store.hasPendingWrite(); }));
+    EXPECT_TRUE(onDisk(path).contains("oscListenPort=9002")) << onDisk(path).toStdString();
+    EXPECT_TRUE(store.lastWriteOk());
+}
+
+TEST(StoreFile, AValueWrittenAgainUnchangedLeavesTheFileAlone)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Tarnwick.conf");
+    IniPreferencesStore store(path, std::chrono::milliseconds(0));
+    Preferences prefs(store);
+    EXPECT_TRUE(prefs.setText(Pref::faceColor, "1,0.4,0.2"));
+    EXPECT_TRUE(prefs.setBoolean(Pref::showSecondsHand, false));
+    const ino_t written = writtenAs(path);
+    ASSERT_NE(written, ino_t(0));
+    EXPECT_TRUE(prefs.setText(Pref::faceColor, "1,0.4,0.2"));
+    EXPECT_TRUE(prefs.setBoolean(Pref::showSecondsHand, false));
+    EXPECT_EQ(writtenAs(path), written);
+    // A changed value is written.
+    EXPECT_TRUE(prefs.setText(Pref::faceColor, "1,0.4,0.25"));
+    EXPECT_NE(writtenAs(path), written);
+    EXPECT_TRUE(onDisk(path).contains("faceColor=\"1,0.4,0.25\""));
 }
 
 } // namespace
