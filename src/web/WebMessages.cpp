@@ -1,0 +1,61 @@
+#include "web/WebMessages.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace tarnwick::web {
+
+using json = nlohmann::json;
+
+double millisecondsSince(Instant epoch, Instant at)
+{
+    return elapsedSeconds(epoch, at) * 1000;
+}
+
+std::string stateMessage(const ClockCourse& course, Instant epoch, Instant now)
+{
+    json pieces = json::array();
+    for (std::size_t i = 0; i < course.count; ++i) {
+        const CoursePiece& p = course.pieces[i];
+        pieces.push_back({{"t", millisecondsSince(epoch, p.from)},
+                          {"s", p.seconds},
+                          {"r", p.rate},
+                          {"m", p.multiplier},
+                          {"live", p.live},
+                          {"paused", p.paused},
+                          {"stopped", p.stopped},
+                          {"secondsHand", p.secondsHand}});
+    }
+    json m;
+    m["type"] = "state";
+    m["sent"] = millisecondsSince(epoch, now);
+    m["pieces"] = std::move(pieces);
+    return m.dump();
+}
+
+std::string syncReply(double client, Instant epoch, Instant now)
+{
+    json m;
+    m["type"] = "sync";
+    m["client"] = client;
+    m["server"] = millisecondsSince(epoch, now);
+    return m.dump();
+}
+
+std::variant<SyncRequest, ViewerMessageError> decodeViewerMessage(std::string_view text)
+{
+    if (text.size() > maxViewerMessageBytes) return ViewerMessageError::tooLong;
+    const json m = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (m.is_discarded()) return ViewerMessageError::notJSON;
+    if (!m.is_object() || m.size() != 2) return ViewerMessageError::unknown;
+    const auto type = m.find("type");
+    const auto client = m.find("client");
+    if (type == m.end() || client == m.end() || !type->is_string() || *type != "sync" || !client->is_number())
+        return ViewerMessageError::unknown;
+    const double value = client->get<double>();
+    if (!std::isfinite(value)) return ViewerMessageError::unknown;
+    return SyncRequest{value};
+}
+
+} // namespace tarnwick::web
