@@ -13,6 +13,11 @@ double millisecondsSince(Instant epoch, Instant at)
     return elapsedSeconds(epoch, at) * 1000;
 }
 
+std::string epochName(Instant epoch)
+{
+    return std::to_string(epoch.nanoseconds);
+}
+
 std::string stateMessage(const ClockCourse& course, Instant epoch, Instant now)
 {
     json pieces = json::array();
@@ -29,6 +34,7 @@ std::string stateMessage(const ClockCourse& course, Instant epoch, Instant now)
     }
     json m;
     m["type"] = "state";
+    m["epoch"] = epochName(epoch);
     m["sent"] = millisecondsSince(epoch, now);
     m["pieces"] = std::move(pieces);
     return m.dump();
@@ -38,9 +44,24 @@ std::string syncReply(double client, Instant epoch, Instant now)
 {
     json m;
     m["type"] = "sync";
+    m["epoch"] = epochName(epoch);
     m["client"] = client;
     m["server"] = millisecondsSince(epoch, now);
     return m.dump();
+}
+
+std::string initialBlock(const std::string& faceMessage, const std::string& stateMessage, Instant epoch,
+                         Instant now)
+{
+    json m;
+    m["face"] = json::parse(faceMessage, nullptr, false);
+    m["state"] = json::parse(stateMessage, nullptr, false);
+    m["server"] = millisecondsSince(epoch, now);
+    std::string text = m.dump();
+    // "</" would end the script element early; "<\/" is the same string to JSON.
+    for (std::size_t at = text.find("</"); at != std::string::npos; at = text.find("</", at + 3))
+        text.replace(at, 2, "<\\/");
+    return text;
 }
 
 std::variant<SyncRequest, ViewerMessageError> decodeViewerMessage(std::string_view text)

@@ -17,12 +17,21 @@ namespace tarnwick::web {
 inline constexpr std::size_t maxViewerMessageBytes = 256;
 
 double millisecondsSince(Instant epoch, Instant at);
+// Names the server's start in every message that carries its time: a page that reconnects to a
+// restarted server learns not to mix its old offset with the new server's times.
+std::string epochName(Instant epoch);
 
-// {"type":"state","sent":ms,"pieces":[{"t":ms,"s":seconds,"r":rate,"m":multiplier,"live":...}]}
+// {"type":"state","epoch":name,"sent":ms,"pieces":[{"t":ms,"s":seconds,"r":rate,"m":multiplier,"live":...}]}
 std::string stateMessage(const ClockCourse& course, Instant epoch, Instant now);
 
-// The page's clock at sending, echoed with the server's: {"type":"sync","client":c,"server":ms}.
+// The page's clock at sending, echoed with the server's: {"type":"sync","epoch":name,"client":c,"server":ms}.
 std::string syncReply(double client, Instant epoch, Instant now);
+
+// What the page embeds so that it can draw before its socket is open: the face and state messages
+// as they stand and the server's time when the page left, as JSON that is safe inside a script
+// element (no "</" in it).
+std::string initialBlock(const std::string& faceMessage, const std::string& stateMessage, Instant epoch,
+                         Instant now);
 
 // The one message a page sends: {"type":"sync","client":<its clock, finite>}.
 struct SyncRequest {

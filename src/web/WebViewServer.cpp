@@ -6,6 +6,7 @@
 #include "web/WebShapes.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -33,6 +34,8 @@ constexpr int watchIntervalMs = 250;
 constexpr int facePushIntervalMs = 250;
 // A refused or answered connection is closed once its answer has left, or after this.
 constexpr int answerGraceMs = 5'000;
+// Where the page takes the clock as it stands when it is served.
+constexpr std::string_view initialMark = "<!--initial-->";
 // The close code for "try again later" (RFC 6455's registry), which Qt does not name.
 constexpr auto closeTryAgainLater = QWebSocketProtocol::CloseCode(1013);
 
@@ -86,6 +89,11 @@ bool WebViewServer::listen(quint16 port)
     sockets_->setHandshakeTimeout(limits_.headTimeout);
     connect(sockets_, &QWebSocketServer::newConnection, this, &WebViewServer::viewerArrived);
     pings_.setInterval(int(limits_.pingInterval.count()));
+    // The face is made now, while nobody waits: the first page to connect gets it at once.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        faceKey_ = faceSource_();
+        pushFace();
+    }
     return true;
 }
 
@@ -178,8 +186,7 @@ void WebViewServer::readHead(QTcpSocket* socket)
                    errorResponse(500, "Internal Server Error", "The clock page is missing from this build."));
             return;
         }
-        answer(socket, httpResponse(200, "OK", "text/html; charset=utf-8",
-                                    std::string_view(page_.constData(), std::size_t(page_.size()))));
+        answer(socket, httpResponse(200, "OK", "text/html; charset=utf-8", pageWithClock()));
         return;
     case WebRoute::socket:
         upgrade(socket);
@@ -193,6 +200,26 @@ void WebViewServer::readHead(QTcpSocket* socket)
     }
 }
 
+std::string WebViewServer::pageWithClock()
+{
+    // The face and where the clock stands go into the page itself, so that it draws the clock as
+    // soon as it has loaded; its socket then refines and follows.
+    const WebFaceKey key = faceSource_();
+    if (!faceKey_ || !(*faceKey_ == key)) {
+        faceKey_ = key;
+        pushFace();
+    }
+    const Instant now = time_.now();
+    const std::string state = stateMessage(courseSource_(now, time_.wallNow()), epoch_, now);
+    const QByteArray face = faceText_.toUtf8();
+    const std::string block = "<script id=\"initial\" type=\"application/json\">" +
+                              initialBlock(face.toStdString(), state, epoch_, now) + "</script>";
+    std::string page(page_.constData(), std::size_t(page_.size()));
+    const std::size_t at = page.find(initialMark);
+    if (at != std::string::npos) page.replace(at, initialMark.size(), block);
+    return page;
+}
+
 void WebViewServer::answer(QTcpSocket* socket, const std::string& response)
 {
     pending_.erase(socket);
@@ -203,6 +230,8 @@ void WebViewServer::answer(QTcpSocket* socket, const std::string& response)
     socket->write(response.data(), qint64(response.size()));
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     socket->disconnectFromHost();
+    // A client that has already gone says nothing more.
+    if (socket->state() == QAbstractSocket::UnconnectedState) socket->deleteLater();
     // A client that never reads its answer does not keep the connection.
     QTimer::singleShot(answerGraceMs, socket, [socket] { socket->abort(); });
 }
@@ -318,9 +347,9 @@ void WebViewServer::dropViewer(QWebSocket* socket)
         watch_.stop();
         pings_.stop();
         facePush_.stop();
-        // Nobody follows the clock now; the next viewer gets everything afresh.
+        // Nobody follows the clock now; the next viewer gets its course afresh (and the face, if
+        // its style changed meanwhile).
         sentCourse_.reset();
-        faceKey_.reset();
     }
     emit viewersChanged(viewerCount());
 }

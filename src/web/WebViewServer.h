@@ -113,6 +113,7 @@ private:
 
     void accept();
     void readHead(QTcpSocket* socket);
+    std::string pageWithClock();
     void answer(QTcpSocket* socket, const std::string& response);
     void forget(QTcpSocket* socket);
     void upgrade(QTcpSocket* socket);

@@ -20,6 +20,7 @@ TEST(WebMessages, TheCourseTravelsInMillisecondsSinceTheServersStart)
     course.pieces[1] = {test::after(10.5), 3600, 0, 1, false, false, true, true};
     const json m = json::parse(stateMessage(course, epoch, test::after(10.25)));
     EXPECT_EQ(m["type"], "state");
+    EXPECT_EQ(m["epoch"], epochName(epoch));
     EXPECT_EQ(m["sent"], 10'250.0);
     ASSERT_EQ(m["pieces"].size(), 2u);
     EXPECT_EQ(m["pieces"][0]["t"], 10'000.0);
@@ -31,6 +32,23 @@ TEST(WebMessages, TheCourseTravelsInMillisecondsSinceTheServersStart)
     const json sync = json::parse(syncReply(1234.5678, epoch, test::after(2.000001)));
     EXPECT_EQ(sync["client"], 1234.5678);
     EXPECT_DOUBLE_EQ(sync["server"].get<double>(), 2000.001);
+    EXPECT_EQ(sync["epoch"], epochName(epoch));
+    EXPECT_NE(epochName(test::t0), epochName(test::after(1))); // another start, another name
+}
+
+TEST(WebMessages, ThePagesOwnCopyOfTheClockCannotEndItsScriptElement)
+{
+    const std::string face =
+        R"({"type":"face","dial":"<g class=\"dial\"><path d=\"M0 0Z\"/></g></script><script>x</script>"})";
+    ClockCourse course;
+    course.count = 1;
+    const std::string block =
+        initialBlock(face, stateMessage(course, test::t0, test::t0), test::t0, test::after(0.5));
+    EXPECT_EQ(block.find("</"), std::string::npos);
+    const json m = json::parse(block);
+    EXPECT_EQ(m["face"], json::parse(face));
+    EXPECT_EQ(m["state"]["type"], "state");
+    EXPECT_EQ(m["server"], 500.0);
 }
 
 TEST(WebMessages, OnlyAWholeTimeExchangeIsTakenFromAPage)

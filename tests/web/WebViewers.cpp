@@ -22,6 +22,7 @@ struct Viewer {
     int exchanges = 0;
     long messages = 0;
     bool open = false;
+    bool retrying = false;
 };
 
 QElapsedTimer sinceStart;
@@ -61,7 +62,21 @@ int main(int argc, char** argv)
             ++raw->messages;
             if (text.contains(QLatin1String("\"type\":\"sync\"")) && ++raw->exchanges < 5) exchange(*raw);
         });
-        raw->socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/clock").arg(port)));
+        // The program may not be listening yet, and a viewer that loses its connection comes back,
+        // as the page does.
+        const QUrl url(QStringLiteral("ws://127.0.0.1:%1/clock").arg(port));
+        const auto retry = [raw, url] {
+            raw->open = false;
+            if (raw->retrying) return;
+            raw->retrying = true;
+            QTimer::singleShot(500, [raw, url] {
+                raw->retrying = false;
+                raw->socket.open(url);
+            });
+        };
+        QObject::connect(&raw->socket, &QWebSocket::disconnected, retry);
+        QObject::connect(&raw->socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), retry);
+        raw->socket.open(url);
         viewers.push_back(std::move(v));
     }
     QTimer rounds;

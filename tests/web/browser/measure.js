@@ -26,15 +26,21 @@ function summary(values) {
       await page.goto('http://127.0.0.1:' + port + '/');
       await until('the first frame', () => page.evaluate(() => window.tarnwickView.firstPaint !== null));
       // The frame with the hands is on screen at the end of the frame it was computed in.
-      const [clock, content] = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
+      const [clock, content, steps] = await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => {
         const fcp = performance.getEntriesByName('first-contentful-paint')[0];
-        resolve([window.tarnwickView.firstPaint, fcp ? fcp.startTime : NaN]);
+        const nav = performance.getEntriesByType('navigation')[0];
+        const t = window.tarnwickView.timeline;
+        const steps = { request: nav.requestStart, response: nav.responseEnd, ...t };
+        resolve([window.tarnwickView.firstPaint, fcp ? fcp.startTime : NaN, steps]);
       })));
+      if (process.env.STEPS)
+        console.log('  ' + Object.entries(steps).map(([k, v]) => k + ' ' + v.toFixed(1)).join(', '));
       clockPaints.push(clock);
       contentPaints.push(content);
       await page.close();
     }
-    console.log('first frame with the clock after navigation start (ms, ' + loads + ' loads): ' + summary(clockPaints));
+    console.log('first frame with the clock after navigation start (ms, ' + loads + ' loads): ' + summary(clockPaints) +
+                ' (each: ' + clockPaints.map((v) => v.toFixed(0)).join(', ') + ')');
     console.log('first contentful paint as Chromium reports it (ms): ' + summary(contentPaints.filter((v) => !isNaN(v))));
 
     // Accuracy: every frame the page drew against the face's reading at that instant.
