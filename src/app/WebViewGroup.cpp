@@ -14,7 +14,7 @@ namespace tarnwick {
 
 WebViewGroup::WebViewGroup(ClockController& controller, QWidget* parent)
     : QGroupBox(QStringLiteral("Web View"), parent), controller_(controller),
-      enabled_(new QCheckBox(QStringLiteral("Show the clock in web browsers on the network"), this)),
+      enabled_(new QCheckBox(QStringLiteral("Show the clock in web browsers"), this)),
       port_(new QSpinBox(this)), status_(style::footnoteLabel(this))
 {
     auto* layout = new QVBoxLayout(this);
