@@ -389,6 +389,8 @@ private:
     std::unique_ptr<web::WebViewServer> webView_;
     QString webViewStatus_;
     std::optional<qint64> webViewTried_; // the port last tried while serving was wanted
+    bool webViewActiveSeen_ = false;     // the view's state when serving was last decided
+    bool webViewDirty_ = true;           // a web view setting was written since
 
     // Sidebar.
     SettingsTab selectedTab_ = SettingsTab::time;

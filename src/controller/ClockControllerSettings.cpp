@@ -169,8 +169,14 @@ void ClockController::load(const SettingsDocument& d)
     if (d.outputScreen) prefs_.setText(Pref::outputScreen, QString::fromStdString(*d.outputScreen));
     if (d.outputShowsDigitalReadout)
         prefs_.setBoolean(Pref::outputShowsDigitalReadout, *d.outputShowsDigitalReadout);
-    if (d.webViewEnabled) prefs_.setBoolean(Pref::webViewEnabled, *d.webViewEnabled);
-    if (d.webViewPort) prefs_.setInteger(Pref::webViewPort, *d.webViewPort);
+    // The web view's too; a file that names what is already in force leaves the viewers connected.
+    if ((d.webViewEnabled && *d.webViewEnabled != webViewEnabled()) ||
+        (d.webViewPort && *d.webViewPort != webViewPort())) {
+        if (d.webViewEnabled) prefs_.setBoolean(Pref::webViewEnabled, *d.webViewEnabled);
+        if (d.webViewPort) prefs_.setInteger(Pref::webViewPort, *d.webViewPort);
+        webViewTried_.reset();
+        webViewDirty_ = true;
+    }
 
     configuredStart_ = d.startingTime;
     startTime_ = TimeFields::fromSeconds(d.startingTime);

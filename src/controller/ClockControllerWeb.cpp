@@ -70,6 +70,7 @@ void ClockController::setWebViewEnabled(bool on)
     if (on == webViewEnabled()) return;
     prefs_.setBoolean(Pref::webViewEnabled, on);
     webViewTried_.reset();
+    webViewDirty_ = true;
     notify();
 }
 
@@ -83,6 +84,7 @@ void ClockController::setWebViewPort(qint64 port)
     if (port == webViewPort()) return;
     prefs_.setInteger(Pref::webViewPort, port);
     webViewTried_.reset();
+    webViewDirty_ = true;
     notify();
 }
 
@@ -93,6 +95,11 @@ bool ClockController::webViewServing() const
 
 void ClockController::reconcileWebView()
 {
+    // Every change anywhere comes through here (a flood of OSC commands too): look at the settings
+    // only when the view came or went or a web view setting was written.
+    if (viewActive_ == webViewActiveSeen_ && !webViewDirty_) return;
+    webViewActiveSeen_ = viewActive_;
+    webViewDirty_ = false;
     QString status;
     const bool wanted = viewActive_ && webViewEnabled();
     const qint64 port = webViewPort();
@@ -100,8 +107,7 @@ void ClockController::reconcileWebView()
         webViewTried_.reset();
         if (webView_) webView_->close();
     } else if (webViewTried_ == port) {
-        // Tried already: serving, or failed until the port or the setting changes.
-        return;
+        return; // tried already: serving, or failed until the port or the setting changes
     } else {
         webViewTried_ = port;
         if (!webView_) {

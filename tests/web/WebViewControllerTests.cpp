@@ -13,6 +13,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QWebSocket>
 
 using namespace tarnwick;
 using test::waitUntil;
@@ -85,6 +86,21 @@ TEST(WebViewController, ServesWhileShownAndOnAndSaysWhereOrWhyNot)
     controller.setWebViewEnabled(false);
     EXPECT_FALSE(controller.webViewServing());
     EXPECT_EQ(controller.webViewStatus(), QString());
+
+    // A settings file that turns it on serves at once.
+    ASSERT_TRUE(controller.save());
+    SettingsDocument d = *controller.exportedSettings();
+    d.webViewEnabled = true;
+    controller.load(d);
+    ASSERT_TRUE(controller.webViewServing());
+
+    // Loading a file that names what is already in force keeps the viewers connected.
+    QWebSocket viewer;
+    viewer.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/clock").arg(port)));
+    ASSERT_TRUE(waitUntil([&] { return controller.webViewServer()->viewerCount() == 1; }));
+    controller.load(d);
+    EXPECT_EQ(viewer.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(controller.webViewServer()->viewerCount(), 1);
 }
 
 TEST(WebViewController, SettingsFilesCarryTheWebViewOnlyWhenItDiffersFromTheDefaults)
