@@ -41,7 +41,10 @@ function summary(values) {
     }
     console.log('first frame with the clock after navigation start (ms, ' + loads + ' loads): ' + summary(clockPaints) +
                 ' (each: ' + clockPaints.map((v) => v.toFixed(0)).join(', ') + ')');
-    console.log('first contentful paint as Chromium reports it (ms): ' + summary(contentPaints.filter((v) => !isNaN(v))));
+    // NaN comes back from the page as null; headless Chromium does not always report the entry.
+    const reported = contentPaints.filter((v) => typeof v === 'number' && !isNaN(v));
+    console.log('first contentful paint as Chromium reports it (ms): ' +
+                (reported.length ? summary(reported) + ' (' + reported.length + ' of ' + loads + ' loads)' : 'not reported'));
 
     // Accuracy: every frame the page drew against the face's reading at that instant.
     const page = await browser.newPage();
@@ -61,8 +64,12 @@ function summary(values) {
       await sleep(3000);
       const e = await frameErrors(page, probe, before);
       const errors = e.frames.map(([, s], i) => Math.min(Math.abs(s - e.readings[i]) % 86400, 86400 - Math.abs(s - e.readings[i]) % 86400) * 1000);
-      const following = errors.findIndex((d) => d <= 20);
+      // Each jump moves the face by hours: frames that far off were drawn before the new state
+      // reached the page, and every frame after is counted, however far off.
+      const arrived = errors.findIndex((d) => d < 1000);
+      const following = arrived < 0 ? errors.length : arrived;
       const settled = errors.slice(following);
+      if (settled.length === 0) throw new Error(what + ': the new state never reached the page');
       console.log(what + ': ' + settled.length + ' frames, page minus face (face ms): ' + summary(settled) +
                   (following > 0 ? '; the first ' + following + ' frame(s) before the new state arrived' : ''));
     }
