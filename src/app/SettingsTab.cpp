@@ -4,6 +4,7 @@
 #include "app/SettingsFileControls.h"
 #include "app/UpdatesToggle.h"
 #include "app/VideoFeedsGroup.h"
+#include "app/WebViewGroup.h"
 #include "controller/ClockController.h"
 
 #include <QHBoxLayout>
@@ -34,6 +35,8 @@ SettingsTab::SettingsTab(ClockController& controller, QWidget* parent) : QWidget
     settingsFile_ = slot(page, 8);
     updates_ = slot(page, 8);
     videoFeeds_->addWidget(new VideoFeedsGroup(controller, this));
+    // The web view's group sits with the other ways the clock leaves the program.
+    page->insertWidget(1, new WebViewGroup(controller, this));
     settingsFile_->addWidget(new SettingsFileControls(controller, this));
     updates_->addWidget(new UpdatesToggle(controller.updates(), this));
 

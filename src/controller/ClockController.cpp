@@ -13,6 +13,7 @@
 #include "osc/QLabOSCConnection.h"
 #include "preferences/PreferencesStore.h"
 #include "settings/SettingsDocument.h"
+#include "web/WebViewServer.h"
 
 #include <QLocale>
 
@@ -49,6 +50,7 @@ ClockController::ClockController(PreferencesStore& store, const TimeSource& time
     initClockSync();
     initOSC();
     initFeeds();
+    initWeb();
 }
 
 ClockController::~ClockController()

@@ -45,6 +45,9 @@ struct OSCCommand;
 struct FaceAppearance;
 enum class VideoFeed;
 enum class BuiltInImage;
+namespace web {
+class WebViewServer;
+}
 
 // The timed-message sampler: the last sample taken by the engine tick.
 struct OSCScheduleSample {
@@ -255,6 +258,17 @@ public:
     bool outputShowsDigitalReadout() const;
     void setOutputShowsDigitalReadout(bool on);
 
+    // --- The web view (ClockControllerWeb.cpp) --------------------------------------------------
+    // A read-only page of the clock, served on a TCP port while the view is shown and it is on.
+    bool webViewEnabled() const;
+    void setWebViewEnabled(bool on);
+    qint64 webViewPort() const;
+    void setWebViewPort(qint64 port);
+    // "Serving the clock at http://HOST:PORT/", what keeps it from serving, or empty while off.
+    const QString& webViewStatus() const { return webViewStatus_; }
+    bool webViewServing() const;
+    web::WebViewServer* webViewServer() const { return webView_.get(); }
+
     UpdateChecker* updates() const { return updates_; }
 
     // --- Views ---------------------------------------------------------------------------------
@@ -280,6 +294,8 @@ private:
     void initClockSync();
     void checkClockSync();
     void initFeeds();
+    void initWeb();
+    void reconcileWebView();
     void startFeeds();
     void stopFeeds();
     void engineStep();
@@ -369,6 +385,13 @@ private:
     // Settings files.
     std::unique_ptr<SettingsDocument> exportedSettings_;
     std::optional<QString> fileError_;
+
+    // The web view.
+    std::unique_ptr<web::WebViewServer> webView_;
+    QString webViewStatus_;
+    std::optional<qint64> webViewTried_; // the port last tried while serving was wanted
+    bool webViewActiveSeen_ = false;     // the view's state when serving was last decided
+    bool webViewDirty_ = true;           // a web view setting was written since
 
     // Sidebar.
     SettingsTab selectedTab_ = SettingsTab::time;

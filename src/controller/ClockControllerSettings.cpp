@@ -76,6 +76,12 @@ bool ClockController::save()
         d.outputScreen = outputScreen().toStdString();
     if (outputShowsDigitalReadout() != Preferences::defaultValue(Pref::outputShowsDigitalReadout).toBool())
         d.outputShowsDigitalReadout = outputShowsDigitalReadout();
+    // The web view's the same way; a stored port that is no TCP port (a hand edit) stays out.
+    if (webViewEnabled() != Preferences::defaultValue(Pref::webViewEnabled).toBool())
+        d.webViewEnabled = webViewEnabled();
+    if (prefs_.integer(Pref::webViewPort) != Preferences::defaultValue(Pref::webViewPort).toLongLong() &&
+        SettingsDocument::webViewPortRange.contains(double(prefs_.integer(Pref::webViewPort))))
+        d.webViewPort = prefs_.integer(Pref::webViewPort);
     exportedSettings_ = std::make_unique<SettingsDocument>(std::move(d));
     notify();
     return true;
@@ -163,6 +169,14 @@ void ClockController::load(const SettingsDocument& d)
     if (d.outputScreen) prefs_.setText(Pref::outputScreen, QString::fromStdString(*d.outputScreen));
     if (d.outputShowsDigitalReadout)
         prefs_.setBoolean(Pref::outputShowsDigitalReadout, *d.outputShowsDigitalReadout);
+    // The web view's too; a file that names what is already in force leaves the viewers connected.
+    if ((d.webViewEnabled && *d.webViewEnabled != webViewEnabled()) ||
+        (d.webViewPort && *d.webViewPort != webViewPort())) {
+        if (d.webViewEnabled) prefs_.setBoolean(Pref::webViewEnabled, *d.webViewEnabled);
+        if (d.webViewPort) prefs_.setInteger(Pref::webViewPort, *d.webViewPort);
+        webViewTried_.reset();
+        webViewDirty_ = true;
+    }
 
     configuredStart_ = d.startingTime;
     startTime_ = TimeFields::fromSeconds(d.startingTime);

@@ -84,25 +84,45 @@ qreal TextPathCache::advance(QStringView text, qreal pixelSize)
     return total * pixelSize / referencePixelSize;
 }
 
+QTransform TextPathCache::placement(qreal width, QPointF centre, qreal pixelSize) const
+{
+    const qreal scale = pixelSize / referencePixelSize;
+    QTransform t;
+    t.translate(centre.x(), centre.y());
+    t.scale(scale, scale);
+    // Baseline so that the box from ascent above to descent below is centred vertically.
+    t.translate(-width / 2, (ascent_ - descent_) / 2);
+    return t;
+}
+
 void TextPathCache::drawCentred(QPainter& painter, QStringView text, QPointF centre, qreal pixelSize,
                                 const QColor& color)
 {
     if (text.isEmpty() || !(pixelSize > 0)) return;
-    const qreal scale = pixelSize / referencePixelSize;
     const qreal width = advance(text, referencePixelSize);
     painter.save();
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    painter.translate(centre);
-    painter.scale(scale, scale);
-    // Baseline so that the box from ascent above to descent below is centred vertically.
-    painter.translate(-width / 2, (ascent_ - descent_) / 2);
+    painter.setWorldTransform(placement(width, centre, pixelSize), true);
     forEachCodePoint(text, [&](char32_t c) {
         const Glyph& g = glyph(c);
         painter.drawPath(g.path);
         painter.translate(g.advance, 0);
     });
     painter.restore();
+}
+
+QPainterPath TextPathCache::centredPath(QStringView text, QPointF centre, qreal pixelSize)
+{
+    QPainterPath path;
+    if (text.isEmpty() || !(pixelSize > 0)) return path;
+    qreal x = 0;
+    forEachCodePoint(text, [&](char32_t c) {
+        const Glyph& g = glyph(c);
+        path.addPath(g.path.translated(x, 0));
+        x += g.advance;
+    });
+    return placement(x, centre, pixelSize).map(path);
 }
 
 } // namespace tarnwick

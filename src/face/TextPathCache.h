@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPointF>
 #include <QStringView>
+#include <QTransform>
 
 #include <unordered_map>
 
@@ -33,6 +34,15 @@ public:
     void drawCentred(QPainter& painter, QStringView text, QPointF centre, qreal pixelSize,
                      const QColor& color);
 
+    // The outline drawCentred fills for the same arguments, in the same units (the web view sends
+    // the numerals as these outlines, so a browser fills the program's own shapes).
+    QPainterPath centredPath(QStringView text, QPointF centre, qreal pixelSize);
+    // One character at the reference size: its outline (baseline at y = 0) and its advance.
+    QPainterPath glyphPath(char32_t codePoint) { return glyph(codePoint).path; }
+    qreal glyphAdvance(char32_t codePoint) { return glyph(codePoint).advance; }
+    qreal ascent() const { return ascent_; } // at the reference size
+    qreal descent() const { return descent_; }
+
     // The line box of `text` at `pixelSize`, as drawCentred centres it.
     qreal advance(QStringView text, qreal pixelSize);
     qreal lineHeight(qreal pixelSize) const { return (ascent_ + descent_) * pixelSize / referencePixelSize; }
@@ -47,6 +57,9 @@ private:
         qreal advance = 0;
     };
     const Glyph& glyph(char32_t codePoint);
+    // From reference-size glyph space (the text's baseline starting at the origin) to the
+    // painter's units, for a text `width` wide at the reference size.
+    QTransform placement(qreal width, QPointF centre, qreal pixelSize) const;
 
     QFont font_;
     qreal ascent_ = 0;

@@ -1,5 +1,5 @@
 #pragma once
-// The controller's persisted settings: thirty-three keys, each with a kind and a default, read
+// The controller's persisted settings: thirty-five keys, each with a kind and a default, read
 // strictly (anything stored that does not read as the key's kind gives the default) and
 // written the moment they change.
 #include "clock/EnumText.h"
@@ -52,6 +52,9 @@ enum class Pref {
     outputWindowVisible,
     outputScreen,
     outputShowsDigitalReadout,
+    // The web view: served or not, and its TCP port.
+    webViewEnabled,
+    webViewPort,
 };
 
 // An enumeration is stored as its case's raw text, so its default is that text.
@@ -65,7 +68,7 @@ struct PrefSpec {
 };
 
 // Each default is defined here and nowhere else.
-inline constexpr std::array<PrefSpec, 33> preferenceTable{{
+inline constexpr std::array<PrefSpec, 35> preferenceTable{{
     {Pref::faceColor, "faceColor", PrefKind::text, std::string_view("0.95,0.88,0.71")},
     {Pref::panelColor, "panelColor", PrefKind::text, std::string_view()},
     {Pref::tickColor, "tickColor", PrefKind::text, std::string_view()},
@@ -100,6 +103,8 @@ inline constexpr std::array<PrefSpec, 33> preferenceTable{{
     // A screen's name; empty follows whichever screen is primary.
     {Pref::outputScreen, "outputScreen", PrefKind::text, std::string_view()},
     {Pref::outputShowsDigitalReadout, "outputShowsDigitalReadout", PrefKind::boolean, false},
+    {Pref::webViewEnabled, "webViewEnabled", PrefKind::boolean, false},
+    {Pref::webViewPort, "webViewPort", PrefKind::integer, qint64(8080)},
 }};
 
 constexpr const PrefSpec& prefSpec(Pref p)

@@ -137,6 +137,8 @@ SettingsDocument decodeDocument(const json& object)
     d.outputWindowVisible = optional<bool>(object, "outputWindowVisible", boolean);
     d.outputScreen = optional<std::string>(object, "outputScreen", text);
     d.outputShowsDigitalReadout = optional<bool>(object, "outputShowsDigitalReadout", boolean);
+    d.webViewEnabled = optional<bool>(object, "webViewEnabled", boolean);
+    d.webViewPort = optional<std::int64_t>(object, "webViewPort", integer);
     return d;
 }
 
@@ -146,6 +148,7 @@ void validate(const SettingsDocument& d)
     if (const auto size = d.faceSize ? d.faceSize : d.squareFaceSize) inRange(*size, d.faceSizeRange);
     if (d.secondsHandThreshold) inRange(double(*d.secondsHandThreshold), d.secondsHandThresholdRange);
     if (d.squareCornerRadius) inRange(*d.squareCornerRadius, d.cornerRadiusRange);
+    if (d.webViewPort) inRange(double(*d.webViewPort), d.webViewPortRange);
     if (d.timedOSCMessages) {
         std::vector<Uuid> ids;
         ids.reserve(d.timedOSCMessages->size());
@@ -261,6 +264,8 @@ std::string SettingsDocument::encode() const
     if (outputWindowVisible) j["outputWindowVisible"] = *outputWindowVisible;
     if (outputScreen) j["outputScreen"] = *outputScreen;
     if (outputShowsDigitalReadout) j["outputShowsDigitalReadout"] = *outputShowsDigitalReadout;
+    if (webViewEnabled) j["webViewEnabled"] = *webViewEnabled;
+    if (webViewPort) j["webViewPort"] = *webViewPort;
     // nlohmann's object keeps its keys sorted, so the file lists them in order.
     return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

@@ -65,6 +65,10 @@ struct SettingsDocument {
     std::optional<bool> outputWindowVisible;
     std::optional<std::string> outputScreen;
     std::optional<bool> outputShowsDigitalReadout;
+    // The web view: served or not, and its TCP port (1-65535). Absent leaves them as they are.
+    std::optional<bool> webViewEnabled;
+    std::optional<std::int64_t> webViewPort;
+    static constexpr Range webViewPortRange{1, 65535};
 
     friend bool operator==(const SettingsDocument&, const SettingsDocument&) = default;
 

@@ -1,0 +1,35 @@
+#pragma once
+// The "Web View" group of the Settings tab: the switch that serves the clock's read-only page on the
+// network, its TCP port, and the state line ("Serving the clock at http://HOST:PORT/" or what keeps
+// it from serving). Everything it shows comes from the controller; every control only calls an
+// operation.
+#include <QGroupBox>
+
+class QCheckBox;
+class QLabel;
+class QSpinBox;
+
+namespace tarnwick {
+
+class ClockController;
+
+class WebViewGroup : public QGroupBox {
+    Q_OBJECT
+
+public:
+    explicit WebViewGroup(ClockController& controller, QWidget* parent = nullptr);
+
+    QCheckBox* enabledBox() const { return enabled_; }
+    QSpinBox* portBox() const { return port_; }
+    QLabel* statusLabel() const { return status_; }
+
+    void refresh();
+
+private:
+    ClockController& controller_;
+    QCheckBox* enabled_;
+    QSpinBox* port_;
+    QLabel* status_;
+};
+
+} // namespace tarnwick

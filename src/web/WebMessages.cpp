@@ -1,0 +1,82 @@
+#include "web/WebMessages.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace tarnwick::web {
+
+using json = nlohmann::json;
+
+double millisecondsSince(Instant epoch, Instant at)
+{
+    return elapsedSeconds(epoch, at) * 1000;
+}
+
+std::string epochName(Instant epoch)
+{
+    return std::to_string(epoch.nanoseconds);
+}
+
+std::string stateMessage(const ClockCourse& course, Instant epoch, Instant now)
+{
+    json pieces = json::array();
+    for (std::size_t i = 0; i < course.count; ++i) {
+        const CoursePiece& p = course.pieces[i];
+        pieces.push_back({{"t", millisecondsSince(epoch, p.from)},
+                          {"s", p.seconds},
+                          {"r", p.rate},
+                          {"m", p.multiplier},
+                          {"live", p.live},
+                          {"paused", p.paused},
+                          {"stopped", p.stopped},
+                          {"secondsHand", p.secondsHand}});
+    }
+    json m;
+    m["type"] = "state";
+    m["epoch"] = epochName(epoch);
+    m["sent"] = millisecondsSince(epoch, now);
+    m["pieces"] = std::move(pieces);
+    return m.dump();
+}
+
+std::string syncReply(double client, Instant epoch, Instant now)
+{
+    json m;
+    m["type"] = "sync";
+    m["epoch"] = epochName(epoch);
+    m["client"] = client;
+    m["server"] = millisecondsSince(epoch, now);
+    return m.dump();
+}
+
+std::string initialBlock(const std::string& faceMessage, const std::string& stateMessage, Instant epoch,
+                         Instant now)
+{
+    json m;
+    m["face"] = json::parse(faceMessage, nullptr, false);
+    m["state"] = json::parse(stateMessage, nullptr, false);
+    m["server"] = millisecondsSince(epoch, now);
+    std::string text = m.dump();
+    // "</" would end the script element early; "<\/" is the same string to JSON.
+    for (std::size_t at = text.find("</"); at != std::string::npos; at = text.find("</", at + 3))
+        text.replace(at, 2, "<\\/");
+    return text;
+}
+
+std::variant<SyncRequest, ViewerMessageError> decodeViewerMessage(std::string_view text)
+{
+    if (text.size() > maxViewerMessageBytes) return ViewerMessageError::tooLong;
+    const json m = json::parse(text, nullptr, /*allow_exceptions=*/false);
+    if (m.is_discarded()) return ViewerMessageError::notJSON;
+    if (!m.is_object() || m.size() != 2) return ViewerMessageError::unknown;
+    const auto type = m.find("type");
+    const auto client = m.find("client");
+    if (type == m.end() || client == m.end() || !type->is_string() || *type != "sync" || !client->is_number())
+        return ViewerMessageError::unknown;
+    const double value = client->get<double>();
+    if (!std::isfinite(value)) return ViewerMessageError::unknown;
+    return SyncRequest{value};
+}
+
+} // namespace tarnwick::web

@@ -1,0 +1,427 @@
+#include "web/WebViewServer.h"
+
+#include "clock/TimeSource.h"
+#include "web/WebMessages.h"
+#include "web/WebRoute.h"
+#include "web/WebShapes.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QWebSocket>
+#include <QWebSocketServer>
+
+#include <algorithm>
+
+// The page is compiled into the static library; naming its initialiser keeps the linker from
+// dropping it.
+static void initWebResources()
+{
+    Q_INIT_RESOURCE(web);
+}
+
+namespace tarnwick::web {
+namespace {
+
+// Readings within half a millisecond of what a page already follows need no new push.
+constexpr double courseTolerance = 0.0005;
+// How often the clock is looked at while viewers follow it: a live clock's wall time can be set
+// or slewed without anything else telling us.
+constexpr int watchIntervalMs = 250;
+// Several style changes in a row (a slider being dragged) reach the pages at most this often.
+constexpr int facePushIntervalMs = 250;
+// A refused or answered connection is closed once its answer has left, or after this.
+constexpr int answerGraceMs = 5'000;
+// Where the page takes the clock as it stands when it is served.
+constexpr std::string_view initialMark = "<!--initial-->";
+// The close code for "try again later" (RFC 6455's registry), which Qt does not name.
+constexpr auto closeTryAgainLater = QWebSocketProtocol::CloseCode(1013);
+
+QString qText(const std::string& s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+} // namespace
+
+WebViewServer::WebViewServer(const TimeSource& time, CourseSource course, FaceSource face, ViewLayout layout,
+                             QObject* parent)
+    : QObject(parent), time_(time), courseSource_(std::move(course)), faceSource_(std::move(face)),
+      layout_(layout), epoch_(time.now())
+{
+    initWebResources();
+    QFile file(QStringLiteral(":/web/clock.html"));
+    if (file.open(QIODevice::ReadOnly)) page_ = file.readAll();
+    facePush_.setSingleShot(true);
+    connect(&facePush_, &QTimer::timeout, this, &WebViewServer::pushFace);
+    watch_.setInterval(watchIntervalMs);
+    connect(&watch_, &QTimer::timeout, this, &WebViewServer::lookAtClock);
+    connect(&pings_, &QTimer::timeout, this, &WebViewServer::pingViewers);
+}
+
+WebViewServer::~WebViewServer()
+{
+    close();
+}
+
+bool WebViewServer::listen(quint16 port)
+{
+    close();
+    tcp_ = new QTcpServer(this);
+    // Connections are taken from the queue as they arrive; the kernel's backlog holds the rest.
+    tcp_->setMaxPendingConnections(limits_.maxPendingRequests);
+    if (!tcp_->listen(QHostAddress::Any, port)) {
+        const auto code = tcp_->serverError();
+        failure_ = code == QAbstractSocket::AddressInUseError   ? Failure::addressInUse
+                   : code == QAbstractSocket::SocketAccessError ? Failure::accessDenied
+                                                                : Failure::other;
+        error_ = tcp_->errorString();
+        delete tcp_;
+        tcp_ = nullptr;
+        return false;
+    }
+    failure_ = Failure::none;
+    error_.clear();
+    connect(tcp_, &QTcpServer::newConnection, this, &WebViewServer::accept);
+    sockets_ = new QWebSocketServer(QStringLiteral("Tarnwick"), QWebSocketServer::NonSecureMode, this);
+    sockets_->setHandshakeTimeout(limits_.headTimeout);
+    connect(sockets_, &QWebSocketServer::newConnection, this, &WebViewServer::viewerArrived);
+    pings_.setInterval(int(limits_.pingInterval.count()));
+    // The face is made now, while nobody waits: the first page to connect gets it at once.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        faceKey_ = faceSource_();
+        pushFace();
+    }
+    return true;
+}
+
+void WebViewServer::close()
+{
+    watch_.stop();
+    pings_.stop();
+    facePush_.stop();
+    const bool hadViewers = !viewers_.empty();
+    for (auto& [socket, viewer] : viewers_) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    viewers_.clear();
+    for (auto& [socket, pending] : pending_) {
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
+    }
+    pending_.clear();
+    upgrading_.clear();
+    // The WebSocket server owns the connections still in their handshake and closes them with it.
+    delete sockets_;
+    sockets_ = nullptr;
+    delete tcp_;
+    tcp_ = nullptr;
+    sentCourse_.reset();
+    faceKey_.reset();
+    if (hadViewers) emit viewersChanged(0);
+}
+
+bool WebViewServer::isListening() const
+{
+    return tcp_ && tcp_->isListening();
+}
+
+quint16 WebViewServer::port() const
+{
+    return tcp_ ? tcp_->serverPort() : 0;
+}
+
+// --- HTTP ------------------------------------------------------------------------------------------
+
+void WebViewServer::accept()
+{
+    while (tcp_ && tcp_->hasPendingConnections()) {
+        QTcpSocket* socket = tcp_->nextPendingConnection();
+        if (int(pending_.size()) >= limits_.maxPendingRequests) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        // The socket keeps no more than a head may be; a client that sends more waits, and its
+        // head is refused as too large.
+        socket->setReadBufferSize(qint64(limits_.http.maxHeadBytes));
+        auto pending = std::make_unique<Pending>();
+        pending->socket = socket;
+        pending->deadline.setSingleShot(true);
+        pending->deadline.setInterval(limits_.headTimeout);
+        connect(&pending->deadline, &QTimer::timeout, this, [this, socket] {
+            answer(socket, errorResponse(408, "Request Timeout", "The request did not arrive in time."));
+        });
+        pending->deadline.start();
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readHead(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
+        pending_.emplace(socket, std::move(pending));
+        if (socket->bytesAvailable() > 0) readHead(socket);
+    }
+}
+
+void WebViewServer::readHead(QTcpSocket* socket)
+{
+    if (!pending_.count(socket)) return;
+    // Peeked, not read: an upgrade leaves the whole handshake for the WebSocket server.
+    const QByteArray head = socket->peek(qint64(limits_.http.maxHeadBytes));
+    const auto decoded =
+        decodeHttpRequest(std::string_view(head.constData(), std::size_t(head.size())), limits_.http);
+    if (std::holds_alternative<HttpIncomplete>(decoded)) return;
+    if (const auto* refusal = std::get_if<HttpRefusal>(&decoded)) {
+        answer(socket, errorResponse(refusal->status, refusal->reason, refusal->detail));
+        return;
+    }
+    const HttpRequest& request = std::get<HttpDecoded>(decoded).request;
+    const WebRoute route = routeRequest(request, takenPlaces() >= limits_.maxViewers);
+    switch (route) {
+    case WebRoute::page:
+        if (page_.isEmpty()) {
+            answer(socket,
+                   errorResponse(500, "Internal Server Error", "The clock page is missing from this build."));
+            return;
+        }
+        answer(socket, httpResponse(200, "OK", "text/html; charset=utf-8", pageWithClock()));
+        return;
+    case WebRoute::socket:
+        upgrade(socket);
+        return;
+    case WebRoute::full:
+        answer(socket, fullResponse(limits_.maxViewers));
+        return;
+    default:
+        answer(socket, responseFor(route));
+        return;
+    }
+}
+
+std::string WebViewServer::pageWithClock()
+{
+    // The face and where the clock stands go into the page itself, so that it draws the clock as
+    // soon as it has loaded; its socket then refines and follows.
+    const WebFaceKey key = faceSource_();
+    if (!faceKey_ || !(*faceKey_ == key)) {
+        faceKey_ = key;
+        pushFace();
+    }
+    const Instant now = time_.now();
+    const std::string state = stateMessage(courseSource_(now, time_.wallNow()), epoch_, now);
+    const QByteArray face = faceText_.toUtf8();
+    const std::string block = "<script id=\"initial\" type=\"application/json\">" +
+                              initialBlock(face.toStdString(), state, epoch_, now) + "</script>";
+    std::string page(page_.constData(), std::size_t(page_.size()));
+    const std::size_t at = page.find(initialMark);
+    if (at != std::string::npos) page.replace(at, initialMark.size(), block);
+    return page;
+}
+
+void WebViewServer::answer(QTcpSocket* socket, const std::string& response)
+{
+    pending_.erase(socket);
+    socket->disconnect(this);
+    // Whatever else the client sent is not read; taking it out of the buffer keeps the close
+    // from turning into a reset that could lose the answer.
+    socket->readAll();
+    socket->write(response.data(), qint64(response.size()));
+    connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    socket->disconnectFromHost();
+    // A client that has already gone says nothing more.
+    if (socket->state() == QAbstractSocket::UnconnectedState) socket->deleteLater();
+    // A client that never reads its answer does not keep the connection.
+    QTimer::singleShot(answerGraceMs, socket, [socket] { socket->abort(); });
+}
+
+void WebViewServer::forget(QTcpSocket* socket)
+{
+    if (pending_.erase(socket)) socket->deleteLater();
+}
+
+void WebViewServer::upgrade(QTcpSocket* socket)
+{
+    pending_.erase(socket);
+    socket->disconnect(this);
+    upgrading_.push_back(socket);
+    sockets_->handleConnection(socket);
+}
+
+int WebViewServer::takenPlaces()
+{
+    // A handshake that failed or timed out leaves its socket to be deleted by the WebSocket server.
+    upgrading_.erase(std::remove_if(upgrading_.begin(), upgrading_.end(),
+                                    [](const QPointer<QTcpSocket>& s) {
+                                        return s.isNull() || s->state() != QAbstractSocket::ConnectedState;
+                                    }),
+                     upgrading_.end());
+    return int(viewers_.size() + upgrading_.size());
+}
+
+// --- Viewers -----------------------------------------------------------------------------------------
+
+void WebViewServer::viewerArrived()
+{
+    while (sockets_ && sockets_->hasPendingConnections()) {
+        QWebSocket* socket = sockets_->nextPendingConnection();
+        // The handshake is done: this connection is a viewer now, no longer an upgrade.
+        const auto same =
+            std::find_if(upgrading_.begin(), upgrading_.end(), [socket](const QPointer<QTcpSocket>& s) {
+                return s && s->peerPort() == socket->peerPort() && s->peerAddress() == socket->peerAddress();
+            });
+        if (same != upgrading_.end()) upgrading_.erase(same);
+        if (int(viewers_.size()) >= limits_.maxViewers) {
+            socket->close(closeTryAgainLater,
+                          QStringLiteral("This clock already has as many viewers as it serves."));
+            socket->deleteLater();
+            continue;
+        }
+        socket->setMaxAllowedIncomingFrameSize(maxViewerMessageBytes);
+        socket->setMaxAllowedIncomingMessageSize(maxViewerMessageBytes);
+        auto viewer = std::make_unique<Viewer>();
+        viewer->socket = socket;
+        viewer->heard.start();
+        viewer->window.start();
+        connect(socket, &QWebSocket::textMessageReceived, this,
+                [this, socket](const QString& text) { viewerMessage(socket, text); });
+        connect(socket, &QWebSocket::binaryMessageReceived, this, [socket](const QByteArray&) {
+            socket->close(QWebSocketProtocol::CloseCodeDatatypeNotSupported, QStringLiteral("Text only."));
+        });
+        connect(socket, &QWebSocket::pong, this, [this, socket] {
+            if (auto found = viewers_.find(socket); found != viewers_.end()) found->second->heard.restart();
+        });
+        connect(socket, &QWebSocket::disconnected, this, [this, socket] { dropViewer(socket); });
+        const bool first = viewers_.empty();
+        viewers_.emplace(socket, std::move(viewer));
+
+        // The face first, then where the clock stands: the page draws as soon as it has both.
+        const WebFaceKey key = faceSource_();
+        if (!faceKey_ || !(*faceKey_ == key)) {
+            faceKey_ = key;
+            pushFace(); // reaches the new viewer with everyone else
+        } else {
+            socket->sendTextMessage(faceText_);
+        }
+        if (!sentCourse_) {
+            lookAtClock();
+        } else {
+            socket->sendTextMessage(stateText_);
+        }
+        if (first) {
+            watch_.start();
+            pings_.start();
+        }
+        emit viewersChanged(viewerCount());
+    }
+}
+
+void WebViewServer::viewerMessage(QWebSocket* socket, const QString& text)
+{
+    const auto found = viewers_.find(socket);
+    if (found == viewers_.end()) return;
+    Viewer& viewer = *found->second;
+    viewer.heard.restart();
+    if (viewer.window.elapsed() >= 1000) {
+        viewer.window.restart();
+        viewer.messages = 0;
+    }
+    if (++viewer.messages > limits_.maxMessagesPerSecond) {
+        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Too many messages."));
+        return;
+    }
+    const QByteArray utf8 = text.toUtf8();
+    const auto message = decodeViewerMessage(std::string_view(utf8.constData(), std::size_t(utf8.size())));
+    // Anything but a time exchange is ignored: nothing a page says changes anything here.
+    if (const auto* sync = std::get_if<SyncRequest>(&message))
+        socket->sendTextMessage(qText(syncReply(sync->client, epoch_, time_.now())));
+}
+
+void WebViewServer::dropViewer(QWebSocket* socket)
+{
+    if (viewers_.erase(socket) == 0) return;
+    socket->disconnect(this);
+    socket->deleteLater();
+    if (viewers_.empty()) {
+        watch_.stop();
+        pings_.stop();
+        facePush_.stop();
+        // Nobody follows the clock now; the next viewer gets its course afresh (and the face, if
+        // its style changed meanwhile).
+        sentCourse_.reset();
+    }
+    emit viewersChanged(viewerCount());
+}
+
+void WebViewServer::pingViewers()
+{
+    std::vector<QWebSocket*> silent;
+    for (auto& [socket, viewer] : viewers_) {
+        if (viewer->heard.elapsed() > limits_.idleTimeout.count())
+            silent.push_back(socket);
+        else
+            socket->ping();
+    }
+    // A phone that left the network without closing holds a place until this.
+    for (QWebSocket* socket : silent) {
+        socket->abort();
+        dropViewer(socket);
+    }
+}
+
+// --- Pushing the clock and the face ------------------------------------------------------------------
+
+void WebViewServer::changed()
+{
+    if (viewers_.empty() || lookPending_) return;
+    lookPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        lookPending_ = false;
+        if (viewers_.empty()) return;
+        lookAtFace();
+        lookAtClock();
+    });
+}
+
+void WebViewServer::lookAtClock()
+{
+    if (viewers_.empty()) return;
+    const Instant now = time_.now();
+    const ClockCourse course = courseSource_(now, time_.wallNow());
+    if (sentCourse_ && sameCourse(*sentCourse_, course, now, courseTolerance)) return;
+    sentCourse_ = course;
+    stateText_ = qText(stateMessage(course, epoch_, now));
+    sendAll(stateText_);
+}
+
+void WebViewServer::lookAtFace()
+{
+    const WebFaceKey key = faceSource_();
+    if (faceKey_ && *faceKey_ == key) return;
+    faceKey_ = key;
+    const qint64 since = lastFacePush_.isValid() ? lastFacePush_.elapsed() : facePushIntervalMs;
+    if (since >= facePushIntervalMs)
+        pushFace();
+    else if (!facePush_.isActive())
+        facePush_.start(int(facePushIntervalMs - since));
+}
+
+void WebViewServer::pushFace()
+{
+    if (!faceKey_) return;
+    if (!shapes_) shapes_ = std::make_unique<WebShapes>();
+    const WebFaceInput input{faceKey_->face, faceKey_->panel, faceKey_->readout, layout_, shapes_->glyphs()};
+    faceText_ = qText(faceMessage(input, shapes_->shapes()));
+    lastFacePush_.restart();
+    facePush_.stop();
+    sendAll(faceText_);
+}
+
+void WebViewServer::sendAll(const QString& message)
+{
+    for (auto& [socket, viewer] : viewers_)
+        socket->sendTextMessage(message);
+}
+
+} // namespace tarnwick::web

@@ -1,0 +1,159 @@
+#pragma once
+// The web view's server: the clock page over HTTP and its WebSocket, read-only, on one TCP port.
+//
+// The HTTP edge is our own, on QTcpServer: every bound a server on a show network needs (the size
+// of a request's head, its number of headers, a deadline for the head to arrive, the number of
+// viewers) is enforced here before anything else looks at a request, and the head is decoded by
+// the pure decoder of HttpRequest.h. An upgrade to the WebSocket is handed, unread, to Qt's
+// QWebSocketServer, which does the handshake and the framing.
+//
+// The server pushes the clock's course to every viewer when it changes (not frames: the page
+// animates by itself), the face when its style changes, and answers each page's time exchanges.
+#include "clock/Instant.h"
+#include "web/ClockCourse.h"
+#include "web/HttpRequest.h"
+#include "web/WebFace.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QTcpServer;
+class QTcpSocket;
+class QWebSocket;
+class QWebSocketServer;
+
+namespace tarnwick {
+class TimeSource;
+}
+
+namespace tarnwick::web {
+
+class WebShapes;
+
+struct WebViewLimits {
+    HttpLimits http;
+    int maxViewers = 100;
+    // Connections whose request is still arriving; more are closed at once.
+    int maxPendingRequests = 128;
+    // A request's head must arrive within this (a slow or silent client holds nothing longer).
+    std::chrono::milliseconds headTimeout{10'000};
+    // A viewer is pinged this often, and dropped when nothing (pong or message) came for `idleTimeout`.
+    std::chrono::milliseconds pingInterval{15'000};
+    std::chrono::milliseconds idleTimeout{45'000};
+    // A page sends a few time exchanges a minute; one that sends many more is not a viewer.
+    int maxMessagesPerSecond = 20;
+};
+
+// What the page's face is made from; equal inputs give the same face.
+struct WebFaceKey {
+    ClockFace face;
+    std::optional<FaceColor> panel;
+    bool readout = false;
+    friend bool operator==(const WebFaceKey&, const WebFaceKey&) = default;
+};
+
+class WebViewServer : public QObject {
+    Q_OBJECT
+
+public:
+    using CourseSource = std::function<ClockCourse(Instant now, WallDate date)>;
+    using FaceSource = std::function<WebFaceKey()>;
+
+    // The view's layout constants (the output window's), given by whoever owns them.
+    WebViewServer(const TimeSource& time, CourseSource course, FaceSource face, ViewLayout layout,
+                  QObject* parent = nullptr);
+    ~WebViewServer() override;
+
+    void setLimits(const WebViewLimits& limits) { limits_ = limits; }
+    const WebViewLimits& limits() const { return limits_; }
+
+    // Listens on every address (IPv4 and IPv6) on `port`; false with errorString() on failure.
+    bool listen(quint16 port);
+    // Closes the port and every connection.
+    void close();
+    bool isListening() const;
+    quint16 port() const;
+    QString errorString() const { return error_; }
+    enum class Failure { none, addressInUse, accessDenied, other };
+    Failure failure() const { return failure_; }
+
+    int viewerCount() const { return int(viewers_.size()); }
+    int pendingRequestCount() const { return int(pending_.size()); }
+
+    // Something changed that may change the clock's course or the face: looked at on the next
+    // pass of the event loop, so a burst of changes costs one look.
+    void changed();
+
+signals:
+    void viewersChanged(int count);
+
+private:
+    struct Pending {
+        QTcpSocket* socket = nullptr;
+        QTimer deadline;
+    };
+    struct Viewer {
+        QWebSocket* socket = nullptr;
+        QElapsedTimer heard;  // since the last message or pong
+        QElapsedTimer window; // the current second for the message count
+        int messages = 0;
+    };
+
+    void accept();
+    void readHead(QTcpSocket* socket);
+    std::string pageWithClock();
+    void answer(QTcpSocket* socket, const std::string& response);
+    void forget(QTcpSocket* socket);
+    void upgrade(QTcpSocket* socket);
+    void viewerArrived();
+    void viewerMessage(QWebSocket* socket, const QString& text);
+    void dropViewer(QWebSocket* socket);
+    int takenPlaces();
+    void lookAtClock();
+    void lookAtFace();
+    void pushFace();
+    void pingViewers();
+    void sendAll(const QString& message);
+
+    const TimeSource& time_;
+    CourseSource courseSource_;
+    FaceSource faceSource_;
+    ViewLayout layout_;
+    WebViewLimits limits_;
+    Instant epoch_;
+    std::unique_ptr<WebShapes> shapes_;
+    QByteArray page_;
+
+    QTcpServer* tcp_ = nullptr;
+    QWebSocketServer* sockets_ = nullptr;
+    QString error_;
+    Failure failure_ = Failure::none;
+    std::map<QTcpSocket*, std::unique_ptr<Pending>> pending_;
+    // Connections handed to the WebSocket server whose handshake has not yet finished.
+    std::vector<QPointer<QTcpSocket>> upgrading_;
+    std::map<QWebSocket*, std::unique_ptr<Viewer>> viewers_;
+
+    bool lookPending_ = false;
+    std::optional<ClockCourse> sentCourse_;
+    QString stateText_;
+    std::optional<WebFaceKey> faceKey_;
+    QString faceText_;
+    QElapsedTimer lastFacePush_;
+    QTimer facePush_; // a face change soon after another waits for this
+    QTimer watch_;    // looks at the clock a few times a second while viewers are connected
+    QTimer pings_;
+};
+
+} // namespace tarnwick::web

@@ -1,0 +1,332 @@
+// The web view's server over loopback, without a browser: the edge cases of HTTP on the network
+// (oversized and slow requests, other methods, unknown paths), the viewer limit, the bounds on what
+// a page may send, and pushes that go out when the clock or the face changes, and only then.
+#include "clock/TimeSource.h"
+#include "web/ClockCourse.h"
+#include "web/WebViewServer.h"
+
+#include "EventLoop.h"
+#include "TestDay.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <QTcpSocket>
+#include <QWebSocket>
+
+#include <memory>
+#include <vector>
+
+using namespace tarnwick;
+using namespace tarnwick::web;
+using json = nlohmann::json;
+using test::waitUntil;
+
+namespace {
+
+// A page's socket that keeps every message it receives.
+struct Client {
+    QWebSocket socket;
+    std::vector<json> received;
+    bool closed = false;
+    QWebSocketProtocol::CloseCode closeCode = QWebSocketProtocol::CloseCodeNormal;
+
+    Client()
+    {
+        QObject::connect(&socket, &QWebSocket::textMessageReceived, [this](const QString& text) {
+            received.push_back(json::parse(text.toStdString()));
+        });
+        QObject::connect(&socket, &QWebSocket::disconnected, [this] {
+            closed = true;
+            closeCode = socket.closeCode();
+        });
+    }
+    std::size_t count(const std::string& type) const
+    {
+        return std::size_t(std::count_if(received.begin(), received.end(),
+                                         [&](const json& m) { return m["type"] == type; }));
+    }
+    const json* last(const std::string& type) const
+    {
+        for (auto it = received.rbegin(); it != received.rend(); ++it)
+            if ((*it)["type"] == type) return &*it;
+        return nullptr;
+    }
+};
+
+class WebViewServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::useUtc();
+        look.showSecondsHand = true;
+        key.face.faceColor = {0.95, 0.88, 0.71, 1};
+        start();
+    }
+
+    void start()
+    {
+        server = std::make_unique<WebViewServer>(
+            time, [this](Instant now, WallDate date) { return clockCourse(clock, now, date, look); },
+            [this] { return key; }, ViewLayout{0.03, 0.16, 0.04});
+        server->setLimits(limits);
+        ASSERT_TRUE(server->listen(0)) << server->errorString().toStdString();
+    }
+
+    // Sends raw bytes and returns everything the server answers until it closes the connection.
+    QByteArray exchange(const QByteArray& bytes, int timeoutMs = 5000)
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, server->port());
+        EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
+        socket.write(bytes);
+        QByteArray answer;
+        waitUntil(
+            [&] {
+                answer += socket.readAll();
+                return socket.state() == QAbstractSocket::UnconnectedState;
+            },
+            timeoutMs);
+        answer += socket.readAll();
+        return answer;
+    }
+
+    std::unique_ptr<Client> connectViewer()
+    {
+        auto client = std::make_unique<Client>();
+        client->socket.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/clock").arg(server->port())));
+        return client;
+    }
+
+    ManualTimeSource time{test::t0, test::wallAt(32'400)};
+    ClockTime clock;
+    FaceAppearance look;
+    WebFaceKey key;
+    WebViewLimits limits;
+    std::unique_ptr<WebViewServer> server;
+};
+
+QByteArray statusLine(const QByteArray& response)
+{
+    return response.left(response.indexOf("\r\n"));
+}
+
+} // namespace
+
+TEST_F(WebViewServerTest, RequestsAreAnsweredOrRefusedAndTheConnectionClosed)
+{
+    struct Case {
+        const char* what;
+        QByteArray request;
+        QByteArray status;
+    };
+    const QByteArray host = "Host: clock\r\n";
+    const Case cases[] = {
+        {"the page", "GET / HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 200 OK"},
+        {"a POST with a body", "POST / HTTP/1.1\r\n" + host + "Content-Length: 9\r\n\r\nstop=true",
+         "HTTP/1.1 405 Method Not Allowed"},
+        {"DELETE", "DELETE /clock HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 405 Method Not Allowed"},
+        {"HEAD", "HEAD / HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 405 Method Not Allowed"},
+        {"an unknown path", "GET /settings HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 404 Not Found"},
+        {"the socket's path without an upgrade", "GET /clock HTTP/1.1\r\n" + host + "\r\n",
+         "HTTP/1.1 426 Upgrade Required"},
+        {"garbage", "\x16\x03\x01\x02\xff\x01\xfc\x03\x03\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+        {"an oversized header",
+         "GET / HTTP/1.1\r\n" + host + "Cookie: " + QByteArray(20'000, 'c') + "\r\n\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large"},
+        {"too many headers", "GET / HTTP/1.1\r\n" + host + QByteArray("X-A: 1\r\n").repeated(70) + "\r\n",
+         "HTTP/1.1 431 Request Header Fields Too Large"},
+        {"HTTP/2 in the clear", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n",
+         "HTTP/1.1 505 HTTP Version Not Supported"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray answer = exchange(c.request);
+        EXPECT_EQ(statusLine(answer), c.status) << c.what;
+        EXPECT_TRUE(answer.contains("\r\nConnection: close\r\n")) << c.what;
+    }
+    EXPECT_EQ(server->pendingRequestCount(), 0);
+}
+
+TEST_F(WebViewServerTest, ThePageIsWholeAndLoadsNothingFromElsewhere)
+{
+    const QByteArray answer = exchange("GET /?readout=1 HTTP/1.1\r\nHost: clock\r\n\r\n");
+    const QByteArray body = answer.mid(answer.indexOf("\r\n\r\n") + 4);
+    ASSERT_TRUE(answer.contains("Content-Length: " + QByteArray::number(body.size()) + "\r\n"));
+    EXPECT_TRUE(body.startsWith("<!DOCTYPE html>"));
+    EXPECT_TRUE(body.contains("/clock"));
+    // No script, style, font or picture from anywhere: nothing with a source, an import or a URL
+    // but the page's own data icon.
+    for (const char* outside :
+         {"src=", "@import", "url(", "@font-face", "https://", "<link rel=\"stylesheet\""})
+        EXPECT_FALSE(body.contains(outside)) << outside;
+    EXPECT_TRUE(answer.contains("Content-Security-Policy: default-src 'none';"));
+}
+
+TEST_F(WebViewServerTest, ASlowOrSilentRequestIsCutOffAtItsDeadline)
+{
+    server->close();
+    limits.headTimeout = std::chrono::milliseconds(300);
+    start();
+    QElapsedTimer took;
+    took.start();
+    const QByteArray slow = exchange("GET / HTTP/1.1\r\nHost: clo");
+    EXPECT_EQ(statusLine(slow), "HTTP/1.1 408 Request Timeout");
+    EXPECT_GE(took.elapsed(), 250);
+    EXPECT_EQ(statusLine(exchange("")), "HTTP/1.1 408 Request Timeout");
+    EXPECT_EQ(server->pendingRequestCount(), 0);
+}
+
+TEST_F(WebViewServerTest, TheHundredAndFirstViewerIsRefusedUntilAPlaceIsFree)
+{
+    std::vector<std::unique_ptr<Client>> viewers;
+    for (int i = 0; i < 100; ++i)
+        viewers.push_back(connectViewer());
+    ASSERT_TRUE(waitUntil([&] { return server->viewerCount() == 100; }, 15'000)) << server->viewerCount();
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(viewers.begin(), viewers.end(),
+                           [](const auto& v) { return v->count("face") == 1 && v->count("state") == 1; });
+    }));
+
+    const QByteArray refused = exchange("GET / HTTP/1.1\r\nHost: clock\r\n\r\n");
+    EXPECT_EQ(statusLine(refused), "HTTP/1.1 503 Service Unavailable");
+    EXPECT_TRUE(refused.contains("This clock already has 100 viewers"));
+    auto extra = connectViewer();
+    EXPECT_TRUE(waitUntil(
+        [&] { return extra->closed || extra->socket.error() != QAbstractSocket::UnknownSocketError; }));
+    EXPECT_TRUE(extra->received.empty());
+    EXPECT_EQ(server->viewerCount(), 100);
+
+    viewers.back()->socket.close();
+    ASSERT_TRUE(waitUntil([&] { return server->viewerCount() == 99; }));
+    EXPECT_EQ(statusLine(exchange("GET / HTTP/1.1\r\nHost: clock\r\n\r\n")), "HTTP/1.1 200 OK");
+    auto next = connectViewer();
+    EXPECT_TRUE(waitUntil([&] { return next->count("state") == 1; }));
+    EXPECT_EQ(server->viewerCount(), 100);
+}
+
+TEST_F(WebViewServerTest, APageCanOnlyExchangeTimesAndIsClosedForAnythingOutOfBounds)
+{
+    auto viewer = connectViewer();
+    ASSERT_TRUE(waitUntil([&] { return viewer->count("state") == 1; }));
+    time.advance(2.5);
+    viewer->socket.sendTextMessage(QStringLiteral(R"({"type":"sync","client":12.25})"));
+    ASSERT_TRUE(waitUntil([&] { return viewer->count("sync") == 1; }));
+    EXPECT_EQ((*viewer->last("sync"))["client"], 12.25);
+    EXPECT_EQ((*viewer->last("sync"))["server"], 2500.0); // since the server started
+    // Anything else is ignored and changes nothing.
+    viewer->socket.sendTextMessage(QStringLiteral(R"({"type":"setTime","seconds":0})"));
+    viewer->socket.sendTextMessage(QStringLiteral("not json"));
+    test::spin(100);
+    EXPECT_FALSE(viewer->closed);
+    EXPECT_EQ(viewer->received.size(), 3u);
+
+    struct Case {
+        const char* what;
+        std::function<void(QWebSocket&)> send;
+        QWebSocketProtocol::CloseCode code;
+    };
+    const Case cases[] = {
+        {"a message over the size limit",
+         [](QWebSocket& s) { s.sendTextMessage(QString(300, QLatin1Char('x'))); },
+         QWebSocketProtocol::CloseCodeTooMuchData},
+        {"a binary message", [](QWebSocket& s) { s.sendBinaryMessage(QByteArray("\x01\x02")); },
+         QWebSocketProtocol::CloseCodeDatatypeNotSupported},
+        {"a flood of exchanges",
+         [](QWebSocket& s) {
+             for (int i = 0; i < 40; ++i)
+                 s.sendTextMessage(QStringLiteral(R"({"type":"sync","client":1})"));
+         },
+         QWebSocketProtocol::CloseCodePolicyViolated},
+    };
+    for (const Case& c : cases) {
+        auto v = connectViewer();
+        ASSERT_TRUE(waitUntil([&] { return v->count("state") == 1; })) << c.what;
+        c.send(v->socket);
+        EXPECT_TRUE(waitUntil([&] { return v->closed; })) << c.what;
+        EXPECT_EQ(v->closeCode, c.code) << c.what;
+    }
+    EXPECT_TRUE(waitUntil([&] { return server->viewerCount() == 1; }));
+}
+
+TEST_F(WebViewServerTest, AViewerThatStopsAnsweringIsDropped)
+{
+    server->close();
+    limits.pingInterval = std::chrono::milliseconds(100);
+    limits.idleTimeout = std::chrono::milliseconds(300);
+    start();
+    // A phone that left the network: the handshake, then silence (no pong to any ping).
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress::LocalHost, server->port());
+    ASSERT_TRUE(waitUntil([&] { return raw.state() == QAbstractSocket::ConnectedState; }));
+    raw.write("GET /clock HTTP/1.1\r\nHost: clock\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+              "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+    QByteArray answer;
+    ASSERT_TRUE(waitUntil([&] {
+        answer += raw.readAll();
+        return answer.contains("\r\n\r\n");
+    }));
+    EXPECT_TRUE(answer.startsWith("HTTP/1.1 101"));
+    ASSERT_TRUE(waitUntil([&] { return server->viewerCount() == 1; }));
+    // A page that answers pings (Qt's socket does by itself) stays.
+    auto alive = connectViewer();
+    ASSERT_TRUE(waitUntil([&] { return server->viewerCount() == 2; }));
+    EXPECT_TRUE(waitUntil([&] { return server->viewerCount() == 1; }, 3000));
+    test::spin(500);
+    EXPECT_EQ(server->viewerCount(), 1);
+    EXPECT_FALSE(alive->closed);
+}
+
+TEST_F(WebViewServerTest, TheClockIsPushedWhenItsCourseChangesAndOnlyThen)
+{
+    auto viewer = connectViewer();
+    ASSERT_TRUE(waitUntil([&] { return viewer->count("state") == 1; }));
+    // A change that leaves the course as it was sends nothing.
+    server->changed();
+    test::spin(350);
+    EXPECT_EQ(viewer->count("state"), 1u);
+
+    clock.restartAt(3600, time.now(), 2, 3700);
+    for (int i = 0; i < 10; ++i)
+        server->changed(); // a burst of changes is looked at once
+    ASSERT_TRUE(waitUntil([&] { return viewer->count("state") == 2; }));
+    const json& state = *viewer->last("state");
+    ASSERT_EQ(state["pieces"].size(), 2u);
+    EXPECT_EQ(state["pieces"][0]["s"], 3600.0);
+    EXPECT_EQ(state["pieces"][0]["r"], 2.0);
+    EXPECT_EQ(state["pieces"][1]["t"], 50'000.0); // the stop, 50 s after the server's start
+    test::spin(350);
+    EXPECT_EQ(viewer->count("state"), 2u);
+
+    // The wall clock of a live clock is set: nothing else says so, the server notices by itself.
+    clock = ClockTime{};
+    server->changed();
+    ASSERT_TRUE(waitUntil([&] { return viewer->count("state") == 3; }));
+    time.jumpWall(1.5);
+    ASSERT_TRUE(waitUntil([&] { return viewer->count("state") == 4; }, 2000));
+    EXPECT_EQ((*viewer->last("state"))["pieces"][0]["s"], 32'401.5);
+}
+
+TEST_F(WebViewServerTest, StyleChangesInARowReachThePageAFewTimesEndingWithTheLast)
+{
+    auto viewer = connectViewer();
+    ASSERT_TRUE(waitUntil([&] { return viewer->count("face") == 1; }));
+    EXPECT_EQ((*viewer->last("face"))["reach"]["radius"], 500.0);
+    for (int size = 90; size >= 50; size -= 10) {
+        key.face.faceSize = size;
+        server->changed();
+        test::spin(20);
+    }
+    ASSERT_TRUE(waitUntil([&] { return (*viewer->last("face"))["reach"]["radius"] == 250.0; }));
+    EXPECT_LE(viewer->count("face"), 3u);
+    EXPECT_EQ(viewer->count("state"), 1u); // the clock did not change
+}
+
+TEST_F(WebViewServerTest, APortInUseIsReportedAsSuch)
+{
+    WebViewServer other(
+        time, [this](Instant now, WallDate date) { return clockCourse(clock, now, date, look); },
+        [this] { return key; }, ViewLayout{});
+    EXPECT_FALSE(other.listen(server->port()));
+    EXPECT_EQ(other.failure(), WebViewServer::Failure::addressInUse);
+    EXPECT_FALSE(other.isListening());
+}
