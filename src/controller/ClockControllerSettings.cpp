@@ -76,6 +76,14 @@ bool ClockController::save()
         d.outputScreen = outputScreen().toStdString();
     if (outputShowsDigitalReadout() != Preferences::defaultValue(Pref::outputShowsDigitalReadout).toBool())
         d.outputShowsDigitalReadout = outputShowsDigitalReadout();
+    // So do the timecode's.
+    if (timecodeEnabled() != Preferences::defaultValue(Pref::timecodeEnabled).toBool())
+        d.timecodeEnabled = timecodeEnabled();
+    const QString defaultRate = Preferences::defaultValue(Pref::timecodeRate).toString();
+    if (timecodeRate() != fromRawText<TimecodeRate>(defaultRate.toStdString()))
+        d.timecodeRate = timecodeRate();
+    if (timecodeLevel() != Preferences::defaultValue(Pref::timecodeLevel).toDouble())
+        d.timecodeLevel = timecodeLevel();
     exportedSettings_ = std::make_unique<SettingsDocument>(std::move(d));
     notify();
     return true;
@@ -163,6 +171,11 @@ void ClockController::load(const SettingsDocument& d)
     if (d.outputScreen) prefs_.setText(Pref::outputScreen, QString::fromStdString(*d.outputScreen));
     if (d.outputShowsDigitalReadout)
         prefs_.setBoolean(Pref::outputShowsDigitalReadout, *d.outputShowsDigitalReadout);
+    // So do the timecode's; the output follows them at once.
+    if (d.timecodeEnabled) prefs_.setBoolean(Pref::timecodeEnabled, *d.timecodeEnabled);
+    if (d.timecodeRate) prefs_.setEnumeration(Pref::timecodeRate, *d.timecodeRate);
+    if (d.timecodeLevel) prefs_.setReal(Pref::timecodeLevel, *d.timecodeLevel);
+    if (d.timecodeEnabled || d.timecodeRate || d.timecodeLevel) publishTimecode();
 
     configuredStart_ = d.startingTime;
     startTime_ = TimeFields::fromSeconds(d.startingTime);

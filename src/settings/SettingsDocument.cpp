@@ -137,6 +137,9 @@ SettingsDocument decodeDocument(const json& object)
     d.outputWindowVisible = optional<bool>(object, "outputWindowVisible", boolean);
     d.outputScreen = optional<std::string>(object, "outputScreen", text);
     d.outputShowsDigitalReadout = optional<bool>(object, "outputShowsDigitalReadout", boolean);
+    d.timecodeEnabled = optional<bool>(object, "timecodeEnabled", boolean);
+    d.timecodeRate = optional<TimecodeRate>(object, "timecodeRate", enumeration<TimecodeRate>);
+    d.timecodeLevel = optional<double>(object, "timecodeLevel", number);
     return d;
 }
 
@@ -146,6 +149,7 @@ void validate(const SettingsDocument& d)
     if (const auto size = d.faceSize ? d.faceSize : d.squareFaceSize) inRange(*size, d.faceSizeRange);
     if (d.secondsHandThreshold) inRange(double(*d.secondsHandThreshold), d.secondsHandThresholdRange);
     if (d.squareCornerRadius) inRange(*d.squareCornerRadius, d.cornerRadiusRange);
+    if (d.timecodeLevel) inRange(*d.timecodeLevel, d.timecodeLevelRange);
     if (d.timedOSCMessages) {
         std::vector<Uuid> ids;
         ids.reserve(d.timedOSCMessages->size());
@@ -261,6 +265,9 @@ std::string SettingsDocument::encode() const
     if (outputWindowVisible) j["outputWindowVisible"] = *outputWindowVisible;
     if (outputScreen) j["outputScreen"] = *outputScreen;
     if (outputShowsDigitalReadout) j["outputShowsDigitalReadout"] = *outputShowsDigitalReadout;
+    if (timecodeEnabled) j["timecodeEnabled"] = *timecodeEnabled;
+    if (timecodeRate) j["timecodeRate"] = raw(*timecodeRate);
+    if (timecodeLevel) j["timecodeLevel"] = *timecodeLevel;
     // nlohmann's object keeps its keys sorted, so the file lists them in order.
     return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

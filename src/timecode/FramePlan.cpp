@@ -8,6 +8,10 @@ namespace {
 
 // Face times a hair short of a frame's start (rounding in the motion's arithmetic) belong to it.
 constexpr double frameTolerance = 1e-6;
+// How far off its beat (in seconds) a frame may start and still be brought back by shortening or
+// lengthening it: a few hundred parts per million of a frame's length, with room for the jitter
+// of a sound card's time estimates.
+constexpr double maxDrift = 0.002;
 
 std::int64_t intoDay(std::int64_t frame, TimecodeRate rate)
 {
@@ -42,8 +46,11 @@ FramePlan planFrame(const FaceMotion& motion, TimecodeRate rate, Instant firstSa
     }
 
     std::int64_t k = std::llround(x);
-    if (afterSilence) {
-        // Start on the beat: stay silent until the face reaches the next frame's time.
+    // Off the beat by more than the drift between the graph's clock and ours could make it: the
+    // face has jumped (or the frames start now). Frames stretched to catch up would be misread by
+    // readers tracking the bit rate, so the run ends and the next frame waits, silent, for its beat.
+    const bool offBeat = std::fabs(x - double(k)) > maxDrift * fps;
+    if (afterSilence || offBeat) {
         // Silence comes in whole samples, so the beat counts as reached within half a sample.
         const double halfSample = 0.5 / nominal;
         k = std::int64_t(std::ceil(x - halfSample));

@@ -4,11 +4,13 @@
 //
 // At 1x forward (live, or a playback at speed 1) the frames follow the face exactly: each begins
 // when the face reaches the frame's own time, so the labels run on one by one and each names the
-// face time at its first sample. A frame that begins off that beat (the first after a jump) is
-// made longer or shorter, by at most half a frame, so that the next one is on it again; a frame
-// after silence instead waits, silent, for the beat. At any other speed, and in reverse, frames
-// keep their normal length and each carries the face time at its first sample (the frame that
-// time lies in), so a reader chasing the code sees the speed.
+// face time at its first sample. A frame that would begin slightly off that beat (the graph's
+// clock drifts against ours) is made a little longer or shorter so that the next one is on it
+// again. One that would begin further off (the face jumped, or sending starts) is not sent: the
+// run ends and the next frame waits, silent, for its beat, since readers that track the bit rate
+// misread frames stretched by much. At any other speed, and in reverse, frames keep their normal
+// length and each carries the face time at its first sample (the frame that time lies in), so a
+// reader chasing the code sees the speed.
 #include "timecode/FaceMotion.h"
 #include "timecode/TimecodeRate.h"
 

@@ -36,9 +36,8 @@ LTC_TV_STANDARD standardOf(TimecodeRate rate)
 
 float levelGain(double dBFS)
 {
-    const double level = std::isfinite(dBFS)
-                             ? std::clamp(dBFS, LtcGenerator::lowestLevel, LtcGenerator::highestLevel)
-                             : LtcGenerator::defaultLevel;
+    const double level = std::isfinite(dBFS) ? std::clamp(dBFS, lowestTimecodeLevel, highestTimecodeLevel)
+                                             : lowestTimecodeLevel;
     return float(std::pow(10.0, level / 20.0));
 }
 
@@ -49,7 +48,10 @@ LtcGenerator::LtcGenerator()
         ltc_encoder_free(encoder_);
         encoder_ = nullptr;
     }
-    if (encoder_) sampleRate_ = preferredSampleRate;
+    if (encoder_) {
+        ltc_encoder_set_volume(encoder_, 0.0);
+        sampleRate_ = preferredSampleRate;
+    }
 }
 
 LtcGenerator::~LtcGenerator()
@@ -79,7 +81,10 @@ void LtcGenerator::endRun()
     ltc_encoder_buffer_flush(encoder_);
     ltc_encoder_end_encode(encoder_);
     unsigned char* buffer = nullptr;
-    pendingCount_ = ltc_encoder_get_bufferptr(encoder_, &buffer, 0);
+    const int written = ltc_encoder_get_bufferptr(encoder_, &buffer, 0);
+    // libltc holds the level a whole frame after it; one bit's time is all a reader needs.
+    const int bit = int(std::ceil(double(sampleRate_) / framesPerSecond(rate_) / 80));
+    pendingCount_ = std::clamp(written, 0, bit);
     pending_ = buffer;
     pendingIndex_ = 0;
 }

@@ -4,6 +4,7 @@
 // allocates nothing, takes no lock and makes no system call: it runs on the audio thread.
 #include "timecode/FaceMotion.h"
 #include "timecode/FramePlan.h"
+#include "timecode/TimecodeLevel.h"
 #include "timecode/TimecodeRate.h"
 
 #include <cstdint>
@@ -15,17 +16,13 @@ namespace tarnwick {
 
 class LtcGenerator {
 public:
-    // The level range and default, in dBFS (the peak of the square wave against full scale).
-    static constexpr double lowestLevel = -30;
-    static constexpr double highestLevel = 0;
-    static constexpr double defaultLevel = -18;
     // The sample rates it generates at; the graph picks one.
     static constexpr int preferredSampleRate = 48'000;
     static constexpr int otherSampleRate = 44'100;
 
     struct Settings {
         TimecodeRate rate = TimecodeRate::fps25;
-        double level = defaultLevel; // dBFS, taken into the range above
+        double level = lowestTimecodeLevel; // dBFS, taken into the offered range
         int sampleRate = preferredSampleRate;
     };
 
@@ -63,7 +60,8 @@ private:
     std::uint64_t framesBegun_ = 0;
 };
 
-// The peak amplitude of a level in dBFS, after taking it into the offered range.
+// The peak amplitude of a level in dBFS, after taking it into the offered range (a level that is
+// not a number is the lowest).
 float levelGain(double dBFS);
 
 } // namespace tarnwick

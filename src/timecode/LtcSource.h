@@ -38,7 +38,7 @@ public:
 
     struct Settings {
         TimecodeRate rate = TimecodeRate::fps25;
-        double level = LtcGenerator::defaultLevel;
+        double level = lowestTimecodeLevel;
         // The rate the node offers first; the other is offered too.
         int preferredSampleRate = LtcGenerator::preferredSampleRate;
     };
@@ -77,7 +77,7 @@ private:
     struct Shared {
         FaceMotion motion = FaceMotion::still();
         TimecodeRate rate = TimecodeRate::fps25;
-        double level = LtcGenerator::defaultLevel;
+        double level = lowestTimecodeLevel;
     };
     struct StreamEvents;
     friend struct StreamEvents;

@@ -28,7 +28,7 @@ public:
 
     struct Request {
         TimecodeRate rate = TimecodeRate::fps25;
-        double level = LtcGenerator::defaultLevel;
+        double level = lowestTimecodeLevel;
     };
 
     // `factory` makes the source (LtcSource::create by default).

@@ -99,12 +99,28 @@ TEST_F(FaceMotionTest, TheFrameEachInstantCarries)
 
     const std::vector<PlanCase> cases = {
         {"1x on the beat", playback(36'000, 1), TimecodeRate::fps25, 0, false, {false, 900'000, n25}},
-        // Off the beat by 8 ms (a fifth of a frame): this frame is shortened to meet the next beat.
-        {"1x late", playback(36'000.008, 1), TimecodeRate::fps25, 0, false, {false, 900'000, 0.8 * n25}},
-        // Three quarters into a frame: the next label, stretched by a quarter.
-        {"1x early", playback(36'000.03, 1), TimecodeRate::fps25, 0, false, {false, 900'001, 1.25 * n25}},
-        // After silence the frame waits, silent, for its beat instead.
-        {"1x after silence", playback(36'000.008, 1), TimecodeRate::fps25, 0, true, {true, 0, 0.8 * n25}},
+        // Off the beat by 1 ms (drift): this frame is shortened or lengthened to meet the next beat.
+        {"1x a little late",
+         playback(36'000.001, 1),
+         TimecodeRate::fps25,
+         0,
+         false,
+         {false, 900'000, n25 - 48}},
+        {"1x a little early",
+         playback(35'999.999, 1),
+         TimecodeRate::fps25,
+         0,
+         false,
+         {false, 900'000, n25 + 48}},
+        // Further off (a jump): silence until the next beat.
+        {"1x after a jump", playback(36'000.008, 1), TimecodeRate::fps25, 0, false, {true, 0, 0.8 * n25}},
+        {"1x after a jump, nearly a frame in",
+         playback(36'000.03, 1),
+         TimecodeRate::fps25,
+         0,
+         false,
+         {true, 0, 0.25 * n25}},
+        {"1x after silence", playback(36'000.001, 1), TimecodeRate::fps25, 0, true, {true, 0, n25 - 48}},
         {"1x after silence, on the beat",
          playback(36'000, 1),
          TimecodeRate::fps25,
@@ -143,17 +159,17 @@ TEST_F(FaceMotionTest, TheFrameEachInstantCarries)
          false,
          {false, 17'982, n2997}},
         {"drop-frame, eleven minutes",
-         playback(660, 1),
+         playback(19'780 / 29.97, 1),
          TimecodeRate::fps2997drop,
          0,
          false,
-         {false, 19'780, (19'781 - 660 * 29.97) * n2997}},
+         {false, 19'780, n2997}},
         {"drop-frame wraps at midnight",
          playback(86'399.99, 1),
          TimecodeRate::fps2997drop,
-         0.02,
+         0.01,
          false,
-         {false, 0, (1 - 0.01 * 29.97) * n2997}},
+         {false, 0, n2997}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

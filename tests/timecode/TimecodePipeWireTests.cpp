@@ -1,0 +1,423 @@
+// Timecode out beside a real PipeWire daemon (started by scripts/with-pipewire): the controller
+// sends, a recorder of the tests' own records the "Tarnwick LTC" node with the graph time of every
+// sample, and libltc's decoder reads the recording back.
+//
+// The audio runs in real time, so the clock is a manual time source set to the real clocks just
+// before each operation: the face time at any instant the graph names is then the clock's own
+// reading at that instant, known exactly. Nothing here measures how close the frames come to the
+// face (that is tarnwick-ltc-accuracy's job); a frame must name the face time at its first sample
+// to within half a frame, the frame it belongs to.
+#include "EventLoop.h"
+#include "LtcRecorder.h"
+#include "TestDay.h"
+#include "clock/TimeSource.h"
+#include "controller/ClockController.h"
+#include "feeds/PipeWireConnection.h"
+#include "preferences/PreferencesStore.h"
+#include "timecode/TimecodeOutput.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <string>
+
+namespace tarnwick {
+namespace {
+
+constexpr int ioWaitMs = 15000;
+const std::string nodeName = LtcSource::nodeName;
+
+bool waitUntil(const std::function<bool()>& condition)
+{
+    return test::waitUntil(condition, ioWaitMs);
+}
+
+std::string text(const test::LtcRecorder::Frame& f, TimecodeRate rate)
+{
+    return timecodeText(f.label, rate);
+}
+
+class TimecodeOut : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::useUtc();
+        QStandardPaths::setTestModeEnabled(true);
+        time_ = std::make_unique<ManualTimeSource>(Instant{}, WallDate{});
+        sync();
+        c_ = std::make_unique<ClockController>(store_, *time_);
+        c_->viewAppeared();
+    }
+    void TearDown() override { c_.reset(); }
+
+    // The manual clocks to the real ones: operations from here on happen now.
+    void sync()
+    {
+        const auto& real = SystemTimeSource::shared();
+        time_->set(real.now(), real.wallNow());
+    }
+
+    // Timecode on at a rate and level, and the recorder linked to the node.
+    void sendAndRecord(TimecodeRate rate, double level = -18)
+    {
+        ASSERT_TRUE(recorder_.isConnected()) << "no PipeWire daemon: run under scripts/with-pipewire";
+        c_->setTimecodeRate(rate);
+        c_->setTimecodeLevel(level);
+        c_->setTimecodeEnabled(true);
+        ASSERT_EQ(c_->timecodeStatus(),
+                  QStringLiteral("Sending %1 LTC").arg(QString::fromUtf8(rateLabel(rate).data())));
+        const LtcSource* source = c_->timecodeOutput().source();
+        ASSERT_NE(source, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return recorder_.nodeNamed(nodeName).has_value(); }));
+        ASSERT_TRUE(recorder_.linkTo(nodeName));
+        ASSERT_TRUE(waitUntil([&] { return recorder_.sampleCount() > 4'800; })) << "no samples arrive";
+    }
+
+    // Playback from `start` (whole seconds) at a speed, from now.
+    void restart(std::int64_t start, double speed = 1)
+    {
+        sync();
+        c_->restartPlayback(start, speed);
+        sinceOperation_ = time_->now();
+        recorder_.clear();
+    }
+
+    // Lets `seconds` of audio pass, with the Qt loop running (the controller's passes).
+    void record(double seconds)
+    {
+        const std::size_t until = recorder_.sampleCount() + std::size_t(seconds * 48'000);
+        ASSERT_TRUE(waitUntil([&] { return recorder_.sampleCount() >= until; }));
+    }
+
+    // The face time at an instant, by the clock's own reading.
+    double faceAt(Instant t) const
+    {
+        const WallDate date =
+            time_->wallNow() + std::chrono::nanoseconds(t.nanoseconds - time_->now().nanoseconds);
+        return c_->clock().reading(t, date).seconds;
+    }
+
+    // The frames decoded since the last operation, each checked against the face time at its
+    // first sample. At 1x forward a frame begins on its own time, to within half a frame; at other
+    // speeds and in reverse that time lies in the frame it names.
+    std::vector<test::LtcRecorder::Frame> frames(TimecodeRate rate, bool onTheBeat = true)
+    {
+        std::vector<test::LtcRecorder::Frame> found;
+        for (const auto& f : recorder_.decode(framesPerSecond(rate))) {
+            if (f.start < sinceOperation_) continue;
+            const auto frame = frameOfTimecode(f.label, rate);
+            EXPECT_TRUE(frame.has_value()) << text(f, rate) << " is no label of this rate";
+            if (!frame) continue;
+            double error = faceAt(f.start) - secondsOfFrame(*frame, rate);
+            error -= 86'400 * std::round(error / 86'400);
+            const double length = 1 / framesPerSecond(rate);
+            if (onTheBeat) {
+                EXPECT_LT(std::fabs(error), length / 2)
+                    << text(f, rate) << " is sent at face time " << faceAt(f.start);
+            } else {
+                EXPECT_GE(error, -1e-6) << text(f, rate) << " is sent at face time " << faceAt(f.start);
+                EXPECT_LT(error, length) << text(f, rate) << " is sent at face time " << faceAt(f.start);
+            }
+            EXPECT_EQ(f.dropFrame, isDropFrame(rate)) << text(f, rate);
+            found.push_back(f);
+        }
+        return found;
+    }
+
+    // Every frame the one after the one before, across midnight too.
+    static void expectConsecutive(const std::vector<test::LtcRecorder::Frame>& frames, TimecodeRate rate,
+                                  int step = 1)
+    {
+        for (std::size_t i = 1; i < frames.size(); ++i) {
+            const std::int64_t before = *frameOfTimecode(frames[i - 1].label, rate);
+            const std::int64_t now = *frameOfTimecode(frames[i].label, rate);
+            EXPECT_EQ(now, (before + step + framesPerDay(rate)) % framesPerDay(rate))
+                << text(frames[i - 1], rate) << " then " << text(frames[i], rate);
+        }
+    }
+
+    MemoryStore store_;
+    std::unique_ptr<ManualTimeSource> time_;
+    std::unique_ptr<ClockController> c_;
+    test::LtcRecorder recorder_;
+    Instant sinceOperation_;
+};
+
+TEST_F(TimecodeOut, AnAudioSourceOtherProgramsRecordFrom)
+{
+    sendAndRecord(TimecodeRate::fps25);
+    const auto node = recorder_.nodeNamed(nodeName);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(recorder_.property(*node, "media.class"), "Audio/Source");
+    EXPECT_EQ(recorder_.property(*node, "node.description"), nodeName);
+    EXPECT_EQ(recorder_.sampleRate(), 48'000);
+    EXPECT_EQ(c_->timecodeOutput().source()->sampleRate(), 48'000);
+
+    c_->setTimecodeEnabled(false);
+    EXPECT_EQ(c_->timecodeStatus(), QString());
+    EXPECT_EQ(c_->timecodeOutput().source(), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return !recorder_.nodeNamed(nodeName); })) << "the node is withdrawn";
+}
+
+// At 1x the frames run on one by one at every rate, across a minute: drop-frame goes from
+// 10:00:59;29 to 10:01:00;02.
+TEST_F(TimecodeOut, EachRateReadsBackContinuousAndNumberedRight)
+{
+    sendAndRecord(TimecodeRate::fps25);
+    for (const TimecodeRate rate : allCases<TimecodeRate>()) {
+        SCOPED_TRACE(std::string(rateLabel(rate)));
+        c_->setTimecodeRate(rate); // the same node, the new rate at once
+        restart(36'059);
+        record(1.3);
+        const auto got = frames(rate);
+        ASSERT_GE(got.size(), std::size_t(framesPerSecond(rate))) << "about a second of frames";
+        expectConsecutive(got, rate);
+        const Timecode lastOfMinute{10, 0, 59, labelsPerSecond(rate) - 1};
+        const auto it =
+            std::find_if(got.begin(), got.end(), [&](const auto& f) { return f.label == lastOfMinute; });
+        ASSERT_NE(it, got.end()) << "the minute's last frame";
+        ASSERT_NE(it + 1, got.end());
+        EXPECT_EQ((it + 1)->label, (Timecode{10, 1, 0, isDropFrame(rate) ? 2 : 0}));
+    }
+}
+
+TEST_F(TimecodeOut, MidnightWrapsToTheFirstFrameOfTheDay)
+{
+    sendAndRecord(TimecodeRate::fps2997drop);
+    restart(86'399);
+    record(1.3);
+    const auto got = frames(TimecodeRate::fps2997drop);
+    expectConsecutive(got, TimecodeRate::fps2997drop);
+    const auto it = std::find_if(got.begin(), got.end(), [](const auto& f) { return f.label == Timecode{}; });
+    ASSERT_NE(it, got.end());
+    ASSERT_NE(it, got.begin());
+    EXPECT_EQ((it - 1)->label, (Timecode{23, 59, 59, 29}));
+}
+
+TEST_F(TimecodeOut, SilentWhilePausedThenOnFromThePausedTime)
+{
+    sendAndRecord(TimecodeRate::fps25);
+    restart(36'000);
+    record(0.3);
+    sync();
+    c_->togglePlayback(true); // pause at about 10:00:00.3
+    const Instant paused = time_->now();
+    const double pausedAt = c_->clock().pausedSeconds.value();
+    recorder_.clear();
+    record(0.6);
+    // Past the frame that was under way, nothing but silence.
+    EXPECT_TRUE(recorder_.decode(25).empty() ||
+                recorder_.decode(25).back().start < plusSeconds(paused, 0.05));
+    const auto quiet = recorder_.silences(std::size_t(0.4 * 48'000));
+    ASSERT_EQ(quiet.size(), 1u);
+    EXPECT_LT(quiet[0].first, plusSeconds(paused, 0.1));
+
+    sync();
+    c_->togglePlayback(true);
+    sinceOperation_ = time_->now();
+    recorder_.clear();
+    record(0.6);
+    const auto got = frames(TimecodeRate::fps25);
+    ASSERT_GE(got.size(), 10u);
+    expectConsecutive(got, TimecodeRate::fps25);
+    // The first frame after silence waits for its own time: it names the face time at its start.
+    EXPECT_NEAR(faceAt(got.front().start),
+                secondsOfFrame(*frameOfTimecode(got.front().label, TimecodeRate::fps25), TimecodeRate::fps25),
+                0.002);
+    EXPECT_NEAR(secondsOfFrame(*frameOfTimecode(got.front().label, TimecodeRate::fps25), TimecodeRate::fps25),
+                pausedAt, 0.1);
+}
+
+// A restart moves the code at once to the new time and runs on from there. The recording runs
+// on through the jump, as a reader chasing the code would hear it.
+TEST_F(TimecodeOut, AJumpContinuesFromTheNewFaceTime)
+{
+    sendAndRecord(TimecodeRate::fps30);
+    restart(36'000);
+    record(0.5);
+    sync();
+    c_->restartPlayback(55'800, 1); // 15:30:00
+    const Instant jump = time_->now();
+    record(0.6);
+    sinceOperation_ = jump;
+    const auto after = frames(TimecodeRate::fps30); // checked against the clock as it is now
+    std::vector<test::LtcRecorder::Frame> before;
+    for (const auto& f : recorder_.decode(30))
+        if (f.start < jump) before.push_back(f);
+    ASSERT_GE(before.size(), 10u);
+    EXPECT_EQ(before.back().label.hours, 10);
+    ASSERT_GE(after.size(), 12u);
+    expectConsecutive(before, TimecodeRate::fps30);
+    expectConsecutive(after, TimecodeRate::fps30);
+    EXPECT_LT(before.back().start, plusSeconds(jump, 0.05)) << "at most the frame under way when it jumped";
+    EXPECT_EQ(timecodeText(after.front().label, TimecodeRate::fps30).substr(0, 8), "15:30:00");
+    EXPECT_LT(after.front().start, plusSeconds(jump, 0.1));
+}
+
+// Other speeds and reverse: each frame names the face time at its start, so a reader sees the code
+// move two frames a frame at 2x, and backwards in reverse.
+TEST_F(TimecodeOut, OtherSpeedsAndReverseCarryTheFaceTimeOfEachFrame)
+{
+    sendAndRecord(TimecodeRate::fps25);
+    restart(36'000, 2);
+    record(0.6);
+    auto got = frames(TimecodeRate::fps25, false);
+    ASSERT_GE(got.size(), 10u);
+    expectConsecutive(got, TimecodeRate::fps25, 2);
+
+    sync();
+    c_->setDirection(Direction::reverse);
+    restart(36'000, 1);
+    record(0.6);
+    got = frames(TimecodeRate::fps25, false);
+    ASSERT_GE(got.size(), 10u);
+    expectConsecutive(got, TimecodeRate::fps25, -1);
+}
+
+TEST_F(TimecodeOut, TheLevelIsThePeakOfTheSignal)
+{
+    for (const double level : {-18.0, -6.0, -30.0}) {
+        SCOPED_TRACE(level);
+        if (c_->timecodeEnabled()) {
+            c_->setTimecodeLevel(level);
+        } else {
+            sendAndRecord(TimecodeRate::fps25, level);
+        }
+        restart(36'000);
+        record(0.5);
+        const auto got = frames(TimecodeRate::fps25);
+        ASSERT_GE(got.size(), 8u);
+        for (const auto& f : got)
+            EXPECT_NEAR(20 * std::log10(f.peak), level, 0.1) << text(f, TimecodeRate::fps25);
+    }
+}
+
+TEST(TimecodeWithoutDaemon, SaysSoAndTriesAgainOnlyWhenSwitchedOffAndOn)
+{
+    test::useUtc();
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedRemote = qgetenv("PIPEWIRE_REMOTE");
+    qputenv("XDG_RUNTIME_DIR", empty.path().toUtf8());
+    qunsetenv("PIPEWIRE_REMOTE");
+    PipeWireConnection::forget();
+
+    int attempts = 0;
+    TimecodeOutput output([&](const LtcSource::Settings& s, LtcSource::Failure* failure) {
+        ++attempts;
+        return LtcSource::create(s, failure);
+    });
+    const TimecodeOutput::Request on{TimecodeRate::fps25, -18};
+    output.pass(on, FaceMotion::still());
+    output.pass(on, FaceMotion::still()); // not retried while nothing changes
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(output.problem(), TimecodeOutput::Problem::noDaemon);
+    EXPECT_EQ(TimecodeOutput::status(on, output.problem()),
+              "Could not send timecode: no PipeWire daemon is running.");
+    output.pass(std::nullopt, FaceMotion::still()); // off: the message goes
+    EXPECT_EQ(output.problem(), std::nullopt);
+    EXPECT_EQ(TimecodeOutput::status(std::nullopt, output.problem()), "");
+    output.pass(on, FaceMotion::still()); // on again: one more try
+    EXPECT_EQ(attempts, 2);
+    output.pass(TimecodeOutput::Request{TimecodeRate::fps30, -18},
+                FaceMotion::still()); // another rate: another
+    EXPECT_EQ(attempts, 3);
+
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    if (!savedRemote.isEmpty()) qputenv("PIPEWIRE_REMOTE", savedRemote);
+    PipeWireConnection::forget();
+}
+
+// A daemon of the test's own, in its own runtime folder, so that it can be stopped.
+class PrivateDaemon {
+public:
+    explicit PrivateDaemon(const QString& runtime) : runtime_(runtime) {}
+    ~PrivateDaemon() { stop(); }
+    bool start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_);
+        env.remove(QStringLiteral("PIPEWIRE_REMOTE"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        process_.setProcessEnvironment(env);
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice());
+        process_.start(QStringLiteral("pipewire"), {});
+        if (!process_.waitForStarted(5000)) return false;
+        return waitUntil([&] {
+            QProcess cli;
+            cli.setProcessEnvironment(process_.processEnvironment());
+            cli.setStandardOutputFile(QProcess::nullDevice());
+            cli.setStandardErrorFile(QProcess::nullDevice());
+            cli.start(QStringLiteral("pw-cli"), {QStringLiteral("info"), QStringLiteral("0")});
+            return cli.waitForFinished(5000) && cli.exitStatus() == QProcess::NormalExit &&
+                   cli.exitCode() == 0;
+        });
+    }
+    void stop()
+    {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) process_.kill();
+        process_.waitForFinished(5000);
+    }
+
+private:
+    QString runtime_;
+    QProcess process_;
+};
+
+TEST(TimecodeDaemonGone, TheStatusSaysSoAndSwitchingOffAndOnReconnects)
+{
+    test::useUtc();
+    QStandardPaths::setTestModeEnabled(true);
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    PipeWireConnection::forget();
+    PrivateDaemon daemon(runtime.path());
+    ASSERT_TRUE(daemon.start()) << "the pipewire program is needed";
+
+    MemoryStore store;
+    ManualTimeSource time(test::t0, test::wallAt(36'000));
+    ClockController c(store, time);
+    std::vector<QString> log;
+    QObject::connect(&c, &ClockController::timecodeStatusChanged,
+                     [&](const QString& s) { log.push_back(s); });
+    c.viewAppeared();
+    c.setTimecodeEnabled(true);
+    ASSERT_EQ(c.timecodeStatus(), QStringLiteral("Sending 25 fps LTC"));
+
+    daemon.stop();
+    ASSERT_TRUE(waitUntil([&] { return c.timecodeOutput().problem().has_value(); }));
+    EXPECT_EQ(c.timecodeStatus(),
+              QStringLiteral(
+                  "Timecode stopped: the PipeWire daemon went away. Switch it off and on to try again."));
+    EXPECT_EQ(c.timecodeOutput().source(), nullptr);
+
+    ASSERT_TRUE(daemon.start());
+    test::spin(300);
+    EXPECT_TRUE(c.timecodeOutput().problem().has_value()) << "not retried while nothing changes";
+    c.setTimecodeEnabled(false);
+    c.setTimecodeEnabled(true);
+    EXPECT_EQ(c.timecodeStatus(), QStringLiteral("Sending 25 fps LTC"));
+    EXPECT_NE(c.timecodeOutput().source(), nullptr);
+    EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("Sending 25 fps LTC"),
+                                         QStringLiteral("Timecode stopped: the PipeWire daemon went away. "
+                                                        "Switch it off and on to try again."),
+                                         QString(), QStringLiteral("Sending 25 fps LTC")}));
+
+    c.viewDisappeared();
+    daemon.stop();
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    PipeWireConnection::forget();
+}
+
+} // namespace
+} // namespace tarnwick
