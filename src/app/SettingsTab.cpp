@@ -2,6 +2,7 @@
 
 #include "app/Buttons.h"
 #include "app/SettingsFileControls.h"
+#include "app/TimecodeGroup.h"
 #include "app/UpdatesToggle.h"
 #include "app/VideoFeedsGroup.h"
 #include "controller/ClockController.h"
@@ -34,6 +35,7 @@ SettingsTab::SettingsTab(ClockController& controller, QWidget* parent) : QWidget
     settingsFile_ = slot(page, 8);
     updates_ = slot(page, 8);
     videoFeeds_->addWidget(new VideoFeedsGroup(controller, this));
+    videoFeeds_->addWidget(new TimecodeGroup(controller, this));
     settingsFile_->addWidget(new SettingsFileControls(controller, this));
     updates_->addWidget(new UpdatesToggle(controller.updates(), this));
 

@@ -232,7 +232,7 @@ public:
     void setTimecodeEnabled(bool on);
     void setTimecodeRate(TimecodeRate rate);
     void setTimecodeLevel(double dBFS);
-    // "Sending 25 fps LTC", what went wrong, or "" while timecode is off.
+    // "Sending 25 fps LTC", what went wrong, or "" while timecode is off (or the view is not shown).
     QString timecodeStatus() const;
     const TimecodeOutput& timecodeOutput() const { return *timecode_; }
     // One pass: the source brought in line with the settings and handed the face's motion. Runs

@@ -99,7 +99,7 @@ QString ClockController::timecodeStatus() const
 {
     std::optional<TimecodeOutput::Request> request;
     if (timecodeEnabled()) request = TimecodeOutput::Request{timecodeRate(), timecodeLevel()};
-    return QString::fromStdString(TimecodeOutput::status(request, timecode_->problem()));
+    return QString::fromStdString(timecode_->status(request));
 }
 
 } // namespace tarnwick

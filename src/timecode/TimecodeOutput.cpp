@@ -69,12 +69,11 @@ void TimecodeOutput::stop()
     requestedRate_.reset();
 }
 
-std::string TimecodeOutput::status(const std::optional<Request>& request,
-                                   const std::optional<Problem>& problem)
+std::string TimecodeOutput::status(const std::optional<Request>& request) const
 {
     if (!request) return {};
-    if (problem) {
-        switch (*problem) {
+    if (problem_) {
+        switch (*problem_) {
         case Problem::noDaemon:
             return "Could not send timecode: no PipeWire daemon is running.";
         case Problem::refused:
@@ -84,6 +83,7 @@ std::string TimecodeOutput::status(const std::optional<Request>& request,
         }
         return "Timecode stopped: the PipeWire daemon went away. Switch it off and on to try again.";
     }
+    if (!source_) return {};
     return "Sending " + std::string(rateLabel(request->rate)) + " LTC";
 }
 

@@ -45,8 +45,9 @@ public:
     LtcSource* source() const { return source_.get(); }
     const std::optional<Problem>& problem() const { return problem_; }
 
-    // The status line: "Sending 25 fps LTC", the problem, or nothing while timecode is off.
-    static std::string status(const std::optional<Request>& request, const std::optional<Problem>& problem);
+    // The status line for `request` (none: off): the problem, "Sending 25 fps LTC" while a source
+    // sends, otherwise nothing (off, or not started because no view is shown).
+    std::string status(const std::optional<Request>& request) const;
 
 private:
     void start(const Request& request, int preferredSampleRate);

@@ -317,11 +317,10 @@ TEST(TimecodeWithoutDaemon, SaysSoAndTriesAgainOnlyWhenSwitchedOffAndOn)
     output.pass(on, FaceMotion::still()); // not retried while nothing changes
     EXPECT_EQ(attempts, 1);
     EXPECT_EQ(output.problem(), TimecodeOutput::Problem::noDaemon);
-    EXPECT_EQ(TimecodeOutput::status(on, output.problem()),
-              "Could not send timecode: no PipeWire daemon is running.");
+    EXPECT_EQ(output.status(on), "Could not send timecode: no PipeWire daemon is running.");
     output.pass(std::nullopt, FaceMotion::still()); // off: the message goes
     EXPECT_EQ(output.problem(), std::nullopt);
-    EXPECT_EQ(TimecodeOutput::status(std::nullopt, output.problem()), "");
+    EXPECT_EQ(output.status(std::nullopt), "");
     output.pass(on, FaceMotion::still()); // on again: one more try
     EXPECT_EQ(attempts, 2);
     output.pass(TimecodeOutput::Request{TimecodeRate::fps30, -18},
