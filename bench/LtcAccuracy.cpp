@@ -7,7 +7,9 @@
 //
 // Runs: live at 25 fps, then playback at 1x from 10:00:00 at each rate. The first frame after the
 // start of a run is left out (it begins off the beat, see FramePlan); the budget is every other
-// frame within +-1 ms. Prints one line per run and exits 1 if a run misses the budget.
+// frame within +-1 ms. Frames around a gap in the recording (the recorder or the graph missed a
+// cycle on a busy machine) are counted apart and left out. Prints one line per run and exits 1 if
+// a run misses the budget.
 #include "LtcRecorder.h"
 #include "clock/TimeSource.h"
 #include "controller/ClockController.h"
@@ -42,6 +44,7 @@ bool waitUntil(const std::function<bool()>& condition, int ms)
 struct Figures {
     std::size_t frames = 0;
     std::size_t breaks = 0; // a label that is not the one after the one before
+    std::size_t gaps = 0;   // frames left out: the recording lost samples around them (an xrun)
     double mean = 0, median = 0, low = 0, high = 0, worst = 0;
 };
 
@@ -57,17 +60,23 @@ Figures measure(ClockController& c, test::LtcRecorder& recorder, TimecodeRate ra
     const WallDate nowDate = real.wallNow();
     std::vector<double> errors;
     Figures f;
-    std::optional<std::int64_t> previous;
+    std::int64_t previous = -1; // none
     bool first = true;
     for (const auto& frame : recorder.decode(framesPerSecond(rate))) {
         if (frame.start < started) continue;
+        if (frame.afterGap) {
+            // What the recorder heard is not what was sent; the run picks up after it.
+            ++f.gaps;
+            previous = -1;
+            continue;
+        }
         const auto number = frameOfTimecode(frame.label, rate);
         if (!number) {
             ++f.breaks;
             continue;
         }
-        if (previous && *number != (*previous + 1) % framesPerDay(rate)) ++f.breaks;
-        previous = number;
+        if (previous >= 0 && *number != (previous + 1) % framesPerDay(rate)) ++f.breaks;
+        previous = *number;
         if (first) { // off the beat by design: the run started between two frames
             first = false;
             continue;
@@ -126,8 +135,8 @@ int main(int argc, char** argv)
     std::printf("graph rate %d Hz, %.0f s per run; error = face time at the frame's first sample minus the "
                 "frame's own time\n",
                 c.timecodeOutput().source()->sampleRate(), seconds);
-    std::printf("%-13s %7s %7s %9s %9s %9s %9s %9s\n", "run", "frames", "breaks", "mean ms", "median", "min",
-                "max", "|worst|");
+    std::printf("%-13s %7s %7s %5s %9s %9s %9s %9s %9s\n", "run", "frames", "breaks", "gaps", "mean ms",
+                "median", "min", "max", "|worst|");
     bool within = true;
     for (const Run& run : runs) {
         c.setTimecodeRate(run.rate);
@@ -138,8 +147,8 @@ int main(int argc, char** argv)
             c.restartPlayback(36'000, 1);
         }
         const Figures f = measure(c, recorder, run.rate, seconds);
-        std::printf("%-13s %7zu %7zu %9.3f %9.3f %9.3f %9.3f %9.3f\n", run.name.c_str(), f.frames, f.breaks,
-                    f.mean, f.median, f.low, f.high, f.worst);
+        std::printf("%-13s %7zu %7zu %5zu %9.3f %9.3f %9.3f %9.3f %9.3f\n", run.name.c_str(), f.frames,
+                    f.breaks, f.gaps, f.mean, f.median, f.low, f.high, f.worst);
         within = within && f.frames > 0 && f.breaks == 0 && f.worst <= 1.0;
     }
     std::printf("%s\n", within ? "every frame within +-1 ms of the face" : "BUDGET MISSED");

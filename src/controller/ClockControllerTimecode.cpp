@@ -8,6 +8,7 @@
 #include "clock/TimeSource.h"
 #include "timecode/TimecodeOutput.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarnwick {

@@ -10,6 +10,7 @@
 #include <spa/pod/builder.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <span>
 
@@ -98,7 +99,19 @@ struct LtcSource::StreamEvents {
         }
         if (sampleRate > 0) heard += std::int64_t(time.buffered) * 1'000'000'000LL / sampleRate;
         // The clock counts through suspend; PipeWire's times do not.
-        const Instant firstSample{heard + (boottimeNow - monotonicNow)};
+        heard += boottimeNow - monotonicNow;
+        // A cycle's time comes with the jitter of its wake-up; the samples themselves follow one
+        // another exactly. So each buffer starts where the last one ended, pulled a sixteenth of
+        // the way towards the cycle's time (which follows the driver's drift), unless the two are
+        // far apart: then the graph skipped or repeated (an xrun, a new driver) and the cycle's
+        // time is taken as it is.
+        constexpr std::int64_t discontinuity = 5'000'000;
+        if (self->expectedNext_ != 0 && sampleRate == self->expectedRate_ &&
+            std::llabs(heard - self->expectedNext_) < discontinuity)
+            heard = self->expectedNext_ + (heard - self->expectedNext_) / 16;
+        const Instant firstSample{heard};
+        self->expectedRate_ = sampleRate;
+        self->expectedNext_ = sampleRate > 0 ? heard + std::int64_t(count) * 1'000'000'000LL / sampleRate : 0;
 
         auto* samples = static_cast<float*>(d.data);
         if (sampleRate > 0) {

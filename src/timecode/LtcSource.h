@@ -100,6 +100,8 @@ private:
     // The data thread's own.
     LtcGenerator generator_;
     Shared current_;
+    std::int64_t expectedNext_ = 0; // when the sample after the last buffer is heard (0: unknown)
+    int expectedRate_ = 0;
 };
 
 } // namespace tarnwick

@@ -54,9 +54,6 @@ public:
         return false;
     }
 
-    // How many values have been stored (the initial one counts).
-    std::uint32_t version() const { return sequence_.load(std::memory_order_acquire) / 2; }
-
 private:
     static constexpr int maxAttempts = 8;
     std::atomic<std::uint32_t> sequence_{0};

@@ -69,6 +69,20 @@ TEST_F(TimecodeTab, ControlsStoreTheirSettingsAndShowTheStatus)
     EXPECT_EQ(controller().timecodeOutput().source(), nullptr) << "switched off: the node is withdrawn";
 }
 
+// Settings files carry the timecode's settings only where they differ from the defaults.
+TEST_F(TimecodeTab, SettingsFilesCarryOnlyWhatDiffersFromTheDefaults)
+{
+    ASSERT_TRUE(controller().save());
+    EXPECT_EQ(controller().exportedSettings()->encode().find("timecode"), std::string::npos);
+    group->ratePicker()->setCurrentIndex(3);
+    emit group->ratePicker()->activated(3);
+    ASSERT_TRUE(controller().save());
+    const SettingsDocument* saved = controller().exportedSettings();
+    EXPECT_EQ(saved->timecodeRate, TimecodeRate::fps30);
+    EXPECT_EQ(saved->timecodeEnabled, std::nullopt);
+    EXPECT_EQ(saved->timecodeLevel, std::nullopt);
+}
+
 // Values the controller changes elsewhere (a settings file) show at once; a level stored out of
 // range by hand shows, and is sent, as the nearest one offered.
 TEST_F(TimecodeTab, FollowsTheControllerAndKeepsTheLevelInRange)

@@ -204,6 +204,17 @@ Instant LtcRecorder::instantOf(std::size_t sample) const
     return plusSeconds(it->start, double(sample - it->first) / rate);
 }
 
+bool LtcRecorder::gapBetween(std::size_t from, std::size_t to) const
+{
+    const double rate = rate_ > 0 ? rate_ : 48'000;
+    for (std::size_t i = 1; i < chunks_.size(); ++i) {
+        if (chunks_[i].first <= from || chunks_[i].first > to) continue;
+        const double expected = double(chunks_[i].first - chunks_[i - 1].first) / rate;
+        if (std::fabs(elapsedSeconds(chunks_[i - 1].start, chunks_[i].start) - expected) > 0.002) return true;
+    }
+    return false;
+}
+
 std::vector<LtcRecorder::Frame> LtcRecorder::decode(double framesPerSecond) const
 {
     std::lock_guard lock(mutex_);
@@ -212,6 +223,7 @@ std::vector<LtcRecorder::Frame> LtcRecorder::decode(double framesPerSecond) cons
     LTCDecoder* decoder = ltc_decoder_create(int(std::lround(rate / framesPerSecond)), 64);
     if (!decoder) return frames;
     std::vector<float> block;
+    std::optional<std::size_t> previousFirst;
     constexpr std::size_t blockSize = 1'024;
     for (std::size_t at = 0; at < samples_.size(); at += blockSize) {
         const std::size_t n = std::min(blockSize, samples_.size() - at);
@@ -227,6 +239,9 @@ std::vector<LtcRecorder::Frame> LtcRecorder::decode(double framesPerSecond) cons
             const auto first = std::size_t(std::max<ltc_off_t>(0, f.off_start));
             const auto last = std::min(samples_.size(), std::size_t(std::max<ltc_off_t>(0, f.off_end)) + 1);
             frame.start = instantOf(first);
+            // A gap inside the frame garbles it; one since the frame before breaks the run.
+            frame.afterGap = gapBetween(previousFirst.value_or(first), last - 1);
+            previousFirst = first;
             for (std::size_t i = first; i < last; ++i)
                 frame.peak = std::max(frame.peak, double(std::fabs(samples_[i])));
             frames.push_back(frame);

@@ -49,6 +49,10 @@ public:
         bool dropFrame = false;
         Instant start;   // the graph time of the frame's first sample
         double peak = 0; // the largest sample in the frame, as a fraction of full scale
+        // The recording lost or repeated time (an xrun on a busy machine: a cycle's time is not
+        // where the samples before it end) after the first sample of the frame before and up to
+        // this frame's last: its label may be garbled and need not follow the one before.
+        bool afterGap = false;
     };
     // Every frame libltc's decoder finds in the recording, in order.
     std::vector<Frame> decode(double framesPerSecond) const;
@@ -63,7 +67,8 @@ private:
         std::size_t first; // index of its first sample
         Instant start;
     };
-    Instant instantOf(std::size_t sample) const; // mutex held
+    Instant instantOf(std::size_t sample) const;             // mutex held
+    bool gapBetween(std::size_t from, std::size_t to) const; // mutex held
 
     int requestedRate_;
     pw_thread_loop* loop_ = nullptr;

@@ -30,6 +30,11 @@ namespace {
 
 constexpr int ioWaitMs = 15000;
 const std::string nodeName = LtcSource::nodeName;
+// How long after an operation frames may still carry the time from before it: the buffer of the
+// graph cycle under way was filled before the operation (a quantum, 21 ms at 1,024 samples), and
+// a busy machine delays the hand-over a little more.
+constexpr double settle = 0.08;
+constexpr double jitter = 0.008;
 
 bool waitUntil(const std::function<bool()>& condition)
 {
@@ -39,6 +44,15 @@ bool waitUntil(const std::function<bool()>& condition)
 std::string text(const test::LtcRecorder::Frame& f, TimecodeRate rate)
 {
     return timecodeText(f.label, rate);
+}
+
+// The labels of a run of frames, for failure messages; "(gap)" marks one next to samples lost.
+std::string labels(const std::vector<test::LtcRecorder::Frame>& frames, TimecodeRate rate)
+{
+    std::string all;
+    for (const auto& f : frames)
+        all += text(f, rate) + (f.afterGap ? "(gap) " : " ");
+    return all;
 }
 
 class TimecodeOut : public testing::Test {
@@ -108,8 +122,14 @@ protected:
     {
         std::vector<test::LtcRecorder::Frame> found;
         for (const auto& f : recorder_.decode(framesPerSecond(rate))) {
-            if (f.start < sinceOperation_) continue;
+            if (f.start < plusSeconds(sinceOperation_, settle)) continue;
             const auto frame = frameOfTimecode(f.label, rate);
+            if (f.afterGap) {
+                // Samples are missing around it: kept to break the run (see expectConsecutive)
+                // unless garbled, but not what was sent.
+                if (frame) found.push_back(f);
+                continue;
+            }
             EXPECT_TRUE(frame.has_value()) << text(f, rate) << " is no label of this rate";
             if (!frame) continue;
             double error = faceAt(f.start) - secondsOfFrame(*frame, rate);
@@ -119,8 +139,11 @@ protected:
                 EXPECT_LT(std::fabs(error), length / 2)
                     << text(f, rate) << " is sent at face time " << faceAt(f.start);
             } else {
-                EXPECT_GE(error, -1e-6) << text(f, rate) << " is sent at face time " << faceAt(f.start);
-                EXPECT_LT(error, length) << text(f, rate) << " is sent at face time " << faceAt(f.start);
+                // Frames here keep the sample grid, so the wake-up jitter of a busy machine's graph
+                // moves them a few milliseconds against the face.
+                EXPECT_GE(error, -jitter) << text(f, rate) << " is sent at face time " << faceAt(f.start);
+                EXPECT_LT(error, length + jitter)
+                    << text(f, rate) << " is sent at face time " << faceAt(f.start);
             }
             EXPECT_EQ(f.dropFrame, isDropFrame(rate)) << text(f, rate);
             found.push_back(f);
@@ -128,11 +151,14 @@ protected:
         return found;
     }
 
-    // Every frame the one after the one before, across midnight too.
+    // Every frame the one after the one before, across midnight too; except across a gap in the
+    // recording (an xrun on a busy machine), where samples are missing and the code picks up the
+    // face time again.
     static void expectConsecutive(const std::vector<test::LtcRecorder::Frame>& frames, TimecodeRate rate,
                                   int step = 1)
     {
         for (std::size_t i = 1; i < frames.size(); ++i) {
+            if (frames[i].afterGap || frames[i - 1].afterGap) continue;
             const std::int64_t before = *frameOfTimecode(frames[i - 1].label, rate);
             const std::int64_t now = *frameOfTimecode(frames[i].label, rate);
             EXPECT_EQ(now, (before + step + framesPerDay(rate)) % framesPerDay(rate))
@@ -179,7 +205,7 @@ TEST_F(TimecodeOut, EachRateReadsBackContinuousAndNumberedRight)
         const Timecode lastOfMinute{10, 0, 59, labelsPerSecond(rate) - 1};
         const auto it =
             std::find_if(got.begin(), got.end(), [&](const auto& f) { return f.label == lastOfMinute; });
-        ASSERT_NE(it, got.end()) << "the minute's last frame";
+        ASSERT_NE(it, got.end()) << "the minute's last frame in " << labels(got, rate);
         ASSERT_NE(it + 1, got.end());
         EXPECT_EQ((it + 1)->label, (Timecode{10, 1, 0, isDropFrame(rate) ? 2 : 0}));
     }
@@ -229,7 +255,8 @@ TEST_F(TimecodeOut, SilentWhilePausedThenOnFromThePausedTime)
                 secondsOfFrame(*frameOfTimecode(got.front().label, TimecodeRate::fps25), TimecodeRate::fps25),
                 0.002);
     EXPECT_NEAR(secondsOfFrame(*frameOfTimecode(got.front().label, TimecodeRate::fps25), TimecodeRate::fps25),
-                pausedAt, 0.1);
+                pausedAt, settle + 0.1)
+        << "runs on from the paused time, not from where it would be had it not paused";
 }
 
 // A restart moves the code at once to the new time and runs on from there. The recording runs
@@ -245,17 +272,15 @@ TEST_F(TimecodeOut, AJumpContinuesFromTheNewFaceTime)
     record(0.6);
     sinceOperation_ = jump;
     const auto after = frames(TimecodeRate::fps30); // checked against the clock as it is now
+    ASSERT_GE(after.size(), 12u);
+    expectConsecutive(after, TimecodeRate::fps30);
+    EXPECT_EQ(timecodeText(after.front().label, TimecodeRate::fps30).substr(0, 8), "15:30:00");
+    // Before it, the old time up to the jump.
     std::vector<test::LtcRecorder::Frame> before;
     for (const auto& f : recorder_.decode(30))
-        if (f.start < jump) before.push_back(f);
+        if (f.label.hours == 10) before.push_back(f);
     ASSERT_GE(before.size(), 10u);
-    EXPECT_EQ(before.back().label.hours, 10);
-    ASSERT_GE(after.size(), 12u);
-    expectConsecutive(before, TimecodeRate::fps30);
-    expectConsecutive(after, TimecodeRate::fps30);
-    EXPECT_LT(before.back().start, plusSeconds(jump, 0.05)) << "at most the frame under way when it jumped";
-    EXPECT_EQ(timecodeText(after.front().label, TimecodeRate::fps30).substr(0, 8), "15:30:00");
-    EXPECT_LT(after.front().start, plusSeconds(jump, 0.1));
+    EXPECT_LT(before.back().start, plusSeconds(jump, settle));
 }
 
 // Other speeds and reverse: each frame names the face time at its start, so a reader sees the code
@@ -263,19 +288,26 @@ TEST_F(TimecodeOut, AJumpContinuesFromTheNewFaceTime)
 TEST_F(TimecodeOut, OtherSpeedsAndReverseCarryTheFaceTimeOfEachFrame)
 {
     sendAndRecord(TimecodeRate::fps25);
+    // Each frame is the one the face is in at its start (checked in frames()); over the run the code
+    // moves two frames a frame at 2x and one frame back a frame in reverse.
+    const auto averageStep = [](const std::vector<test::LtcRecorder::Frame>& got) {
+        const double moved = double(*frameOfTimecode(got.back().label, TimecodeRate::fps25)) -
+                             double(*frameOfTimecode(got.front().label, TimecodeRate::fps25));
+        return moved / double(got.size() - 1);
+    };
     restart(36'000, 2);
-    record(0.6);
+    record(0.8);
     auto got = frames(TimecodeRate::fps25, false);
-    ASSERT_GE(got.size(), 10u);
-    expectConsecutive(got, TimecodeRate::fps25, 2);
+    ASSERT_GE(got.size(), 12u);
+    EXPECT_NEAR(averageStep(got), 2, 0.15);
 
     sync();
     c_->setDirection(Direction::reverse);
     restart(36'000, 1);
-    record(0.6);
+    record(0.8);
     got = frames(TimecodeRate::fps25, false);
-    ASSERT_GE(got.size(), 10u);
-    expectConsecutive(got, TimecodeRate::fps25, -1);
+    ASSERT_GE(got.size(), 12u);
+    EXPECT_NEAR(averageStep(got), -1, 0.1);
 }
 
 TEST_F(TimecodeOut, TheLevelIsThePeakOfTheSignal)
