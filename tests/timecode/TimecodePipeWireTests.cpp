@@ -328,6 +328,45 @@ TEST_F(TimecodeOut, TheLevelIsThePeakOfTheSignal)
     }
 }
 
+// Sets the graph's sample rate through the daemon's settings (0: its own choice again).
+bool forceGraphRate(int rate)
+{
+    QProcess cli;
+    cli.setStandardOutputFile(QProcess::nullDevice());
+    cli.setStandardErrorFile(QProcess::nullDevice());
+    cli.start(QStringLiteral("pw-metadata"),
+              {QStringLiteral("-n"), QStringLiteral("settings"), QStringLiteral("0"),
+               QStringLiteral("clock.force-rate"), QString::number(rate)});
+    return cli.waitForFinished(5000) && cli.exitStatus() == QProcess::NormalExit && cli.exitCode() == 0;
+}
+
+// A graph running at 44.1 kHz gets the code made at 44.1 kHz, not resampled from 48 kHz; it still
+// reads back on the beat.
+TEST_F(TimecodeOut, AGraphAt44100HzGetsItsOwnRate)
+{
+    ASSERT_TRUE(forceGraphRate(44'100)) << "pw-metadata is needed";
+    struct Restore {
+        ~Restore() { forceGraphRate(0); }
+    } restore;
+    sendAndRecord(TimecodeRate::fps25);
+    // Either the graph takes the rate the node offers besides 48 kHz, or the node is made again
+    // preferring it; the recorder then links to the new one.
+    ASSERT_TRUE(waitUntil([&] {
+        const LtcSource* source = c_->timecodeOutput().source();
+        return source && source->graphRate() == 44'100 && source->sampleRate() == 44'100;
+    })) << "made at the graph's rate";
+    recorder_.unlink();
+    recorder_.clear();
+    ASSERT_TRUE(recorder_.linkTo(nodeName));
+    ASSERT_TRUE(waitUntil([&] { return recorder_.sampleCount() > 4'800; })) << "no samples arrive";
+    restart(36'000);
+    record(0.8);
+    const auto got = frames(TimecodeRate::fps25);
+    ASSERT_GE(got.size(), 15u);
+    expectConsecutive(got, TimecodeRate::fps25);
+    EXPECT_EQ(c_->timecodeOutput().source()->sampleRate(), 44'100) << "and keeps it";
+}
+
 TEST(TimecodeWithoutDaemon, SaysSoAndTriesAgainOnlyWhenSwitchedOffAndOn)
 {
     test::useUtc();
