@@ -151,6 +151,26 @@ protected:
         return found;
     }
 
+    // Playback at 1x from `start` for 1.3 s, heard across the end of `last` (the last frame of a
+    // minute or of the day). Recorded again, up to three times, when that moment fell in a gap of
+    // the recording: a busy machine can lose a whole second of it.
+    std::vector<test::LtcRecorder::Frame> recordAcross(std::int64_t start, TimecodeRate rate,
+                                                       const Timecode& last)
+    {
+        std::vector<test::LtcRecorder::Frame> got;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            restart(start);
+            record(1.3);
+            got = frames(rate);
+            const auto it =
+                std::find_if(got.begin(), got.end(), [&](const auto& f) { return f.label == last; });
+            const bool heard = it != got.end() && it + 1 != got.end() && !(it + 1)->afterGap;
+            if (heard || std::none_of(got.begin(), got.end(), [](const auto& f) { return f.afterGap; }))
+                break;
+        }
+        return got;
+    }
+
     // Every frame the one after the one before, across midnight too; except across a gap in the
     // recording (an xrun on a busy machine), where samples are missing and the code picks up the
     // face time again.
@@ -197,12 +217,10 @@ TEST_F(TimecodeOut, EachRateReadsBackContinuousAndNumberedRight)
     for (const TimecodeRate rate : allCases<TimecodeRate>()) {
         SCOPED_TRACE(std::string(rateLabel(rate)));
         c_->setTimecodeRate(rate); // the same node, the new rate at once
-        restart(36'059);
-        record(1.3);
-        const auto got = frames(rate);
+        const Timecode lastOfMinute{10, 0, 59, labelsPerSecond(rate) - 1};
+        const auto got = recordAcross(36'059, rate, lastOfMinute);
         ASSERT_GE(got.size(), std::size_t(framesPerSecond(rate))) << "about a second of frames";
         expectConsecutive(got, rate);
-        const Timecode lastOfMinute{10, 0, 59, labelsPerSecond(rate) - 1};
         const auto it =
             std::find_if(got.begin(), got.end(), [&](const auto& f) { return f.label == lastOfMinute; });
         ASSERT_NE(it, got.end()) << "the minute's last frame in " << labels(got, rate);
@@ -214,9 +232,7 @@ TEST_F(TimecodeOut, EachRateReadsBackContinuousAndNumberedRight)
 TEST_F(TimecodeOut, MidnightWrapsToTheFirstFrameOfTheDay)
 {
     sendAndRecord(TimecodeRate::fps2997drop);
-    restart(86'399);
-    record(1.3);
-    const auto got = frames(TimecodeRate::fps2997drop);
+    const auto got = recordAcross(86'399, TimecodeRate::fps2997drop, Timecode{23, 59, 59, 29});
     expectConsecutive(got, TimecodeRate::fps2997drop);
     const auto it = std::find_if(got.begin(), got.end(), [](const auto& f) { return f.label == Timecode{}; });
     ASSERT_NE(it, got.end());
@@ -246,9 +262,9 @@ TEST_F(TimecodeOut, SilentWhilePausedThenOnFromThePausedTime)
     c_->togglePlayback(true);
     sinceOperation_ = time_->now();
     recorder_.clear();
-    record(0.6);
+    record(1.0); // room for a gap in the recording on a busy machine
     const auto got = frames(TimecodeRate::fps25);
-    ASSERT_GE(got.size(), 10u);
+    ASSERT_GE(got.size(), 10u) << labels(got, TimecodeRate::fps25);
     expectConsecutive(got, TimecodeRate::fps25);
     // The first frame after silence waits for its own time: it names the face time at its start.
     EXPECT_NEAR(faceAt(got.front().start),
@@ -269,10 +285,10 @@ TEST_F(TimecodeOut, AJumpContinuesFromTheNewFaceTime)
     sync();
     c_->restartPlayback(55'800, 1); // 15:30:00
     const Instant jump = time_->now();
-    record(0.6);
+    record(1.0);
     sinceOperation_ = jump;
     const auto after = frames(TimecodeRate::fps30); // checked against the clock as it is now
-    ASSERT_GE(after.size(), 12u);
+    ASSERT_GE(after.size(), 12u) << labels(after, TimecodeRate::fps30);
     expectConsecutive(after, TimecodeRate::fps30);
     EXPECT_EQ(timecodeText(after.front().label, TimecodeRate::fps30).substr(0, 8), "15:30:00");
     // Before it, the old time up to the jump.
@@ -288,25 +304,36 @@ TEST_F(TimecodeOut, AJumpContinuesFromTheNewFaceTime)
 TEST_F(TimecodeOut, OtherSpeedsAndReverseCarryTheFaceTimeOfEachFrame)
 {
     sendAndRecord(TimecodeRate::fps25);
-    // Each frame is the one the face is in at its start (checked in frames()); over the run the code
-    // moves two frames a frame at 2x and one frame back a frame in reverse.
+    // Each frame is the one the face is in at its start (checked in frames()); from one to the next
+    // the code moves two frames at 2x and one frame back in reverse (on average: a frame's start may
+    // fall a hair either side of a face frame's). Pairs around a gap in the recording do not count.
     const auto averageStep = [](const std::vector<test::LtcRecorder::Frame>& got) {
-        const double moved = double(*frameOfTimecode(got.back().label, TimecodeRate::fps25)) -
-                             double(*frameOfTimecode(got.front().label, TimecodeRate::fps25));
-        return moved / double(got.size() - 1);
+        double moved = 0;
+        int pairs = 0;
+        for (std::size_t i = 1; i < got.size(); ++i) {
+            if (got[i].afterGap || got[i - 1].afterGap) continue;
+            std::int64_t step = *frameOfTimecode(got[i].label, TimecodeRate::fps25) -
+                                *frameOfTimecode(got[i - 1].label, TimecodeRate::fps25);
+            step -= framesPerDay(TimecodeRate::fps25) *
+                    std::llround(double(step) / double(framesPerDay(TimecodeRate::fps25)));
+            moved += double(step);
+            ++pairs;
+        }
+        EXPECT_GE(pairs, 10) << "too few frames heard whole";
+        return pairs > 0 ? moved / pairs : 0.0;
     };
     restart(36'000, 2);
-    record(0.8);
+    record(1.0);
     auto got = frames(TimecodeRate::fps25, false);
-    ASSERT_GE(got.size(), 12u);
+    ASSERT_GE(got.size(), 12u) << labels(got, TimecodeRate::fps25);
     EXPECT_NEAR(averageStep(got), 2, 0.15);
 
     sync();
     c_->setDirection(Direction::reverse);
     restart(36'000, 1);
-    record(0.8);
+    record(1.0);
     got = frames(TimecodeRate::fps25, false);
-    ASSERT_GE(got.size(), 12u);
+    ASSERT_GE(got.size(), 12u) << labels(got, TimecodeRate::fps25);
     EXPECT_NEAR(averageStep(got), -1, 0.1);
 }
 
@@ -320,9 +347,9 @@ TEST_F(TimecodeOut, TheLevelIsThePeakOfTheSignal)
             sendAndRecord(TimecodeRate::fps25, level);
         }
         restart(36'000);
-        record(0.5);
+        record(0.7);
         const auto got = frames(TimecodeRate::fps25);
-        ASSERT_GE(got.size(), 8u);
+        ASSERT_GE(got.size(), 8u) << labels(got, TimecodeRate::fps25);
         for (const auto& f : got)
             EXPECT_NEAR(20 * std::log10(f.peak), level, 0.1) << text(f, TimecodeRate::fps25);
     }
@@ -360,9 +387,9 @@ TEST_F(TimecodeOut, AGraphAt44100HzGetsItsOwnRate)
     ASSERT_TRUE(recorder_.linkTo(nodeName));
     ASSERT_TRUE(waitUntil([&] { return recorder_.sampleCount() > 4'800; })) << "no samples arrive";
     restart(36'000);
-    record(0.8);
+    record(1.0);
     const auto got = frames(TimecodeRate::fps25);
-    ASSERT_GE(got.size(), 15u);
+    ASSERT_GE(got.size(), 15u) << labels(got, TimecodeRate::fps25);
     expectConsecutive(got, TimecodeRate::fps25);
     EXPECT_EQ(c_->timecodeOutput().source()->sampleRate(), 44'100) << "and keeps it";
 }
