@@ -74,8 +74,8 @@ QString CommandLine::helpText(const QString& programName)
                           "                    screen chosen last time. The choice is kept for the next\n"
                           "                    start.\n"
                           "  --headless        Run without a window. The clock, OSC control and\n"
-                          "                    reporting, timed messages and video feeds keep working;\n"
-                          "                    Ctrl+C or SIGTERM stops the program.\n"
+                          "                    reporting, timed messages, video feeds and timecode keep\n"
+                          "                    working; Ctrl+C or SIGTERM stops the program.\n"
                           "\n"
                           "Arguments:\n"
                           "  SETTINGS.json     A settings file to load when the program has started.\n")

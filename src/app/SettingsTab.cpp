@@ -2,6 +2,7 @@
 
 #include "app/Buttons.h"
 #include "app/SettingsFileControls.h"
+#include "app/TimecodeGroup.h"
 #include "app/UpdatesToggle.h"
 #include "app/VideoFeedsGroup.h"
 #include "app/WebViewGroup.h"
@@ -37,6 +38,7 @@ SettingsTab::SettingsTab(ClockController& controller, QWidget* parent) : QWidget
     videoFeeds_->addWidget(new VideoFeedsGroup(controller, this));
     // The web view's group sits with the other ways the clock leaves the program.
     page->insertWidget(1, new WebViewGroup(controller, this));
+    videoFeeds_->addWidget(new TimecodeGroup(controller, this));
     settingsFile_->addWidget(new SettingsFileControls(controller, this));
     updates_->addWidget(new UpdatesToggle(controller.updates(), this));
 

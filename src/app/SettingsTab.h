@@ -1,8 +1,8 @@
 #pragma once
 // The Settings tab. Its groups come in a fixed order, each with its own slot, so the parts that
-// fill them (video feeds, settings files, update checks) add their widgets without touching the
-// others: the "Video Feeds" group, the "Save Settings" and "Load Settings" buttons, the "Automatically
-// check for updates" toggle, then the "About Tarnwick" button.
+// fill them (video feeds and timecode, settings files, update checks) add their widgets without
+// touching the others: the "Video Feeds" and "Timecode" groups, the "Save Settings" and "Load
+// Settings" buttons, the "Automatically check for updates" toggle, then the "About Tarnwick" button.
 #include <QWidget>
 
 class QPushButton;

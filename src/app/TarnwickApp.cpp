@@ -149,6 +149,12 @@ bool TarnwickApp::start()
         QObject::connect(
             headless_.get(), &ClockController::clockSyncStateChanged, this,
             [](const QString& line) { std::fprintf(stderr, "tarnwick: %s\n", qPrintable(line)); });
+        // So does the timecode's state, as it changes ("Sending 25 fps LTC", or what went wrong).
+        QObject::connect(headless_.get(), &ClockController::timecodeStatusChanged, this,
+                         [](const QString& status) {
+                             if (!status.isEmpty())
+                                 std::fprintf(stderr, "tarnwick: %s\n", qPrintable(status));
+                         });
         headless_->viewAppeared();
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
             if (headless_ && headless_->isViewActive()) headless_->viewDisappeared();

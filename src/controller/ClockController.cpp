@@ -14,6 +14,7 @@
 #include "preferences/PreferencesStore.h"
 #include "settings/SettingsDocument.h"
 #include "web/WebViewServer.h"
+#include "timecode/TimecodeOutput.h"
 
 #include <QLocale>
 
@@ -51,6 +52,7 @@ ClockController::ClockController(PreferencesStore& store, const TimeSource& time
     initOSC();
     initFeeds();
     initWeb();
+    initTimecode();
 }
 
 ClockController::~ClockController()
@@ -71,6 +73,7 @@ void ClockController::notify()
     // Whatever changed may bring the next due instant forward (a new speed, direction, mode, stop
     // time or list); every operation ends here, so this is where the engine step is re-planned.
     replanEngineStep();
+    timecodeFollowsClock();
     emit changed();
 }
 
@@ -96,6 +99,7 @@ void ClockController::viewAppeared()
     clockSyncTimer_.start();
     restartListener();
     startFeeds();
+    startTimecode();
     notify();
 }
 
@@ -107,6 +111,7 @@ void ClockController::viewDisappeared()
     clockSyncTimer_.stop();
     stopListener();
     stopFeeds();
+    stopTimecode();
     closeQLabConnection();
     oscSendStatus_.reset();
     notify();

@@ -48,6 +48,8 @@ enum class BuiltInImage;
 namespace web {
 class WebViewServer;
 }
+enum class TimecodeRate;
+class TimecodeOutput;
 
 // The timed-message sampler: the last sample taken by the engine tick.
 struct OSCScheduleSample {
@@ -225,6 +227,24 @@ public:
     void setFeedFlipped(VideoFeed feed, bool on);
     void publishFeedPass(); // one pass of the feed loop (the loop's timer calls it every 33 ms)
 
+    // --- Timecode out --------------------------------------------------------------------------
+    // While the view is shown and timecode is on, the face's time goes out as LTC on the PipeWire
+    // audio source "Tarnwick LTC". Each setting is stored at once; a level is taken into the offered
+    // range (-30 to 0 dBFS) and one that is not a number changes nothing.
+    bool timecodeEnabled() const;
+    TimecodeRate timecodeRate() const;
+    double timecodeLevel() const;
+    void setTimecodeEnabled(bool on);
+    void setTimecodeRate(TimecodeRate rate);
+    void setTimecodeLevel(double dBFS);
+    // "Sending 25 fps LTC", what went wrong, or "" while timecode is off (or the view is not shown).
+    QString timecodeStatus() const;
+    const TimecodeOutput& timecodeOutput() const { return *timecode_; }
+    // One pass: the source brought in line with the settings and handed the face's motion. Runs
+    // a few times a second, and at once whenever the clock or a timecode setting changes.
+    void publishTimecode();
+    static constexpr int timecodePassMs = 100;
+
     // --- Settings files ----------------------------------------------------------------------
     // Validates the time controls; on success the document is ready in exportedSettings() and
     // true is returned (the window opens its save dialog); on failure the Time tab is selected.
@@ -288,6 +308,8 @@ signals:
     void oscMessageSent(const tarnwick::OSCMessage& message, bool showSuccess);
     // The system clock's state changed (not merely its estimated error): one line for a log.
     void clockSyncStateChanged(const QString& line);
+    // The timecode's status line changed: one line for a log ("" when switched off).
+    void timecodeStatusChanged(const QString& status);
 
 private:
     void initOSC();
@@ -298,6 +320,10 @@ private:
     void reconcileWebView();
     void startFeeds();
     void stopFeeds();
+    void initTimecode();
+    void startTimecode();
+    void stopTimecode();
+    void timecodeFollowsClock();
     void engineStep();
     void advancePlayback(Instant at, WallDate date);
     void sampleTimedOSC(Instant at, WallDate date);
@@ -381,6 +407,12 @@ private:
     QStringList customImagePresets_;
     QString imagePresetName_;
     bool showingImagePresetName_ = false;
+
+    // Timecode out.
+    std::unique_ptr<TimecodeOutput> timecode_;
+    QTimer timecodeTimer_;
+    ClockTime timecodeClock_; // the clock as last handed to the output
+    QString timecodeStatus_;
 
     // Settings files.
     std::unique_ptr<SettingsDocument> exportedSettings_;

@@ -82,6 +82,14 @@ bool ClockController::save()
     if (prefs_.integer(Pref::webViewPort) != Preferences::defaultValue(Pref::webViewPort).toLongLong() &&
         SettingsDocument::webViewPortRange.contains(double(prefs_.integer(Pref::webViewPort))))
         d.webViewPort = prefs_.integer(Pref::webViewPort);
+    // So do the timecode's.
+    if (timecodeEnabled() != Preferences::defaultValue(Pref::timecodeEnabled).toBool())
+        d.timecodeEnabled = timecodeEnabled();
+    const QString defaultRate = Preferences::defaultValue(Pref::timecodeRate).toString();
+    if (timecodeRate() != fromRawText<TimecodeRate>(defaultRate.toStdString()))
+        d.timecodeRate = timecodeRate();
+    if (timecodeLevel() != Preferences::defaultValue(Pref::timecodeLevel).toDouble())
+        d.timecodeLevel = timecodeLevel();
     exportedSettings_ = std::make_unique<SettingsDocument>(std::move(d));
     notify();
     return true;
@@ -177,6 +185,11 @@ void ClockController::load(const SettingsDocument& d)
         webViewTried_.reset();
         webViewDirty_ = true;
     }
+    // So do the timecode's; the output follows them at once.
+    if (d.timecodeEnabled) prefs_.setBoolean(Pref::timecodeEnabled, *d.timecodeEnabled);
+    if (d.timecodeRate) prefs_.setEnumeration(Pref::timecodeRate, *d.timecodeRate);
+    if (d.timecodeLevel) prefs_.setReal(Pref::timecodeLevel, *d.timecodeLevel);
+    if (d.timecodeEnabled || d.timecodeRate || d.timecodeLevel) publishTimecode();
 
     configuredStart_ = d.startingTime;
     startTime_ = TimeFields::fromSeconds(d.startingTime);

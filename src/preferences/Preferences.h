@@ -1,5 +1,5 @@
 #pragma once
-// The controller's persisted settings: thirty-five keys, each with a kind and a default, read
+// The controller's persisted settings: thirty-eight keys, each with a kind and a default, read
 // strictly (anything stored that does not read as the key's kind gives the default) and
 // written the moment they change.
 #include "clock/EnumText.h"
@@ -55,6 +55,10 @@ enum class Pref {
     // The web view: served or not, and its TCP port.
     webViewEnabled,
     webViewPort,
+    // Timecode out, new in this edition too.
+    timecodeEnabled,
+    timecodeRate,
+    timecodeLevel,
 };
 
 // An enumeration is stored as its case's raw text, so its default is that text.
@@ -68,7 +72,7 @@ struct PrefSpec {
 };
 
 // Each default is defined here and nowhere else.
-inline constexpr std::array<PrefSpec, 35> preferenceTable{{
+inline constexpr std::array<PrefSpec, 38> preferenceTable{{
     {Pref::faceColor, "faceColor", PrefKind::text, std::string_view("0.95,0.88,0.71")},
     {Pref::panelColor, "panelColor", PrefKind::text, std::string_view()},
     {Pref::tickColor, "tickColor", PrefKind::text, std::string_view()},
@@ -105,6 +109,10 @@ inline constexpr std::array<PrefSpec, 35> preferenceTable{{
     {Pref::outputShowsDigitalReadout, "outputShowsDigitalReadout", PrefKind::boolean, false},
     {Pref::webViewEnabled, "webViewEnabled", PrefKind::boolean, false},
     {Pref::webViewPort, "webViewPort", PrefKind::integer, qint64(8080)},
+    {Pref::timecodeEnabled, "timecodeEnabled", PrefKind::boolean, false},
+    // A TimecodeRate's raw text ("24", "25", "29.97", "30"); the level in dBFS, -30 to 0.
+    {Pref::timecodeRate, "timecodeRate", PrefKind::enumeration, std::string_view("25")},
+    {Pref::timecodeLevel, "timecodeLevel", PrefKind::real, -18.0},
 }};
 
 constexpr const PrefSpec& prefSpec(Pref p)

@@ -139,6 +139,9 @@ SettingsDocument decodeDocument(const json& object)
     d.outputShowsDigitalReadout = optional<bool>(object, "outputShowsDigitalReadout", boolean);
     d.webViewEnabled = optional<bool>(object, "webViewEnabled", boolean);
     d.webViewPort = optional<std::int64_t>(object, "webViewPort", integer);
+    d.timecodeEnabled = optional<bool>(object, "timecodeEnabled", boolean);
+    d.timecodeRate = optional<TimecodeRate>(object, "timecodeRate", enumeration<TimecodeRate>);
+    d.timecodeLevel = optional<double>(object, "timecodeLevel", number);
     return d;
 }
 
@@ -149,6 +152,7 @@ void validate(const SettingsDocument& d)
     if (d.secondsHandThreshold) inRange(double(*d.secondsHandThreshold), d.secondsHandThresholdRange);
     if (d.squareCornerRadius) inRange(*d.squareCornerRadius, d.cornerRadiusRange);
     if (d.webViewPort) inRange(double(*d.webViewPort), d.webViewPortRange);
+    if (d.timecodeLevel) inRange(*d.timecodeLevel, d.timecodeLevelRange);
     if (d.timedOSCMessages) {
         std::vector<Uuid> ids;
         ids.reserve(d.timedOSCMessages->size());
@@ -266,6 +270,9 @@ std::string SettingsDocument::encode() const
     if (outputShowsDigitalReadout) j["outputShowsDigitalReadout"] = *outputShowsDigitalReadout;
     if (webViewEnabled) j["webViewEnabled"] = *webViewEnabled;
     if (webViewPort) j["webViewPort"] = *webViewPort;
+    if (timecodeEnabled) j["timecodeEnabled"] = *timecodeEnabled;
+    if (timecodeRate) j["timecodeRate"] = raw(*timecodeRate);
+    if (timecodeLevel) j["timecodeLevel"] = *timecodeLevel;
     // nlohmann's object keeps its keys sorted, so the file lists them in order.
     return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

@@ -5,6 +5,8 @@
 #include "clock/Direction.h"
 #include "face/FaceStyles.h"
 #include "osc/TimedOSCMessage.h"
+#include "timecode/TimecodeLevel.h"
+#include "timecode/TimecodeRate.h"
 
 #include <array>
 #include <cstdint>
@@ -32,6 +34,7 @@ struct SettingsDocument {
     static constexpr Range faceSizeRange{25, 100};
     static constexpr Range cornerRadiusRange{1, 45};
     static constexpr Range secondsHandThresholdRange{1, 1000};
+    static constexpr Range timecodeLevelRange{lowestTimecodeLevel, highestTimecodeLevel};
 
     enum class SettingsError { unsupportedVersion, invalidFile };
 
@@ -69,6 +72,10 @@ struct SettingsDocument {
     std::optional<bool> webViewEnabled;
     std::optional<std::int64_t> webViewPort;
     static constexpr Range webViewPortRange{1, 65535};
+    // Timecode out: on, its rate, its level in dBFS. Absent leaves the current settings as they are.
+    std::optional<bool> timecodeEnabled;
+    std::optional<TimecodeRate> timecodeRate;
+    std::optional<double> timecodeLevel;
 
     friend bool operator==(const SettingsDocument&, const SettingsDocument&) = default;
 

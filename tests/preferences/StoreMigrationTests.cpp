@@ -108,11 +108,12 @@ TEST(MigrationKeys, AreExactlyThePreferenceTableKeys)
     QStringList legacy;
     for (std::string_view key : LegacyPreferences::keys)
         legacy.append(QString::fromUtf8(key.data(), qsizetype(key.size())));
-    // The output window's and the web view's settings are new in this edition: the earlier one has
-    // nothing to copy.
+    // The output window's, the web view's and the timecode's settings are new in this edition: the
+    // earlier one has nothing to copy.
     QStringList table = Preferences::keys();
     for (const Pref newer : {Pref::outputWindowVisible, Pref::outputScreen, Pref::outputShowsDigitalReadout,
-                             Pref::webViewEnabled, Pref::webViewPort})
+                             Pref::webViewEnabled, Pref::webViewPort, Pref::timecodeEnabled, Pref::timecodeRate,
+                             Pref::timecodeLevel})
         table.removeOne(Preferences::key(newer));
     EXPECT_EQ(QSet<QString>(legacy.begin(), legacy.end()), QSet<QString>(table.begin(), table.end()));
     EXPECT_EQ(QSet<QString>(legacy.begin(), legacy.end()).size(), 30);

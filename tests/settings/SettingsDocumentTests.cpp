@@ -138,6 +138,15 @@ TEST(SettingsDocument, FieldsAreCheckedForKindAndRange)
         {"outputScreen", 2, false}, // a number on the command line, but always a name in a file
         {"outputShowsDigitalReadout", false, true},
         {"outputShowsDigitalReadout", 1, false},
+        {"timecodeEnabled", true, true},
+        {"timecodeEnabled", "yes", false},
+        {"timecodeRate", "29.97", true},
+        {"timecodeRate", "29.97 fps drop-frame", false}, // the label, not the stored text
+        {"timecodeRate", 25, false},
+        {"timecodeLevel", -30, true},
+        {"timecodeLevel", 0, true},
+        {"timecodeLevel", -30.5, false},
+        {"timecodeLevel", 0.5, false},
     };
     for (const auto& c : cases) {
         json j = minimal();
@@ -204,8 +213,12 @@ TEST(SettingsDocument, WriterSortsKeysOmitsAbsentFieldsAndRoundTrips)
     d.secondsHandThreshold = 30;
     d.timedOSCMessages = std::vector<TimedOSCMessage>{{*Uuid::parse(idA), 33300, "/cue/12/start"}};
     d.outputScreen = "HDMI-1";
+    d.timecodeRate = TimecodeRate::fps2997drop;
+    d.timecodeLevel = -12.5;
     const std::string text = d.encode();
     EXPECT_EQ(text.find("outputWindowVisible"), std::string::npos);
+    EXPECT_EQ(text.find("timecodeEnabled"), std::string::npos);
+    EXPECT_NE(text.find("\"timecodeRate\": \"29.97\""), std::string::npos) << text;
 
     EXPECT_EQ(text.find("panelColor"), std::string::npos);
     EXPECT_EQ(text.find("squareFaceSize"), std::string::npos);

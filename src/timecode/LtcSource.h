@@ -1,0 +1,107 @@
+#pragma once
+// The timecode output: a PipeWire audio source node named "Tarnwick LTC" (mono, 32-bit float, at
+// the graph's rate when that is 48 or 44.1 kHz) whose samples are the face's time as LTC.
+//
+// The samples are made on PipeWire's real-time data thread, in the stream's process callback,
+// the moment the graph asks for them: the main thread may be busy drawing a window or reading a
+// flood of OSC just then, and audio that comes late is a click and a lost frame for every reader.
+// The main thread hands over what to send (the face's motion, the rate, the level) through a
+// SnapshotCell; the data thread reads it, asks the stream when the buffer's first sample will be
+// heard and fills the buffer (LtcGenerator). Nothing on either side takes a lock. Everything else
+// (creating, the stream's state, stopping) runs on the main thread through the feeds' PipeWire
+// connection.
+#include "timecode/FaceMotion.h"
+#include "timecode/LtcGenerator.h"
+#include "timecode/SnapshotCell.h"
+#include "timecode/TimecodeRate.h"
+
+#include <QMetaObject>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+struct pw_stream;
+
+namespace tarnwick {
+
+class PipeWireConnection;
+
+class LtcSource {
+public:
+    static constexpr const char* nodeName = "Tarnwick LTC";
+
+    enum class Failure {
+        noDaemon, // no PipeWire daemon answered
+        refused,  // the daemon did not take the node, or it was not ready in time
+    };
+
+    struct Settings {
+        TimecodeRate rate = TimecodeRate::fps25;
+        double level = lowestTimecodeLevel;
+        // The rate the node offers first; the other is offered too.
+        int preferredSampleRate = LtcGenerator::preferredSampleRate;
+    };
+
+    // Announces the node and waits (a short bounded wait) until the daemon has it ready. Nothing,
+    // with the reason in `failure`, when that fails. It is silent until the first publish().
+    static std::unique_ptr<LtcSource> create(const Settings& settings, Failure* failure = nullptr);
+    ~LtcSource();
+    LtcSource(const LtcSource&) = delete;
+    LtcSource& operator=(const LtcSource&) = delete;
+
+    // What to send from now on. Main thread only.
+    void publish(const FaceMotion& motion, TimecodeRate rate, double level);
+
+    // Withdraws the node. Idempotent; also runs when the application is about to quit.
+    void stop();
+    bool isStopped() const { return stopped_; }
+    // It can no longer send: the stream failed or the daemon went away.
+    bool isBroken() const;
+    // A consumer is linked and the graph is taking samples.
+    bool hasClients() const;
+    std::uint32_t nodeId() const;
+
+    // The sample rate agreed with the graph (0 until a consumer links), and the rate of the graph
+    // driver seen in the last process cycle (0 before the first).
+    int sampleRate() const { return sampleRate_.load(std::memory_order_relaxed); }
+    int graphRate() const { return graphRate_.load(std::memory_order_relaxed); }
+    int preferredSampleRate() const { return preferredSampleRate_; }
+    // Process cycles so far, and frames begun, as counted on the data thread.
+    std::uint64_t cycles() const { return cycles_.load(std::memory_order_relaxed); }
+    std::uint64_t framesBegun() const { return framesBegun_.load(std::memory_order_relaxed); }
+
+private:
+    LtcSource() = default;
+
+    struct Shared {
+        FaceMotion motion = FaceMotion::still();
+        TimecodeRate rate = TimecodeRate::fps25;
+        double level = lowestTimecodeLevel;
+    };
+    struct StreamEvents;
+    friend struct StreamEvents;
+
+    std::shared_ptr<PipeWireConnection> connection_;
+    pw_stream* stream_ = nullptr;
+    std::unique_ptr<StreamEvents> events_;
+    int state_ = 0; // pw_stream_state, kept current by the state callback
+    int preferredSampleRate_ = LtcGenerator::preferredSampleRate;
+    QMetaObject::Connection terminationObserver_;
+    bool stopped_ = false;
+
+    // Written by the main thread, read by the data thread.
+    SnapshotCell<Shared> shared_;
+    std::atomic<int> sampleRate_{0};
+    // Written by the data thread.
+    std::atomic<int> graphRate_{0};
+    std::atomic<std::uint64_t> cycles_{0};
+    std::atomic<std::uint64_t> framesBegun_{0};
+    // The data thread's own.
+    LtcGenerator generator_;
+    Shared current_;
+    std::int64_t expectedNext_ = 0; // when the sample after the last buffer is heard (0: unknown)
+    int expectedRate_ = 0;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,90 @@
+#include "timecode/TimecodeOutput.h"
+
+namespace tarnwick {
+
+TimecodeOutput::TimecodeOutput(Factory factory) : factory_(std::move(factory))
+{
+    if (!factory_)
+        factory_ = [](const LtcSource::Settings& settings, LtcSource::Failure* failure) {
+            return LtcSource::create(settings, failure);
+        };
+}
+
+TimecodeOutput::~TimecodeOutput()
+{
+    stop();
+}
+
+void TimecodeOutput::start(const Request& request, int preferredSampleRate)
+{
+    LtcSource::Failure failure = LtcSource::Failure::refused;
+    source_ = factory_({request.rate, request.level, preferredSampleRate}, &failure);
+    if (source_) {
+        problem_.reset();
+    } else {
+        problem_ = failure == LtcSource::Failure::noDaemon ? Problem::noDaemon : Problem::refused;
+    }
+}
+
+void TimecodeOutput::pass(const std::optional<Request>& request, const FaceMotion& motion)
+{
+    const std::optional<TimecodeRate> wanted = request ? std::optional(request->rate) : std::nullopt;
+    const bool changed = wanted != requestedRate_;
+    requestedRate_ = wanted;
+
+    if (!request) {
+        stop();
+        requestedRate_.reset();
+        problem_.reset();
+        return;
+    }
+    if (source_ && source_->isBroken()) {
+        // It can never send again; shown as failed until the request changes.
+        source_->stop();
+        source_.reset();
+        problem_ = Problem::daemonGone;
+    }
+    if (!source_ && (changed || !problem_)) start(*request, LtcGenerator::preferredSampleRate);
+    if (!source_) return;
+
+    // A graph that runs at the other rate we know gets it first hand rather than resampled (a
+    // resampled square wave rings).
+    const int graph = source_->graphRate();
+    if ((graph == LtcGenerator::preferredSampleRate || graph == LtcGenerator::otherSampleRate) &&
+        source_->sampleRate() != 0 && source_->sampleRate() != graph &&
+        source_->preferredSampleRate() != graph) {
+        source_->stop();
+        source_.reset();
+        start(*request, graph);
+        if (!source_) return;
+    }
+    source_->publish(motion, request->rate, request->level);
+}
+
+void TimecodeOutput::stop()
+{
+    if (source_) source_->stop();
+    source_.reset();
+    // A later pass starts as a fresh output would.
+    requestedRate_.reset();
+}
+
+std::string TimecodeOutput::status(const std::optional<Request>& request) const
+{
+    if (!request) return {};
+    if (problem_) {
+        switch (*problem_) {
+        case Problem::noDaemon:
+            return "Could not send timecode: no PipeWire daemon is running.";
+        case Problem::refused:
+            return "Could not send timecode: PipeWire did not accept the \"Tarnwick LTC\" source.";
+        case Problem::daemonGone:
+            break;
+        }
+        return "Timecode stopped: the PipeWire daemon went away. Switch it off and on to try again.";
+    }
+    if (!source_) return {};
+    return "Sending " + std::string(rateLabel(request->rate)) + " LTC";
+}
+
+} // namespace tarnwick
