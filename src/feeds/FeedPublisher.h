@@ -63,6 +63,8 @@ public:
 
     // Whether a receiver is linked and taking frames.
     bool hasClients() const;
+    // How many buffers the source holds for its receivers (none until the link has agreed them).
+    int bufferCount() const { return buffers_; }
     bool isStopped() const { return stopped_; }
     // The source can no longer send: its stream failed or the daemon went away.
     bool isBroken() const;

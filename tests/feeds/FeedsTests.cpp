@@ -81,11 +81,13 @@ protected:
         return FeedPublisher::create(name, size, [this] { return now_; });
     }
     void advance(double seconds) { now_.nanoseconds += static_cast<std::int64_t>(seconds * 1e9); }
-    // Links the receiver and waits until the source sees it.
+    // Links the receiver and waits until the source sees it and has buffers to send into (they
+    // can arrive after the stream reports that it is streaming; a frame before them is dropped).
     void link(FeedPublisher& output)
     {
         ASSERT_TRUE(consumer_.linkTo(output.nodeId()));
-        ASSERT_TRUE(waitUntil([&] { return output.hasClients() && consumer_.format(); }));
+        ASSERT_TRUE(
+            waitUntil([&] { return output.hasClients() && consumer_.format() && output.bufferCount() > 0; }));
     }
     // Publishes a view and waits for exactly one more frame at the receiver.
     void expectFrame(FeedPublisher& output, const QImage& picture, bool flip)

@@ -97,7 +97,10 @@ TEST(WebViewController, ServesWhileShownAndOnAndSaysWhereOrWhyNot)
     // Loading a file that names what is already in force keeps the viewers connected.
     QWebSocket viewer;
     viewer.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/clock").arg(port)));
-    ASSERT_TRUE(waitUntil([&] { return controller.webViewServer()->viewerCount() == 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return controller.webViewServer()->viewerCount() == 1 &&
+               viewer.state() == QAbstractSocket::ConnectedState;
+    }));
     controller.load(d);
     EXPECT_EQ(viewer.state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(controller.webViewServer()->viewerCount(), 1);

@@ -135,6 +135,9 @@ test('a catch-up to live at 10x is followed through its end and on at 1x', async
 test('the page stops exactly at the stop time and never passes it', async () => {
   await probe.send('restart 43200 1');
   await probe.send('stop 43202');
+  // Frames drawn before the restart reaches the page still show the time before it.
+  await until('the restart to reach the page', () =>
+    page.evaluate(() => { const s = window.tarnwickView.seconds; return s !== null && s >= 43200 && s < 43203; }));
   const since = await pageNow(page);
   await sleep(2600);
   const e = await frameErrors(page, probe, since);
