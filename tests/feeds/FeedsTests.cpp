@@ -1,6 +1,7 @@
 // The feeds against a real PipeWire daemon (started by scripts/with-pipewire) and a receiver
 // of the tests' own. Without a daemon every test here fails, except the one that removes it.
 #include "EventLoop.h"
+#include "PrivateDaemon.h"
 #include "QtPrinting.h"
 #include "TestConsumer.h"
 #include "feeds/FeedFrame.h"
@@ -517,48 +518,6 @@ TEST(FeedsWithoutDaemonTest, PublisherFailsAndTheFeedReportsIt)
     PipeWireConnection::forget();
 }
 
-// A daemon of the test's own, in its own runtime folder, so that it can be stopped and started.
-class PrivateDaemon {
-public:
-    explicit PrivateDaemon(const QString& runtime) : runtime_(runtime) {}
-    ~PrivateDaemon() { stop(); }
-    bool start()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_);
-        env.remove(QStringLiteral("PIPEWIRE_REMOTE"));
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        process_.setProcessEnvironment(env);
-        process_.setStandardOutputFile(QProcess::nullDevice());
-        process_.setStandardErrorFile(QProcess::nullDevice()); // its harmless session-bus noise
-        process_.start(QStringLiteral("pipewire"), {});
-        if (!process_.waitForStarted(5000)) return false;
-        // Ready once a client gets an answer, as scripts/with-pipewire waits too.
-        return waitUntil([&] {
-            QProcess cli;
-            cli.setProcessEnvironment(process_.processEnvironment());
-            cli.setStandardOutputFile(QProcess::nullDevice());
-            cli.setStandardErrorFile(QProcess::nullDevice());
-            cli.start(QStringLiteral("pw-cli"), {QStringLiteral("info"), QStringLiteral("0")});
-            return cli.waitForFinished(5000) && cli.exitStatus() == QProcess::NormalExit &&
-                   cli.exitCode() == 0;
-        });
-    }
-    void stop()
-    {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) process_.kill();
-        process_.waitForFinished(5000);
-        QFile::remove(runtime_ + QStringLiteral("/pipewire-0"));
-        QFile::remove(runtime_ + QStringLiteral("/pipewire-0.lock"));
-    }
-
-private:
-    QString runtime_;
-    QProcess process_;
-};
-
 TEST(FeedsDaemonGoneTest, SourcesFailAndTheNextOneReconnects)
 {
     QTemporaryDir runtime;
@@ -566,7 +525,7 @@ TEST(FeedsDaemonGoneTest, SourcesFailAndTheNextOneReconnects)
     const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     PipeWireConnection::forget();
-    PrivateDaemon daemon(runtime.path());
+    test::PrivateDaemon daemon(runtime.path());
     ASSERT_TRUE(daemon.start()) << "the pipewire program is needed";
 
     int attempts = 0;

@@ -18,27 +18,9 @@ constexpr int preferredBuffers = 16;
 } // namespace
 
 struct TestConsumer::Hooks {
-    spa_hook registryHook{};
-    pw_registry_events registryEvents{};
     spa_hook streamHook{};
     pw_stream_events streamEvents{};
 
-    static void global(void* data, uint32_t id, uint32_t, const char* type, uint32_t, const spa_dict* props)
-    {
-        if (std::string(type) != PW_TYPE_INTERFACE_Node || !props) return;
-        auto* self = static_cast<TestConsumer*>(data);
-        std::map<std::string, std::string> values;
-        const spa_dict_item* item;
-        spa_dict_for_each(item, props) values[item->key] = item->value ? item->value : "";
-        std::lock_guard lock(self->mutex_);
-        self->nodes_[id] = std::move(values);
-    }
-    static void globalRemove(void* data, uint32_t id)
-    {
-        auto* self = static_cast<TestConsumer*>(data);
-        std::lock_guard lock(self->mutex_);
-        self->nodes_.erase(id);
-    }
     static void stateChanged(void* data, pw_stream_state, pw_stream_state state, const char*)
     {
         auto* self = static_cast<TestConsumer*>(data);
@@ -128,76 +110,36 @@ struct TestConsumer::Hooks {
     }
 };
 
-TestConsumer::TestConsumer() : hooks_(std::make_unique<Hooks>())
-{
-    pw_init(nullptr, nullptr);
-    loop_ = pw_thread_loop_new("test-consumer", nullptr);
-    context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
-    pw_thread_loop_start(loop_);
-    pw_thread_loop_lock(loop_);
-    core_ = pw_context_connect(context_, nullptr, 0);
-    if (core_) {
-        registry_ = pw_core_get_registry(core_, PW_VERSION_REGISTRY, 0);
-        hooks_->registryEvents.version = PW_VERSION_REGISTRY_EVENTS;
-        hooks_->registryEvents.global = &Hooks::global;
-        hooks_->registryEvents.global_remove = &Hooks::globalRemove;
-        pw_registry_add_listener(registry_, &hooks_->registryHook, &hooks_->registryEvents, this);
-    }
-    pw_thread_loop_unlock(loop_);
-}
+TestConsumer::TestConsumer() : hooks_(std::make_unique<Hooks>()) {}
 
 TestConsumer::~TestConsumer()
 {
     unlink();
-    pw_thread_loop_lock(loop_);
-    if (registry_) {
-        spa_hook_remove(&hooks_->registryHook);
-        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry_));
-    }
-    if (core_) pw_core_disconnect(core_);
-    pw_thread_loop_unlock(loop_);
-    pw_thread_loop_stop(loop_);
-    pw_context_destroy(context_);
-    pw_thread_loop_destroy(loop_);
 }
 
 std::optional<std::map<std::string, std::string>> TestConsumer::node(std::uint32_t id) const
 {
-    std::lock_guard lock(mutex_);
-    const auto it = nodes_.find(id);
-    if (it == nodes_.end()) return std::nullopt;
-    return it->second;
+    return client_.node(id);
 }
 
 int TestConsumer::nodesNamed(const std::string& name) const
 {
-    std::lock_guard lock(mutex_);
-    int count = 0;
-    for (const auto& [id, props] : nodes_) {
-        const auto it = props.find(PW_KEY_NODE_NAME);
-        count += it != props.end() && it->second == name;
-    }
-    return count;
+    return client_.nodesNamed(name);
 }
 
 std::optional<std::uint32_t> TestConsumer::nodeNamed(const std::string& name) const
 {
-    std::lock_guard lock(mutex_);
-    for (const auto& [id, props] : nodes_) {
-        const auto it = props.find(PW_KEY_NODE_NAME);
-        if (it != props.end() && it->second == name) return id;
-    }
-    return std::nullopt;
+    return client_.nodeNamed(name);
 }
 
 bool TestConsumer::linkTo(std::uint32_t sourceNode)
 {
-    if (!core_ || stream_) return false;
-    pw_thread_loop_lock(loop_);
+    if (!client_.isConnected() || stream_) return false;
+    client_.lock();
     pw_properties* props =
         pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture", PW_KEY_MEDIA_ROLE,
                           "Camera", PW_KEY_NODE_NAME, "tarnwick-test-consumer", nullptr);
-    stream_ = pw_stream_new(core_, "tarnwick-test-consumer", props);
+    stream_ = pw_stream_new(client_.core(), "tarnwick-test-consumer", props);
     hooks_->streamEvents.version = PW_VERSION_STREAM_EVENTS;
     hooks_->streamEvents.state_changed = &Hooks::stateChanged;
     hooks_->streamEvents.param_changed = &Hooks::paramChanged;
@@ -233,30 +175,30 @@ bool TestConsumer::linkTo(std::uint32_t sourceNode)
     const auto flags =
         static_cast<pw_stream_flags>(PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_DONT_RECONNECT);
     const bool connected = pw_stream_connect(stream_, PW_DIRECTION_INPUT, PW_ID_ANY, flags, params, 1) >= 0;
-    pw_thread_loop_unlock(loop_);
+    client_.unlock();
     if (!connected) return false;
 
     // The input node must exist before it can be linked.
     std::uint32_t inputNode = SPA_ID_INVALID;
     for (int i = 0; i < 400 && inputNode == SPA_ID_INVALID; ++i) {
-        pw_thread_loop_lock(loop_);
+        client_.lock();
         if (pw_stream_get_state(stream_, nullptr) == PW_STREAM_STATE_PAUSED)
             inputNode = pw_stream_get_node_id(stream_);
-        pw_thread_loop_unlock(loop_);
+        client_.unlock();
         if (inputNode == SPA_ID_INVALID) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (inputNode == SPA_ID_INVALID) return false;
 
-    pw_thread_loop_lock(loop_);
+    client_.lock();
     const std::string output = std::to_string(sourceNode);
     const std::string input = std::to_string(inputNode);
     pw_properties* linkProps =
         pw_properties_new(PW_KEY_LINK_OUTPUT_NODE, output.c_str(), PW_KEY_LINK_INPUT_NODE, input.c_str(),
                           PW_KEY_OBJECT_LINGER, "false", nullptr);
-    link_ = static_cast<pw_proxy*>(pw_core_create_object(core_, "link-factory", PW_TYPE_INTERFACE_Link,
-                                                         PW_VERSION_LINK, &linkProps->dict, 0));
+    link_ = static_cast<pw_proxy*>(pw_core_create_object(
+        client_.core(), "link-factory", PW_TYPE_INTERFACE_Link, PW_VERSION_LINK, &linkProps->dict, 0));
     pw_properties_free(linkProps);
-    pw_thread_loop_unlock(loop_);
+    client_.unlock();
     return link_ != nullptr;
 }
 
@@ -268,7 +210,7 @@ void TestConsumer::holdBuffers(bool hold)
 
 void TestConsumer::releaseBuffers()
 {
-    pw_thread_loop_lock(loop_);
+    client_.lock();
     std::vector<pw_buffer*> release;
     {
         std::lock_guard lock(mutex_);
@@ -276,7 +218,7 @@ void TestConsumer::releaseBuffers()
     }
     for (pw_buffer* buffer : release)
         if (stream_) pw_stream_queue_buffer(stream_, buffer);
-    pw_thread_loop_unlock(loop_);
+    client_.unlock();
 }
 
 int TestConsumer::buffersHeld() const
@@ -293,7 +235,7 @@ std::optional<int> TestConsumer::bufferCount() const
 
 void TestConsumer::unlink()
 {
-    pw_thread_loop_lock(loop_);
+    client_.lock();
     if (link_) {
         pw_proxy_destroy(link_);
         link_ = nullptr;
@@ -303,7 +245,7 @@ void TestConsumer::unlink()
         pw_stream_destroy(stream_);
         stream_ = nullptr;
     }
-    pw_thread_loop_unlock(loop_);
+    client_.unlock();
     std::lock_guard lock(mutex_);
     format_.reset();
     held_.clear(); // gone with the stream

@@ -3,6 +3,8 @@
 // daemon's nodes, and an input stream it links itself to a chosen source (the session manager
 // leaves it alone: it asks for no automatic link). It negotiates buffers as GStreamer's
 // pipewiresrc does and never reconnects on its own.
+#include "PipeWireClient.h"
+
 #include <QByteArray>
 #include <QSize>
 
@@ -14,10 +16,6 @@
 #include <string>
 #include <vector>
 
-struct pw_thread_loop;
-struct pw_context;
-struct pw_core;
-struct pw_registry;
 struct pw_stream;
 struct pw_proxy;
 struct pw_buffer;
@@ -31,7 +29,7 @@ public:
     TestConsumer(const TestConsumer&) = delete;
     TestConsumer& operator=(const TestConsumer&) = delete;
 
-    bool isConnected() const { return core_ != nullptr; }
+    bool isConnected() const { return client_.isConnected(); }
 
     // The properties of the node with this id, or nothing when no such node exists.
     std::optional<std::map<std::string, std::string>> node(std::uint32_t id) const;
@@ -74,16 +72,12 @@ private:
     struct Hooks;
     friend struct Hooks;
 
-    pw_thread_loop* loop_ = nullptr;
-    pw_context* context_ = nullptr;
-    pw_core* core_ = nullptr;
-    pw_registry* registry_ = nullptr;
+    PipeWireClient client_{"test-consumer"};
     pw_stream* stream_ = nullptr;
     pw_proxy* link_ = nullptr;
     std::unique_ptr<Hooks> hooks_;
 
     mutable std::mutex mutex_;
-    std::map<std::uint32_t, std::map<std::string, std::string>> nodes_;
     std::optional<Format> format_;
     int frames_ = 0;
     std::optional<Frame> last_;

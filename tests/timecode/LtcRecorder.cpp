@@ -24,27 +24,9 @@ std::int64_t clockNs(clockid_t id)
 } // namespace
 
 struct LtcRecorder::Hooks {
-    spa_hook registryHook{};
-    pw_registry_events registryEvents{};
     spa_hook streamHook{};
     pw_stream_events streamEvents{};
 
-    static void global(void* data, uint32_t id, uint32_t, const char* type, uint32_t, const spa_dict* props)
-    {
-        if (!props || std::string(type) != PW_TYPE_INTERFACE_Node) return;
-        auto* self = static_cast<LtcRecorder*>(data);
-        std::vector<std::pair<std::string, std::string>> values;
-        const spa_dict_item* item;
-        spa_dict_for_each(item, props) values.emplace_back(item->key, item->value ? item->value : "");
-        std::lock_guard lock(self->mutex_);
-        self->nodes_.emplace_back(id, std::move(values));
-    }
-    static void globalRemove(void* data, uint32_t id)
-    {
-        auto* self = static_cast<LtcRecorder*>(data);
-        std::lock_guard lock(self->mutex_);
-        std::erase_if(self->nodes_, [&](const auto& node) { return node.first == id; });
-    }
     static void paramChanged(void* data, uint32_t id, const spa_pod* param)
     {
         if (id != SPA_PARAM_Format || !param) return;
@@ -79,69 +61,38 @@ struct LtcRecorder::Hooks {
     }
 };
 
-LtcRecorder::LtcRecorder(int sampleRate) : requestedRate_(sampleRate), hooks_(std::make_unique<Hooks>())
-{
-    pw_init(nullptr, nullptr);
-    loop_ = pw_thread_loop_new("ltc-recorder", nullptr);
-    context_ = pw_context_new(pw_thread_loop_get_loop(loop_), nullptr, 0);
-    pw_thread_loop_start(loop_);
-    pw_thread_loop_lock(loop_);
-    core_ = pw_context_connect(context_, nullptr, 0);
-    if (core_) {
-        registry_ = pw_core_get_registry(core_, PW_VERSION_REGISTRY, 0);
-        hooks_->registryEvents.version = PW_VERSION_REGISTRY_EVENTS;
-        hooks_->registryEvents.global = &Hooks::global;
-        hooks_->registryEvents.global_remove = &Hooks::globalRemove;
-        pw_registry_add_listener(registry_, &hooks_->registryHook, &hooks_->registryEvents, this);
-    }
-    pw_thread_loop_unlock(loop_);
-}
+LtcRecorder::LtcRecorder(int sampleRate) : requestedRate_(sampleRate), hooks_(std::make_unique<Hooks>()) {}
 
 LtcRecorder::~LtcRecorder()
 {
     unlink();
-    pw_thread_loop_lock(loop_);
-    if (registry_) {
-        spa_hook_remove(&hooks_->registryHook);
-        pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry_));
-    }
-    if (core_) pw_core_disconnect(core_);
-    pw_thread_loop_unlock(loop_);
-    pw_thread_loop_stop(loop_);
-    pw_context_destroy(context_);
-    pw_thread_loop_destroy(loop_);
 }
 
 std::optional<std::uint32_t> LtcRecorder::nodeNamed(const std::string& name) const
 {
-    std::lock_guard lock(mutex_);
-    for (const auto& [id, props] : nodes_)
-        for (const auto& [key, value] : props)
-            if (key == PW_KEY_NODE_NAME && value == name) return id;
-    return std::nullopt;
+    return client_.nodeNamed(name);
 }
 
 std::optional<std::string> LtcRecorder::property(std::uint32_t node, const std::string& key) const
 {
-    std::lock_guard lock(mutex_);
-    for (const auto& [id, props] : nodes_)
-        if (id == node)
-            for (const auto& [k, value] : props)
-                if (k == key) return value;
-    return std::nullopt;
+    const auto props = client_.node(node);
+    if (!props) return std::nullopt;
+    const auto it = props->find(key);
+    if (it == props->end()) return std::nullopt;
+    return it->second;
 }
 
 bool LtcRecorder::linkTo(const std::string& sourceName)
 {
-    if (!core_ || stream_) return false;
-    pw_thread_loop_lock(loop_);
+    if (!client_.isConnected() || stream_) return false;
+    client_.lock();
     // As a recording program asks for a source: by name, linked by the session manager, which
     // also sets up the audio ports of both ends.
     pw_properties* props =
         pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Capture", PW_KEY_MEDIA_ROLE,
                           "Production", PW_KEY_NODE_NAME, "tarnwick-ltc-recorder", PW_KEY_TARGET_OBJECT,
                           sourceName.c_str(), PW_KEY_NODE_DONT_RECONNECT, "true", nullptr);
-    stream_ = pw_stream_new(core_, "tarnwick-ltc-recorder", props);
+    stream_ = pw_stream_new(client_.core(), "tarnwick-ltc-recorder", props);
     hooks_->streamEvents.version = PW_VERSION_STREAM_EVENTS;
     hooks_->streamEvents.param_changed = &Hooks::paramChanged;
     hooks_->streamEvents.process = &Hooks::process;
@@ -160,19 +111,19 @@ bool LtcRecorder::linkTo(const std::string& sourceName)
         static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
                                      PW_STREAM_FLAG_DONT_RECONNECT | PW_STREAM_FLAG_RT_PROCESS);
     const bool connected = pw_stream_connect(stream_, PW_DIRECTION_INPUT, PW_ID_ANY, flags, params, 1) >= 0;
-    pw_thread_loop_unlock(loop_);
+    client_.unlock();
     return connected;
 }
 
 void LtcRecorder::unlink()
 {
-    pw_thread_loop_lock(loop_);
+    client_.lock();
     if (stream_) {
         pw_stream_disconnect(stream_);
         pw_stream_destroy(stream_);
         stream_ = nullptr;
     }
-    pw_thread_loop_unlock(loop_);
+    client_.unlock();
 }
 
 std::size_t LtcRecorder::sampleCount() const

@@ -3,6 +3,7 @@
 // stream that asks for a source by name, as recording programs do. It keeps every sample with the graph time
 // at which it passed (the cycle's time, on the clock's timeline), and reads the recording back with libltc's
 // decoder. It never reconnects.
+#include "PipeWireClient.h"
 #include "clock/Instant.h"
 #include "timecode/Timecode.h"
 
@@ -13,10 +14,6 @@
 #include <string>
 #include <vector>
 
-struct pw_thread_loop;
-struct pw_context;
-struct pw_core;
-struct pw_registry;
 struct pw_stream;
 
 namespace tarnwick::test {
@@ -28,7 +25,7 @@ public:
     LtcRecorder(const LtcRecorder&) = delete;
     LtcRecorder& operator=(const LtcRecorder&) = delete;
 
-    bool isConnected() const { return core_ != nullptr; }
+    bool isConnected() const { return client_.isConnected(); }
     // The id of a node with this node.name, and its properties.
     std::optional<std::uint32_t> nodeNamed(const std::string& name) const;
     std::optional<std::string> property(std::uint32_t node, const std::string& key) const;
@@ -71,15 +68,11 @@ private:
     bool gapBetween(std::size_t from, std::size_t to) const; // mutex held
 
     int requestedRate_;
-    pw_thread_loop* loop_ = nullptr;
-    pw_context* context_ = nullptr;
-    pw_core* core_ = nullptr;
-    pw_registry* registry_ = nullptr;
+    PipeWireClient client_{"ltc-recorder"};
     pw_stream* stream_ = nullptr;
     std::unique_ptr<Hooks> hooks_;
 
     mutable std::mutex mutex_;
-    std::vector<std::pair<std::uint32_t, std::vector<std::pair<std::string, std::string>>>> nodes_;
     std::vector<float> samples_;
     std::vector<Chunk> chunks_;
     int rate_ = 0;

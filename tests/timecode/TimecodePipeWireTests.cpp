@@ -9,6 +9,7 @@
 // to within half a frame, the frame it belongs to.
 #include "EventLoop.h"
 #include "LtcRecorder.h"
+#include "PrivateDaemon.h"
 #include "TestDay.h"
 #include "clock/TimeSource.h"
 #include "controller/ClockController.h"
@@ -430,45 +431,6 @@ TEST(TimecodeWithoutDaemon, SaysSoAndTriesAgainOnlyWhenSwitchedOffAndOn)
     PipeWireConnection::forget();
 }
 
-// A daemon of the test's own, in its own runtime folder, so that it can be stopped.
-class PrivateDaemon {
-public:
-    explicit PrivateDaemon(const QString& runtime) : runtime_(runtime) {}
-    ~PrivateDaemon() { stop(); }
-    bool start()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_);
-        env.remove(QStringLiteral("PIPEWIRE_REMOTE"));
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        process_.setProcessEnvironment(env);
-        process_.setStandardOutputFile(QProcess::nullDevice());
-        process_.setStandardErrorFile(QProcess::nullDevice());
-        process_.start(QStringLiteral("pipewire"), {});
-        if (!process_.waitForStarted(5000)) return false;
-        return waitUntil([&] {
-            QProcess cli;
-            cli.setProcessEnvironment(process_.processEnvironment());
-            cli.setStandardOutputFile(QProcess::nullDevice());
-            cli.setStandardErrorFile(QProcess::nullDevice());
-            cli.start(QStringLiteral("pw-cli"), {QStringLiteral("info"), QStringLiteral("0")});
-            return cli.waitForFinished(5000) && cli.exitStatus() == QProcess::NormalExit &&
-                   cli.exitCode() == 0;
-        });
-    }
-    void stop()
-    {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(5000)) process_.kill();
-        process_.waitForFinished(5000);
-    }
-
-private:
-    QString runtime_;
-    QProcess process_;
-};
-
 TEST(TimecodeDaemonGone, TheStatusSaysSoAndSwitchingOffAndOnReconnects)
 {
     test::useUtc();
@@ -478,7 +440,7 @@ TEST(TimecodeDaemonGone, TheStatusSaysSoAndSwitchingOffAndOnReconnects)
     const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
     PipeWireConnection::forget();
-    PrivateDaemon daemon(runtime.path());
+    test::PrivateDaemon daemon(runtime.path());
     ASSERT_TRUE(daemon.start()) << "the pipewire program is needed";
 
     MemoryStore store;

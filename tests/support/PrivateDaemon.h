@@ -1,0 +1,60 @@
+#pragma once
+// A PipeWire daemon of a test's own, in its own runtime folder, so that the test can stop it (the
+// daemon going away) and start it again.
+#include "EventLoop.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+namespace tarnwick::test {
+
+class PrivateDaemon {
+public:
+    explicit PrivateDaemon(const QString& runtime) : runtime_(runtime) {}
+    ~PrivateDaemon() { stop(); }
+    PrivateDaemon(const PrivateDaemon&) = delete;
+    PrivateDaemon& operator=(const PrivateDaemon&) = delete;
+
+    bool start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_);
+        env.remove(QStringLiteral("PIPEWIRE_REMOTE"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        process_.setProcessEnvironment(env);
+        process_.setStandardOutputFile(QProcess::nullDevice());
+        process_.setStandardErrorFile(QProcess::nullDevice()); // its harmless session-bus noise
+        process_.start(QStringLiteral("pipewire"), {});
+        if (!process_.waitForStarted(5000)) return false;
+        // Ready once a client gets an answer, as scripts/with-pipewire waits too.
+        return waitUntil(
+            [&] {
+                QProcess cli;
+                cli.setProcessEnvironment(process_.processEnvironment());
+                cli.setStandardOutputFile(QProcess::nullDevice());
+                cli.setStandardErrorFile(QProcess::nullDevice());
+                cli.start(QStringLiteral("pw-cli"), {QStringLiteral("info"), QStringLiteral("0")});
+                return cli.waitForFinished(5000) && cli.exitStatus() == QProcess::NormalExit &&
+                       cli.exitCode() == 0;
+            },
+            15000);
+    }
+
+    void stop()
+    {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(5000)) process_.kill();
+        process_.waitForFinished(5000);
+        QFile::remove(runtime_ + QStringLiteral("/pipewire-0"));
+        QFile::remove(runtime_ + QStringLiteral("/pipewire-0.lock"));
+    }
+
+private:
+    QString runtime_;
+    QProcess process_;
+};
+
+} // namespace tarnwick::test
