@@ -5,7 +5,6 @@
 #include "feeds/StillImage.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
@@ -195,14 +194,7 @@ std::unique_ptr<FeedPublisher> FeedPublisher::create(const QString& name, QSizeF
         return nullptr;
 
     // Counted as created only once the daemon has the node ready (a few milliseconds).
-    QDeadlineTimer deadline(readyWaitMs);
-    for (;;) {
-        const auto state = pw_stream_get_state(output->stream_, nullptr);
-        output->state_ = state;
-        if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING) break;
-        if (state == PW_STREAM_STATE_ERROR || !connection->isAlive() || deadline.hasExpired()) return nullptr;
-        PipeWireConnection::iterate(static_cast<int>(qMin<qint64>(deadline.remainingTime(), 50)));
-    }
+    if (!connection->awaitReady(output->stream_, output->state_, readyWaitMs)) return nullptr;
 
     if (auto* app = QCoreApplication::instance()) {
         FeedPublisher* raw = output.get();

@@ -3,7 +3,6 @@
 #include "feeds/PipeWireConnection.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
@@ -172,15 +171,7 @@ std::unique_ptr<LtcSource> LtcSource::create(const Settings& settings, Failure* 
         return fail(Failure::refused);
 
     // Counted as created only once the daemon has the node ready (a few milliseconds).
-    QDeadlineTimer deadline(readyWaitMs);
-    for (;;) {
-        const auto state = pw_stream_get_state(source->stream_, nullptr);
-        source->state_ = state;
-        if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING) break;
-        if (state == PW_STREAM_STATE_ERROR || !connection->isAlive() || deadline.hasExpired())
-            return fail(Failure::refused);
-        PipeWireConnection::iterate(static_cast<int>(qMin<qint64>(deadline.remainingTime(), 50)));
-    }
+    if (!connection->awaitReady(source->stream_, source->state_, readyWaitMs)) return fail(Failure::refused);
 
     if (auto* app = QCoreApplication::instance()) {
         LtcSource* raw = source.get();
