@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -37,6 +38,9 @@ HeadlessControl::HeadlessControl(ClockController& controller, int inputFd, int o
         input_ = new QSocketNotifier(inputFd, QSocketNotifier::Read, this);
         connect(input_, &QSocketNotifier::activated, this, &HeadlessControl::readInput);
     }
+    // Constructed on the main thread, so this is the main thread's account.
+    schedStat_ = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    waitedNs_ = waited();
     probe_.setTimerType(Qt::PreciseTimer);
     probe_.setInterval(probeIntervalMs);
     connect(&probe_, &QTimer::timeout, this, &HeadlessControl::probe);
@@ -44,6 +48,21 @@ HeadlessControl::HeadlessControl(ClockController& controller, int inputFd, int o
     sinceTick_.start();
     connect(&controller_, &ClockController::changed, this, &HeadlessControl::noteShown);
     noteShown();
+}
+
+HeadlessControl::~HeadlessControl()
+{
+    if (schedStat_ >= 0) ::close(schedStat_);
+}
+
+qint64 HeadlessControl::waited() const
+{
+    // Nanoseconds on a CPU, then nanoseconds runnable but waiting for one.
+    char text[128] = {};
+    if (schedStat_ < 0 || ::pread(schedStat_, text, sizeof text - 1, 0) <= 0) return 0;
+    char* end = nullptr;
+    std::strtoll(text, &end, 10);
+    return std::strtoll(end, nullptr, 10);
 }
 
 void HeadlessControl::readInput()
@@ -80,11 +99,12 @@ QString HeadlessControl::perform(const QString& line)
     const QString argument = space < 0 ? QString() : line.mid(space + 1);
 
     if (verb == QLatin1String("status")) {
-        const QString answer = QStringLiteral("status stall-ms %1 stall-max-ms %2 commands %3")
-                                   .arg(double(stallNs_) / 1e6, 0, 'f', 1)
-                                   .arg(double(stallMaxNs_) / 1e6, 0, 'f', 1)
-                                   .arg(controller_.oscCommandsPerformed());
-        stallNs_ = 0;
+        const auto ms = [](qint64 ns) { return QString::number(double(ns) / 1e6, 'f', 1); };
+        const QString answer =
+            QStringLiteral("status stall-ms %1 own-ms %2 stall-max-ms %3 own-max-ms %4 commands %5")
+                .arg(ms(stallNs_), ms(ownNs_), ms(stallMaxNs_), ms(ownMaxNs_))
+                .arg(controller_.oscCommandsPerformed());
+        stallNs_ = ownNs_ = 0;
         return answer;
     }
     if (verb == QLatin1String("shown")) {
@@ -127,8 +147,13 @@ void HeadlessControl::probe()
     const qint64 gap = sinceTick_.nsecsElapsed();
     sinceTick_.start();
     const qint64 stall = std::max<qint64>(0, gap - qint64(probeIntervalMs) * 1'000'000);
+    const qint64 waitedNow = waited();
+    const qint64 own = std::max<qint64>(0, stall - (waitedNow - waitedNs_));
+    waitedNs_ = waitedNow;
     stallNs_ = std::max(stallNs_, stall);
     stallMaxNs_ = std::max(stallMaxNs_, stall);
+    ownNs_ = std::max(ownNs_, own);
+    ownMaxNs_ = std::max(ownMaxNs_, own);
 }
 
 void HeadlessControl::record(const char* field, const QString& text, QString& last)

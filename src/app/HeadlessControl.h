@@ -9,12 +9,16 @@
 //   remove-image      forget the still picture        -> "ok" or "error <text>"
 //   save-preset NAME  save the picture as a preset    -> "ok" or "error <text>"
 //   status            -> "status stall-ms <longest main-loop stall since the last status>
-//                       stall-max-ms <since start> commands <OSC commands performed>"
+//                       own-ms <the longest, less the time the thread waited for a CPU>
+//                       stall-max-ms <since start> own-max-ms <since start>
+//                       commands <OSC commands performed>"
 //   shown             -> one line "shown <field>\t<times>\t<text>" per distinct text the user was
 //                        shown in a status or error field, then "end"
 //
 // The stall probe is a 10 ms timer on the main thread: a gap longer than that between two of its
-// ticks is time the loop could not serve anything else.
+// ticks is time the loop could not serve anything else. The thread's scheduler account tells how
+// much of a gap it was runnable but waiting for a CPU that other programs held (the machine's
+// share); the rest is the program's own work or a wait of its own (a disk sync).
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -35,6 +39,7 @@ class HeadlessControl : public QObject {
 public:
     // Reads commands from `inputFd` and answers on `outputFd` (both left open at the end).
     HeadlessControl(ClockController& controller, int inputFd, int outputFd, QObject* parent = nullptr);
+    ~HeadlessControl() override;
 
     // One command line without its line break; returns the answer without its line break.
     QString perform(const QString& line);
@@ -47,6 +52,7 @@ public:
 private:
     void readInput();
     void probe();
+    qint64 waited() const;
     void noteShown();
     void record(const char* field, const QString& text, QString& last);
 
@@ -57,8 +63,10 @@ private:
 
     QTimer probe_;
     QElapsedTimer sinceTick_;
-    qint64 stallNs_ = 0;
-    qint64 stallMaxNs_ = 0;
+    int schedStat_ = -1;  // this thread's scheduler account
+    qint64 waitedNs_ = 0; // runnable but not running, at the last tick
+    qint64 stallNs_ = 0, ownNs_ = 0;
+    qint64 stallMaxNs_ = 0, ownMaxNs_ = 0;
 
     std::map<std::pair<QString, QString>, long long> shown_;
     long long otherShown_ = 0;
