@@ -924,6 +924,8 @@ int main(int argc, char** argv)
     double cpuWarm = 0, wallWarm = 0;
     // The longest stalls, and the longest less the time the thread waited for a CPU (the machine's).
     double stallMax = 0, stallMaxB = 0, ownMax = 0, ownMaxB = 0;
+    double fileActionMax = 0, fileActionOwnMax = 0;
+    bool fileAction = false; // since the last status
     struct Stall {
         double at, ms, own;
         std::string during; // what this run did in that second
@@ -985,6 +987,7 @@ int main(int argc, char** argv)
             finishPass(true);
             const std::string answer = timedAsk("load " + passFile, longestPassLoadMs);
             actions += " pass restarted (its settings loaded);";
+            fileAction = true;
             passStart = Clock::now();
             if (answer == "ok")
                 ++loadsOk;
@@ -998,8 +1001,12 @@ int main(int argc, char** argv)
             const std::string statusA = a.ask("status"), statusB = b.ask("status");
             double ms = 0, own = 0;
             if (std::sscanf(statusA.c_str(), "status stall-ms %lf own-ms %lf", &ms, &own) == 2) {
-                stallMax = std::max(stallMax, ms);
-                ownMax = std::max(ownMax, own);
+                // An operator's file action (a picture imported, settings loaded) runs on the main
+                // loop by design and is timed apart; the budget is for everything else.
+                (fileAction ? fileActionMax : stallMax) = std::max(fileAction ? fileActionMax : stallMax, ms);
+                if (!fileAction) ownMax = std::max(ownMax, own);
+                if (fileAction) fileActionOwnMax = std::max(fileActionOwnMax, own);
+                fileAction = false;
                 if (ms > stallBudgetMs) {
                     stalls.push_back({t, ms, own, actions.empty() ? " nothing of ours" : actions});
                     char line[200];
@@ -1037,6 +1044,7 @@ int main(int argc, char** argv)
                 const std::string file = refusedFiles[std::size_t(loadIndex++) % refusedFiles.size()];
                 const std::string answer = a.ask("load " + file);
                 actions += " a refused settings file;";
+                fileAction = true;
                 if (answer.rfind("error ", 0) == 0)
                     ++loadsRefused;
                 else {
@@ -1049,6 +1057,7 @@ int main(int argc, char** argv)
                 nextImport += 30;
                 const std::string answer = timedAsk("import " + picture, longestImportMs);
                 actions += " picture imported;";
+                fileAction = true;
                 answer == "ok" ? ++imports : ++importRefused;
                 if (answer != "ok" && !full) problems.push_back("importing the picture: " + answer);
             }
@@ -1056,6 +1065,7 @@ int main(int argc, char** argv)
                 nextRemove += 30;
                 const std::string answer = a.ask("remove-image");
                 actions += " picture removed;";
+                fileAction = true;
                 if (answer == "ok")
                     ++removes;
                 else
@@ -1249,10 +1259,15 @@ int main(int argc, char** argv)
                 "failures; kernel drops at the listener %ld) | all |\n",
                 applied, validSent, long(flood.refused), long(flood.maxSize), long(flood.sendFailures),
                 drops);
-    std::printf("| longest main-loop stall | A %.1f ms (%.1f ms not waiting for a CPU), B %.1f ms (%.1f ms) "
+    std::printf("| longest main-loop stall (other seconds) | A %.1f ms (%.1f ms not waiting for a CPU), B "
+                "%.1f ms (%.1f ms) "
                 "| <= 50 ms "
                 "not waiting for a CPU |\n",
                 stallMax, ownMax, stallMaxB, ownMaxB);
+    std::printf("| stall in a second with an operator's file action (picture import or removal, settings "
+                "load) | %.1f ms "
+                "(%.1f ms not waiting for a CPU) | reported, not budgeted |\n",
+                fileActionMax, fileActionOwnMax);
     std::printf("| settings files | %ld loaded (pass restarts; the longest took %.0f ms), %ld refused as "
                 "they must be | |\n",
                 loadsOk, longestPassLoadMs, loadsRefused);
