@@ -383,6 +383,7 @@ struct Flood {
     std::atomic<bool> running{false};
     std::atomic<bool> stopRequested{false};
     std::atomic<long> valid{0}, refused{0}, maxSize{0}, sendFailures{0};
+    std::string lastColour; // read once the thread has ended
     std::thread thread;
     std::mt19937 random;
 
@@ -463,6 +464,7 @@ struct Flood {
                         char colour[8];
                         std::snprintf(colour, sizeof colour, "#%06X", unsigned(random() & 0xFFFFFF));
                         send(OSCMessage{"/clock/face/colour", {std::string(colour)}}.packet());
+                        lastColour = colour;
                     } else {
                         send(quiet[std::size_t(k) % quiet.size()]);
                     }
@@ -1101,7 +1103,7 @@ int main(int argc, char** argv)
                 readOnly = false;
                 say("fault over: the preferences writable again");
             }
-            if (fillData && !full && phase >= 0.55 && phase < 0.65) {
+            if (fillData && !full && phase >= 0.50 && phase < 0.65) {
                 fill(data + "/filler");
                 full = true;
                 ++faultsFull;
@@ -1162,6 +1164,38 @@ int main(int argc, char** argv)
     consumers.stopAll();
     std::this_thread::sleep_for(2s);
     const long drops = kernelDrops(listenPort) - dropsBefore;
+    // The last colour sent is the one on disk (a burst reaches it at the end of its 200 ms window;
+    // the unwritable spell is long over): what a restart would show.
+    std::string storedColour;
+    {
+        std::ifstream conf(configA + "/Tarnwick/Tarnwick.conf");
+        std::string line;
+        while (std::getline(conf, line))
+            if (line.rfind("faceColor=", 0) == 0) storedColour = line.substr(10);
+        std::erase(storedColour, '"');
+    }
+    const auto expectedColour = [&] {
+        if (flood.lastColour.size() != 7) return std::string("?");
+        const unsigned value = unsigned(std::strtoul(flood.lastColour.c_str() + 1, nullptr, 16));
+        std::string text;
+        for (int shift : {16, 8, 0}) {
+            char part[32];
+            std::snprintf(part, sizeof part, "%.17g", double((value >> shift) & 0xFF) / 255.0);
+            text += (text.empty() ? "" : ",") + std::string(part);
+        }
+        return text;
+    }();
+    const auto components = [](const std::string& text) {
+        std::vector<double> values;
+        std::istringstream in(text);
+        for (std::string part; std::getline(in, part, ',');)
+            values.push_back(std::atof(part.c_str()));
+        return values;
+    };
+    const auto stored = components(storedColour), wanted = components(expectedColour);
+    bool colourStored = stored.size() == 3 && wanted.size() == 3;
+    for (std::size_t i = 0; colourStored && i < 3; ++i)
+        colourStored = std::abs(stored[i] - wanted[i]) < 1e-12;
     const long applied = commandsAfter - commandsBefore;
     const double cpuEnd = cpuSeconds(a.child.pid);
     const long rssEnd = rssKb(a.child.pid);
@@ -1236,6 +1270,7 @@ int main(int argc, char** argv)
     if (!aAlive || !bAlive) broken.push_back("a program died during the run");
     if (pipewire.available && !feedsWork) broken.push_back("the feeds did not work after the faults");
     if (rejectionsIgnored > 0) broken.push_back("program B logged in again after a refusal");
+    if (!colourStored) broken.push_back("the last colour sent is not the one in the preferences file");
     {
         std::lock_guard guard(qlab.lock);
         if (qlab.undecodable > 0 || qlab.outOfOrder > 0 || qlab.badLogins > 0)
@@ -1288,6 +1323,9 @@ int main(int argc, char** argv)
                     qlab.ways[QLabPeer::Way::silent], qlab.ways[QLabPeer::Way::drop], qlab.messages,
                     bRestarts, rejectionsIgnored);
     }
+    std::printf(
+        "| preferences on disk at the end | faceColor=%s for the last colour sent, %s: %s | the last one |\n",
+        storedColour.c_str(), flood.lastColour.c_str(), colourStored ? "stored" : "NOT STORED");
     std::printf("| faults | PipeWire killed %ld, preferences read-only %ld, data disk full %ld, time zone "
                 "changed %ld | |\n",
                 faultsPw, faultsReadOnly, faultsFull, faultsZone);
