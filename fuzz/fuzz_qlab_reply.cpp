@@ -81,13 +81,19 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // The first two bytes choose the read sizes (1 to 256 and 1 to 16,384 bytes, alternating),
-    // in at most 64 writes so that one input stays quick.
+    // in at most 64 writes so that one input stays quick. A second byte of 0xFF repeats the rest
+    // to more than a packet and a read, so that small inputs reach the limit of unframed input.
     if (size < 2) return 0;
-    const std::size_t fewest = std::max<std::size_t>(1, (size - 2) / 64);
+    std::vector<std::uint8_t> stream(data + 2, data + size);
+    if (data[1] == 0xFF && !stream.empty())
+        while (stream.size() <=
+               tarnwick::maxOSCPacketSize + std::size_t(tarnwick::QLabOSCConnection::maxReadSize))
+            stream.insert(stream.end(), data + 2, data + size);
+    const std::size_t fewest = std::max<std::size_t>(1, stream.size() / 64);
     const std::size_t small = std::max(fewest, std::size_t(data[0]) + 1);
     const std::size_t large = std::max(fewest, std::size_t(data[1]) * 64 + 1);
-    data += 2;
-    size -= 2;
+    data = stream.data();
+    size = stream.size();
 
     std::vector<std::string> lines;
     auto opened = tarnwick::QLabOSCConnection::open(
