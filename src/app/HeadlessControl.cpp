@@ -40,7 +40,7 @@ HeadlessControl::HeadlessControl(ClockController& controller, int inputFd, int o
     }
     // Constructed on the main thread, so this is the main thread's account.
     schedStat_ = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-    waitedNs_ = waited();
+    last_ = account();
     probe_.setTimerType(Qt::PreciseTimer);
     probe_.setInterval(probeIntervalMs);
     connect(&probe_, &QTimer::timeout, this, &HeadlessControl::probe);
@@ -55,14 +55,14 @@ HeadlessControl::~HeadlessControl()
     if (schedStat_ >= 0) ::close(schedStat_);
 }
 
-qint64 HeadlessControl::waited() const
+HeadlessControl::Account HeadlessControl::account() const
 {
     // Nanoseconds on a CPU, then nanoseconds runnable but waiting for one.
     char text[128] = {};
-    if (schedStat_ < 0 || ::pread(schedStat_, text, sizeof text - 1, 0) <= 0) return 0;
+    if (schedStat_ < 0 || ::pread(schedStat_, text, sizeof text - 1, 0) <= 0) return {};
     char* end = nullptr;
-    std::strtoll(text, &end, 10);
-    return std::strtoll(end, nullptr, 10);
+    const qint64 ran = std::strtoll(text, &end, 10);
+    return {ran, std::strtoll(end, nullptr, 10)};
 }
 
 void HeadlessControl::readInput()
@@ -101,10 +101,11 @@ QString HeadlessControl::perform(const QString& line)
     if (verb == QLatin1String("status")) {
         const auto ms = [](qint64 ns) { return QString::number(double(ns) / 1e6, 'f', 1); };
         const QString answer =
-            QStringLiteral("status stall-ms %1 own-ms %2 stall-max-ms %3 own-max-ms %4 commands %5")
+            QStringLiteral("status stall-ms %1 own-ms %2 stall-max-ms %3 own-max-ms %4 commands %5 ran-ms %6")
                 .arg(ms(stallNs_), ms(ownNs_), ms(stallMaxNs_), ms(ownMaxNs_))
-                .arg(controller_.oscCommandsPerformed());
-        stallNs_ = ownNs_ = 0;
+                .arg(controller_.oscCommandsPerformed())
+                .arg(ms(ownRanNs_));
+        stallNs_ = ownNs_ = ownRanNs_ = 0;
         return answer;
     }
     if (verb == QLatin1String("shown")) {
@@ -147,9 +148,10 @@ void HeadlessControl::probe()
     const qint64 gap = sinceTick_.nsecsElapsed();
     sinceTick_.start();
     const qint64 stall = std::max<qint64>(0, gap - qint64(probeIntervalMs) * 1'000'000);
-    const qint64 waitedNow = waited();
-    const qint64 own = std::max<qint64>(0, stall - (waitedNow - waitedNs_));
-    waitedNs_ = waitedNow;
+    const Account now = account();
+    const qint64 own = std::max<qint64>(0, stall - (now.waited - last_.waited));
+    if (own > ownNs_) ownRanNs_ = std::min(own, now.ran - last_.ran);
+    last_ = now;
     stallNs_ = std::max(stallNs_, stall);
     stallMaxNs_ = std::max(stallMaxNs_, stall);
     ownNs_ = std::max(ownNs_, own);

@@ -11,7 +11,9 @@
 //   status            -> "status stall-ms <longest main-loop stall since the last status>
 //                       own-ms <the longest, less the time the thread waited for a CPU>
 //                       stall-max-ms <since start> own-max-ms <since start>
-//                       commands <OSC commands performed>"
+//                       commands <OSC commands performed>
+//                       ran-ms <of the longest own-ms, the time on a CPU; the rest was blocked,
+//                       as in a disk sync>"
 //   shown             -> one line "shown <field>\t<times>\t<text>" per distinct text the user was
 //                        shown in a status or error field, then "end"
 //
@@ -52,7 +54,10 @@ public:
 private:
     void readInput();
     void probe();
-    qint64 waited() const;
+    struct Account {
+        qint64 ran = 0, waited = 0; // ns on a CPU; ns runnable but not running
+    };
+    Account account() const;
     void noteShown();
     void record(const char* field, const QString& text, QString& last);
 
@@ -63,9 +68,9 @@ private:
 
     QTimer probe_;
     QElapsedTimer sinceTick_;
-    int schedStat_ = -1;  // this thread's scheduler account
-    qint64 waitedNs_ = 0; // runnable but not running, at the last tick
-    qint64 stallNs_ = 0, ownNs_ = 0;
+    int schedStat_ = -1; // this thread's scheduler account
+    Account last_;       // at the last tick
+    qint64 stallNs_ = 0, ownNs_ = 0, ownRanNs_ = 0;
     qint64 stallMaxNs_ = 0, ownMaxNs_ = 0;
 
     std::map<std::pair<QString, QString>, long long> shown_;

@@ -294,14 +294,14 @@ TEST(Program, HeadlessControlPerformsCommandsAndReportsWhatWasShown)
     QUdpSocket sender;
     QString status;
     // The listener binds 0.1 s after start-up: one datagram at a time until one is performed.
-    for (int attempt = 0; attempt < 50 && (status.isEmpty() || status.endsWith(" commands 0")); ++attempt) {
+    for (int attempt = 0; attempt < 50 && (status.isEmpty() || status.contains(" commands 0 ")); ++attempt) {
         sender.writeDatagram(reinterpret_cast<const char*>(colour.data()), qint64(colour.size()),
                              QHostAddress::LocalHost, listenPort);
         test::spin(100);
         status = ask("status");
     }
     EXPECT_TRUE(status.startsWith("status stall-ms ")) << status.toStdString();
-    EXPECT_TRUE(status.endsWith(" commands 1")) << status.toStdString();
+    EXPECT_TRUE(status.contains(" commands 1 ")) << status.toStdString();
 
     const struct {
         QString command;

@@ -929,8 +929,8 @@ int main(int argc, char** argv)
     double fileActionMax = 0, fileActionOwnMax = 0;
     bool fileAction = false; // since the last status
     struct Stall {
-        double at, ms, own;
-        std::string during; // what this run did in that second
+        double at, ms, own, ran; // ran: of own, the time on a CPU (the rest blocked, as in a disk sync)
+        std::string during;      // what this run did in that second
     };
     std::vector<Stall> stalls;
     std::string actions; // since the last status
@@ -1010,13 +1010,16 @@ int main(int argc, char** argv)
                 if (fileAction) fileActionOwnMax = std::max(fileActionOwnMax, own);
                 fileAction = false;
                 if (ms > stallBudgetMs) {
-                    stalls.push_back({t, ms, own, actions.empty() ? " nothing of ours" : actions});
+                    const auto ranAt = statusA.find(" ran-ms ");
+                    const double ran =
+                        ranAt == std::string::npos ? -1 : std::atof(statusA.c_str() + ranAt + 8);
+                    stalls.push_back({t, ms, own, ran, actions.empty() ? " nothing of ours" : actions});
                     char line[200];
-                    std::snprintf(
-                        line, sizeof line,
-                        "program A's main loop stalled %.1f ms (%.1f ms of it not waiting for a CPU); in "
-                        "that second:",
-                        ms, own);
+                    std::snprintf(line, sizeof line,
+                                  "program A's main loop stalled %.1f ms (%.1f ms of it not waiting for a "
+                                  "CPU, of which "
+                                  "%.1f ms on one); in that second:",
+                                  ms, own, stalls.back().ran);
                     say(line + stalls.back().during);
                 }
             } else {
@@ -1335,8 +1338,10 @@ int main(int argc, char** argv)
         std::printf("| %s | %s | %ld | %s | %s |\n", s.program.c_str(), s.field.c_str(), s.times,
                     s.text.c_str(), s.why.empty() ? "NOTHING" : s.why.c_str());
     for (const Stall& stall : stalls)
-        std::printf("stall of %.1f ms (%.1f ms not waiting for a CPU) at %.0f s; in that second:%s\n",
-                    stall.ms, stall.own, stall.at, stall.during.c_str());
+        std::printf(
+            "stall of %.1f ms (%.1f ms not waiting for a CPU, of which %.1f ms on one, the rest blocked) at "
+            "%.0f s; in that second:%s\n",
+            stall.ms, stall.own, stall.ran, stall.at, stall.during.c_str());
     if (broken.empty()) {
         std::printf("\nevery rule held\n");
         return 0;
