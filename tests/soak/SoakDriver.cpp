@@ -815,6 +815,14 @@ std::string explain(const std::string& program, const std::string& field, const 
     return {};
 }
 
+// Set by SIGINT or SIGTERM: the run ends early but still stops everything it started.
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void onInterrupt(int)
+{
+    interrupted = 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -833,6 +841,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
     std::mt19937 random(seed);
     const auto begin = Clock::now();
     const auto elapsed = [&] { return seconds(Clock::now() - begin); };
@@ -977,7 +987,7 @@ int main(int argc, char** argv)
         say(line);
     };
 
-    while (elapsed() < duration) {
+    while (elapsed() < duration && !interrupted) {
         std::this_thread::sleep_for(50ms);
         const double t = elapsed();
         const int second = int(t);
