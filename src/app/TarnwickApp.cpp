@@ -6,6 +6,7 @@
 #include "app/ClockPreview.h"
 #include "app/ClockWindow.h"
 #include "app/FrameTrace.h"
+#include "app/HeadlessControl.h"
 #include "app/OutputScreens.h"
 #include "app/SignalQuit.h"
 #include "clock/TimeSource.h"
@@ -21,6 +22,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace tarnwick {
 
@@ -156,6 +158,10 @@ bool TarnwickApp::start()
                                  std::fprintf(stderr, "tarnwick: %s\n", qPrintable(status));
                          });
         headless_->viewAppeared();
+        // TARNWICK_TRACE_CONTROL=1 takes commands on standard input and reports the longest stall
+        // of the main loop, for the soak and crash campaigns; nothing happens otherwise.
+        if (qEnvironmentVariable("TARNWICK_TRACE_CONTROL") == QLatin1String("1"))
+            new HeadlessControl(*headless_, STDIN_FILENO, STDOUT_FILENO, headless_.get());
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
             if (headless_ && headless_->isViewActive()) headless_->viewDisappeared();
         });

@@ -193,6 +193,8 @@ public:
     void setOscSendTimeout(std::chrono::milliseconds timeout) { udpSender_.setTimeout(timeout); }
 
     void receiveOSC(std::span<const std::uint8_t> datagram);
+    // How many received commands were performed since the controller was made.
+    std::uint64_t oscCommandsPerformed() const { return oscCommandsPerformed_; }
     void sendOSC(const OSCMessage& message, bool showSuccess);
     void sendCustomMessage();
 
@@ -389,6 +391,7 @@ private:
     std::optional<QString> oscSendStatus_;
     QString oscMessageText_;
     OSCSection oscSection_ = OSCSection::send;
+    std::uint64_t oscCommandsPerformed_ = 0;
 
     // Timed messages.
     std::vector<TimedOSCMessage> scheduledMessages_;

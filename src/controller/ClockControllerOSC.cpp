@@ -170,6 +170,7 @@ void ClockController::receiveOSC(std::span<const std::uint8_t> datagram)
     const Instant now = time_.now();
     advancePlayback(now); // the clock is current before the command changes it
     performCommand(*command, now);
+    ++oscCommandsPerformed_;
     oscLastReceived_ = QStringLiteral("Received ") + fromStd(message->address);
     notify();
 }

@@ -54,16 +54,30 @@ void FeedLoop::reconcile(VideoFeed feed, const Sizes& requested)
     const auto want = lookup(requested, feed);
     const auto had = lookup(sizes_, feed);
     if (want == had) {
-        // A publisher whose daemon went away can never send again: show it as failed, like
-        // one that could not be started, and let the next size change try afresh.
+        // A publisher whose daemon went away can never send again: show it as failed, and try
+        // a fresh one now and then. A show machine without a window has no switch to turn the
+        // feed off and on, and a restarted daemon must get its feeds back
+        // (FeedsDaemonGoneTest.LostSourcesComeBackWhenTheDaemonDoes).
         auto it = outputs_.find(feed);
         if (it != outputs_.end() && it->second->isBroken()) {
             it->second->stop();
             outputs_.erase(it);
             failures_.insert(feed);
+            lost_[feed] = lostRetryPasses;
+            return;
+        }
+        auto lost = lost_.find(feed);
+        if (!want || lost == lost_.end() || --lost->second > 0) return;
+        if (auto created = factory_(feedName(feed), *want)) {
+            outputs_[feed] = std::move(created);
+            failures_.erase(feed);
+            lost_.erase(lost);
+        } else {
+            lost->second = lostRetryPasses;
         }
         return;
     }
+    lost_.erase(feed);
     if (auto it = outputs_.find(feed); it != outputs_.end()) {
         auto old = std::move(it->second);
         outputs_.erase(it);
@@ -111,6 +125,7 @@ void FeedLoop::stopAll()
     for (auto& [feed, output] : outputs_)
         output->stop();
     outputs_.clear();
+    lost_.clear();
     // A later pass starts from nothing, as a fresh loop would.
     sizes_.clear();
 }

@@ -45,8 +45,14 @@ public:
     static Sizes requestedSizes(bool analogEnabled, bool digitalEnabled, bool imageEnabled,
                                 const StillImage* image);
 
+    // A feed whose publisher was running when its daemon went away is tried again every this
+    // many passes (about 2 s), so that the feeds come back by themselves when the daemon is
+    // restarted; a publisher that could not be started at all waits for a change of size.
+    static constexpr int lostRetryPasses = 60;
+
     // Reconciles the publishers with `requested` (feeds in order; a feed is recreated only
-    // when its requested size changes) and offers each live publisher its frame.
+    // when its requested size changes, or when it was lost to its daemon) and offers each live
+    // publisher its frame.
     void pass(const Sizes& requested, const Frames& frames);
     // Stops and drops every publisher (the loop ends). Failures are kept for display.
     void stopAll();
@@ -61,6 +67,8 @@ private:
     std::map<VideoFeed, std::unique_ptr<FeedPublisher>> outputs_;
     Sizes sizes_;
     std::set<VideoFeed> failures_;
+    // Feeds lost to a daemon that went away, with the passes left until the next try.
+    std::map<VideoFeed, int> lost_;
     // Kept between passes, so that a frame allocates nothing and converts only what changed.
     // The face's is made with its first frame: drawing needs fonts, and fonts a GUI application.
     std::unique_ptr<FaceFeedFrame> faceFrame_;

@@ -108,7 +108,9 @@ StoredImage StoredImage::read(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) throw StillImage::Failure(file.errorString());
     if (file.size() > maxFileSize) throw StillImage::Failure(damagedMessage());
-    const QByteArray bytes = file.read(maxFileSize + 1);
+    // As much as the file holds (and a byte more, should it have grown): asking for the limit
+    // itself sets aside that much memory on every read.
+    const QByteArray bytes = file.read(file.size() + 1);
     if (file.error() != QFileDevice::NoError) throw StillImage::Failure(file.errorString());
     auto image = fromPropertyList(bytes);
     if (!image) throw StillImage::Failure(damagedMessage());

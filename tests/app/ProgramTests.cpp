@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QSettings>
@@ -253,6 +255,102 @@ TEST(Program, HeadlessClockObeysOSCAndReportsItsEvents)
     ASSERT_TRUE(program.waitForFinished(10000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+}
+
+// The control channel the soak and crash campaigns drive the headless program through: each
+// command changes what the operator's action would, files land where they are asked for, errors
+// come back in the alert's words and stay listed among what was shown, and the probe reports
+// the commands performed. Without the variable standard input is not read at all.
+TEST(Program, HeadlessControlPerformsCommandsAndReportsWhatWasShown)
+{
+    QTemporaryDir home;
+    const quint16 listenPort = test::freeUdpPort();
+    auto env = isolated(home, QStringLiteral("oscReceiveEnabled=true\noscListenPort=%1\n").arg(listenPort));
+    env.insert("TARNWICK_TRACE_CONTROL", "1");
+    const QString picture = home.filePath("red.png");
+    {
+        QImage red(40, 30, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        ASSERT_TRUE(red.save(picture));
+    }
+    writeFile(home.filePath("broken.json"), "{");
+
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(TARNWICK_PROGRAM, {"--headless"});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const auto ask = [&](const QString& line) {
+        program.write((line + "\n").toUtf8());
+        QByteArray answer;
+        test::waitUntil([&] {
+            answer += program.readAllStandardOutput();
+            return answer.endsWith('\n');
+        });
+        return QString::fromUtf8(answer).trimmed();
+    };
+
+    // One command through the listener, so the count has something to show.
+    const auto colour = OSCMessage{"/clock/face/colour", {std::string("#00FF80")}}.packet();
+    QUdpSocket sender;
+    QString status;
+    // The listener binds 0.1 s after start-up: one datagram at a time until one is performed.
+    for (int attempt = 0; attempt < 50 && (status.isEmpty() || status.contains(" commands 0 ")); ++attempt) {
+        sender.writeDatagram(reinterpret_cast<const char*>(colour.data()), qint64(colour.size()),
+                             QHostAddress::LocalHost, listenPort);
+        test::spin(100);
+        status = ask("status");
+    }
+    EXPECT_TRUE(status.startsWith("status stall-ms ")) << status.toStdString();
+    EXPECT_TRUE(status.contains(" commands 1 ")) << status.toStdString();
+
+    const struct {
+        QString command;
+        QString answer;
+    } steps[] = {
+        {"save " + home.filePath("saved.json"), "ok"},
+        {"load " + home.filePath("saved.json"), "ok"},
+        {"load " + home.filePath("broken.json"), "error This file does not contain valid Tarnwick settings."},
+        {"save-preset Nothing", "error there is no still picture"},
+        {"import " + picture, "ok"},
+        {"save-preset Red", "ok"},
+        {"save-preset red", "error A preset with this name already exists."},
+        {"remove-image", "ok"},
+        {"frobnicate", "error unknown command"},
+    };
+    for (const auto& step : steps)
+        EXPECT_EQ(ask(step.command), step.answer) << step.command.toStdString();
+    EXPECT_TRUE(QFileInfo(home.filePath("data/Tarnwick/Image Presets/Red.plist")).isFile());
+    EXPECT_FALSE(QFileInfo::exists(home.filePath("data/Tarnwick/SyphonImage.plist")));
+    QFile saved(home.filePath("saved.json"));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("\"color\": [\n    0.0,\n    1.0,\n    0.5019607843137255"));
+
+    program.write("shown\n");
+    QString shown;
+    test::waitUntil([&] {
+        shown += QString::fromUtf8(program.readAllStandardOutput());
+        return shown.endsWith("end\n");
+    });
+    EXPECT_TRUE(shown.contains("shown file\t1\tThis file does not contain valid Tarnwick settings.\n"))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains("shown image\t1\tA preset with this name already exists.\n"));
+    EXPECT_TRUE(
+        shown.contains(QStringLiteral("shown listen\t1\tListening on UDP port %1\n").arg(listenPort)));
+
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitCode(), 0);
+
+    // Without the variable the same input is left unread.
+    env.remove("TARNWICK_TRACE_CONTROL");
+    program.setProcessEnvironment(env);
+    program.start(TARNWICK_PROGRAM, {"--headless"});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    program.write("status\n");
+    test::spin(1000);
+    EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(10000));
 }
 
 namespace {

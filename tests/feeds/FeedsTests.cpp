@@ -518,7 +518,7 @@ TEST(FeedsWithoutDaemonTest, PublisherFailsAndTheFeedReportsIt)
     PipeWireConnection::forget();
 }
 
-TEST(FeedsDaemonGoneTest, SourcesFailAndTheNextOneReconnects)
+TEST(FeedsDaemonGoneTest, LostSourcesComeBackWhenTheDaemonDoes)
 {
     QTemporaryDir runtime;
     ASSERT_TRUE(runtime.isValid());
@@ -541,15 +541,35 @@ TEST(FeedsDaemonGoneTest, SourcesFailAndTheNextOneReconnects)
 
     daemon.stop();
     ASSERT_TRUE(waitUntil([&] { return digital->isBroken(); }));
-    loop.pass(digitalOn, frames); // shown as failed, not retried while nothing changes
+    loop.pass(digitalOn, frames); // shown as failed
     EXPECT_EQ(loop.output(VideoFeed::digital), nullptr);
     EXPECT_EQ(loop.failures(), std::set<VideoFeed>{VideoFeed::digital});
     EXPECT_EQ(attempts, 1);
 
+    // Tried again once every lostRetryPasses passes, not on every pass; while the daemon is away
+    // each try fails and the feed stays failed.
+    for (int i = 1; i < FeedLoop::lostRetryPasses; ++i)
+        loop.pass(digitalOn, frames);
+    EXPECT_EQ(attempts, 1);
+    loop.pass(digitalOn, frames);
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(loop.failures(), std::set<VideoFeed>{VideoFeed::digital});
+
+    // The daemon back: the next try connects afresh, with nothing switched off and on.
+    ASSERT_TRUE(daemon.start());
+    for (int i = 0; i < FeedLoop::lostRetryPasses; ++i)
+        loop.pass(digitalOn, frames);
+    EXPECT_EQ(attempts, 3);
+    ASSERT_NE(loop.output(VideoFeed::digital), nullptr);
+    EXPECT_TRUE(loop.failures().empty());
+
+    // Off and on again also connects afresh at once, as before.
+    daemon.stop();
+    ASSERT_TRUE(waitUntil([&] { return loop.output(VideoFeed::digital)->isBroken(); }));
     ASSERT_TRUE(daemon.start());
     loop.pass({}, frames);
-    loop.pass(digitalOn, frames); // off and on again: a fresh connection to the new daemon
-    EXPECT_EQ(attempts, 2);
+    loop.pass(digitalOn, frames);
+    EXPECT_EQ(attempts, 4);
     ASSERT_NE(loop.output(VideoFeed::digital), nullptr);
     EXPECT_TRUE(loop.failures().empty());
 

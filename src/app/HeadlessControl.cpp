@@ -1,0 +1,192 @@
+#include "app/HeadlessControl.h"
+
+#include "controller/ClockController.h"
+#include "feeds/VideoFeed.h"
+
+#include <QSocketNotifier>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace tarnwick {
+namespace {
+
+QString fromRaw(std::string_view raw)
+{
+    return QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+}
+
+constexpr int probeIntervalMs = 10;
+// A command line longer than this is not one of ours; it is answered as unknown and dropped.
+constexpr qsizetype maxLine = 8192;
+
+QString errorOr(const std::optional<QString>& error)
+{
+    return error ? QStringLiteral("error ") + *error : QStringLiteral("ok");
+}
+
+} // namespace
+
+HeadlessControl::HeadlessControl(ClockController& controller, int inputFd, int outputFd, QObject* parent)
+    : QObject(parent), controller_(controller), outputFd_(outputFd)
+{
+    if (inputFd >= 0) {
+        ::fcntl(inputFd, F_SETFL, ::fcntl(inputFd, F_GETFL) | O_NONBLOCK);
+        input_ = new QSocketNotifier(inputFd, QSocketNotifier::Read, this);
+        connect(input_, &QSocketNotifier::activated, this, &HeadlessControl::readInput);
+    }
+    // Constructed on the main thread, so this is the main thread's account.
+    schedStat_ = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    last_ = account();
+    probe_.setTimerType(Qt::PreciseTimer);
+    probe_.setInterval(probeIntervalMs);
+    connect(&probe_, &QTimer::timeout, this, &HeadlessControl::probe);
+    probe_.start();
+    sinceTick_.start();
+    connect(&controller_, &ClockController::changed, this, &HeadlessControl::noteShown);
+    noteShown();
+}
+
+HeadlessControl::~HeadlessControl()
+{
+    if (schedStat_ >= 0) ::close(schedStat_);
+}
+
+HeadlessControl::Account HeadlessControl::account() const
+{
+    // Nanoseconds on a CPU, then nanoseconds runnable but waiting for one.
+    char text[128] = {};
+    if (schedStat_ < 0 || ::pread(schedStat_, text, sizeof text - 1, 0) <= 0) return {};
+    char* end = nullptr;
+    const qint64 ran = std::strtoll(text, &end, 10);
+    return {ran, std::strtoll(end, nullptr, 10)};
+}
+
+void HeadlessControl::readInput()
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(int(input_->socket()), buffer, sizeof buffer);
+        if (n > 0) {
+            pending_.append(buffer, qsizetype(n));
+            continue;
+        }
+        // End of input (or a broken one): stop watching, the program runs on.
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) input_->setEnabled(false);
+        break;
+    }
+    for (qsizetype end; (end = pending_.indexOf('\n')) >= 0;) {
+        const QString line = QString::fromUtf8(pending_.left(end));
+        pending_.remove(0, end + 1);
+        const QByteArray answer = (perform(line) + QLatin1Char('\n')).toUtf8();
+        for (qsizetype written = 0; written < answer.size();) {
+            const ssize_t w =
+                ::write(outputFd_, answer.constData() + written, size_t(answer.size() - written));
+            if (w <= 0) break;
+            written += w;
+        }
+    }
+    if (pending_.size() > maxLine) pending_.clear();
+}
+
+QString HeadlessControl::perform(const QString& line)
+{
+    const qsizetype space = line.indexOf(QLatin1Char(' '));
+    const QString verb = space < 0 ? line : line.left(space);
+    const QString argument = space < 0 ? QString() : line.mid(space + 1);
+
+    if (verb == QLatin1String("status")) {
+        const auto ms = [](qint64 ns) { return QString::number(double(ns) / 1e6, 'f', 1); };
+        const QString answer =
+            QStringLiteral("status stall-ms %1 own-ms %2 stall-max-ms %3 own-max-ms %4 commands %5 ran-ms %6")
+                .arg(ms(stallNs_), ms(ownNs_), ms(stallMaxNs_), ms(ownMaxNs_))
+                .arg(controller_.oscCommandsPerformed())
+                .arg(ms(ownRanNs_));
+        stallNs_ = ownNs_ = ownRanNs_ = 0;
+        return answer;
+    }
+    if (verb == QLatin1String("shown")) {
+        QString answer;
+        for (const auto& [key, times] : shown_)
+            answer += QStringLiteral("shown %1\t%2\t%3\n").arg(key.first).arg(times).arg(key.second);
+        if (otherShown_ > 0) answer += QStringLiteral("shown more\t%1\t(not kept)\n").arg(otherShown_);
+        return answer + QStringLiteral("end");
+    }
+    if (verb == QLatin1String("load") && !argument.isEmpty()) {
+        controller_.clearFileError();
+        controller_.loadFile(argument);
+        return errorOr(controller_.fileError());
+    }
+    if (verb == QLatin1String("save") && !argument.isEmpty()) {
+        controller_.clearFileError();
+        if (!controller_.save()) return QStringLiteral("error the time controls hold an invalid value");
+        controller_.writeExportedSettings(argument);
+        return errorOr(controller_.fileError());
+    }
+    if (verb == QLatin1String("import") && !argument.isEmpty()) {
+        controller_.importImage(argument);
+        return errorOr(controller_.stillImageError());
+    }
+    if (verb == QLatin1String("remove-image") && argument.isEmpty()) {
+        controller_.removeStillImage();
+        return errorOr(controller_.stillImageError());
+    }
+    if (verb == QLatin1String("save-preset") && !argument.isEmpty()) {
+        if (!controller_.stillImage()) return QStringLiteral("error there is no still picture");
+        controller_.setImagePresetName(argument);
+        controller_.saveImagePreset();
+        return errorOr(controller_.stillImageError());
+    }
+    return QStringLiteral("error unknown command");
+}
+
+void HeadlessControl::probe()
+{
+    const qint64 gap = sinceTick_.nsecsElapsed();
+    sinceTick_.start();
+    const qint64 stall = std::max<qint64>(0, gap - qint64(probeIntervalMs) * 1'000'000);
+    const Account now = account();
+    const qint64 own = std::max<qint64>(0, stall - (now.waited - last_.waited));
+    if (own > ownNs_) ownRanNs_ = std::min(own, now.ran - last_.ran);
+    last_ = now;
+    stallNs_ = std::max(stallNs_, stall);
+    stallMaxNs_ = std::max(stallMaxNs_, stall);
+    ownNs_ = std::max(ownNs_, own);
+    ownMaxNs_ = std::max(ownMaxNs_, own);
+}
+
+void HeadlessControl::record(const char* field, const QString& text, QString& last)
+{
+    // Counted when it appears, not for every notification that leaves it standing.
+    if (text == last) return;
+    last = text;
+    if (text.isEmpty()) return;
+    const auto key = std::make_pair(QString::fromLatin1(field), text);
+    if (const auto found = shown_.find(key); found != shown_.end())
+        ++found->second;
+    else if (shown_.size() < std::size_t(maxShownTexts))
+        shown_.emplace(key, 1);
+    else
+        ++otherShown_;
+}
+
+void HeadlessControl::noteShown()
+{
+    record("listen", controller_.oscListenStatus(), lastListen_);
+    record("received", controller_.oscLastReceived().value_or(QString()), lastReceived_);
+    record("send", controller_.oscSendStatus().value_or(QString()), lastSend_);
+    record("file", controller_.fileError().value_or(QString()), lastFile_);
+    record("image", controller_.stillImageError().value_or(QString()), lastImage_);
+    record("timed", controller_.scheduleError().value_or(QString()), lastSchedule_);
+    record("clock", controller_.clockSyncWarning().value_or(QString()), lastSync_);
+    QString feeds;
+    for (const VideoFeed feed : controller_.feedFailures())
+        feeds += (feeds.isEmpty() ? QString() : QStringLiteral(", ")) + fromRaw(rawText(feed)) +
+                 QStringLiteral(": Could not start this video feed.");
+    record("feeds", feeds, lastFeeds_);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,82 @@
+#pragma once
+// For driving and measuring the program without its window (scripts/soak, scripts/kill-loop):
+// with TARNWICK_TRACE_CONTROL=1 and --headless, one command a line on standard input, one answer
+// a line on standard output. Nothing of it exists otherwise.
+//
+//   load PATH         load a settings file            -> "ok" or "error <the alert's text>"
+//   save PATH         save the settings to PATH       -> "ok" or "error <text>"
+//   import PATH       import a still picture          -> "ok" or "error <text>"
+//   remove-image      forget the still picture        -> "ok" or "error <text>"
+//   save-preset NAME  save the picture as a preset    -> "ok" or "error <text>"
+//   status            -> "status stall-ms <longest main-loop stall since the last status>
+//                       own-ms <the longest, less the time the thread waited for a CPU>
+//                       stall-max-ms <since start> own-max-ms <since start>
+//                       commands <OSC commands performed>
+//                       ran-ms <of the longest own-ms, the time on a CPU; the rest was blocked,
+//                       as in a disk sync>"
+//   shown             -> one line "shown <field>\t<times>\t<text>" per distinct text the user was
+//                        shown in a status or error field, then "end"
+//
+// The stall probe is a 10 ms timer on the main thread: a gap longer than that between two of its
+// ticks is time the loop could not serve anything else. The thread's scheduler account tells how
+// much of a gap it was runnable but waiting for a CPU that other programs held (the machine's
+// share); the rest is the program's own work or a wait of its own (a disk sync).
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <map>
+#include <utility>
+
+class QSocketNotifier;
+
+namespace tarnwick {
+
+class ClockController;
+
+class HeadlessControl : public QObject {
+    Q_OBJECT
+
+public:
+    // Reads commands from `inputFd` and answers on `outputFd` (both left open at the end).
+    HeadlessControl(ClockController& controller, int inputFd, int outputFd, QObject* parent = nullptr);
+    ~HeadlessControl() override;
+
+    // One command line without its line break; returns the answer without its line break.
+    QString perform(const QString& line);
+
+    // Distinct texts each field showed, with how many times each appeared. Bounded: past
+    // `maxShownTexts` distinct texts only the count of the others grows.
+    static constexpr int maxShownTexts = 512;
+    const std::map<std::pair<QString, QString>, long long>& shown() const { return shown_; }
+
+private:
+    void readInput();
+    void probe();
+    struct Account {
+        qint64 ran = 0, waited = 0; // ns on a CPU; ns runnable but not running
+    };
+    Account account() const;
+    void noteShown();
+    void record(const char* field, const QString& text, QString& last);
+
+    ClockController& controller_;
+    int outputFd_;
+    QSocketNotifier* input_ = nullptr;
+    QByteArray pending_;
+
+    QTimer probe_;
+    QElapsedTimer sinceTick_;
+    int schedStat_ = -1; // this thread's scheduler account
+    Account last_;       // at the last tick
+    qint64 stallNs_ = 0, ownNs_ = 0, ownRanNs_ = 0;
+    qint64 stallMaxNs_ = 0, ownMaxNs_ = 0;
+
+    std::map<std::pair<QString, QString>, long long> shown_;
+    long long otherShown_ = 0;
+    QString lastListen_, lastReceived_, lastSend_, lastFile_, lastImage_, lastSchedule_, lastSync_,
+        lastFeeds_;
+};
+
+} // namespace tarnwick

@@ -1,0 +1,1383 @@
+// The soak: the real program, headless, for a chosen time under everything a show night brings at
+// once, then a table of what it did and whether every rule held. Run through scripts/soak, which
+// builds it, prepares the folders the faults need and says which faults this machine allows.
+//
+//   tarnwick-soak --program PATH --work DIR --duration SECONDS [--remount-config] [--fill-data]
+//                 [--localtime FILE] [--seed N]
+//
+// Program A (the show machine): playback at 1000x with 10,000 timed messages (one every 5 face
+// seconds from 00:00:05), restarted every minute by loading its settings file, each message counted
+// here in order; 20,000 datagrams a second at its listener (valid commands, refused shapes,
+// maximum-size packets); every 10 s a settings file (the pass's own each minute, a refused one
+// otherwise), every 30 s a still picture imported and removed 15 s later; its three video feeds
+// received by GStreamer's pipewiresrc, attached and detached at random. Program B sends its own
+// timed messages to a fake QLab peer here that answers, refuses, goes silent or drops at random.
+// Faults, in each period of ten minutes (or of the whole run when shorter): the PipeWire daemon
+// killed and restarted, the preferences made unwritable (their folder remounted read-only), the
+// data folder's disk filled, the time zone changed and changed back.
+//
+// Exit status 0 only when every rule held: each pass fired every entry once in order; every valid
+// command was applied; resident memory grew by at most 5 MB after warm-up; no main-loop stall over
+// 50 ms; nothing shown to the user that the run does not explain; the feeds work after the faults.
+#include "osc/OSCMessage.h"
+#include "osc/OSCStreamFraming.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+using tarnwick::OSCMessage;
+namespace Framing = tarnwick::OSCStreamFraming;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int timedCount = 10'000;
+constexpr int timedStep = 5; // face seconds between two timed messages
+constexpr int passSeconds = 60;
+constexpr int floodRate = 20'000;
+constexpr double stallBudgetMs = 50;
+constexpr double growthBudgetMb = 5;
+
+std::string arg(const std::vector<std::string>& args, const std::string& name,
+                const std::string& fallback = {})
+{
+    for (std::size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == name) return args[i + 1];
+    return fallback;
+}
+
+bool flag(const std::vector<std::string>& args, const std::string& name)
+{
+    return std::find(args.begin(), args.end(), name) != args.end();
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+double seconds(Clock::duration d)
+{
+    return std::chrono::duration<double>(d).count();
+}
+
+// ---- Processes ------------------------------------------------------------------------------
+
+struct Child {
+    pid_t pid = -1;
+    int in = -1;  // its standard input, when piped
+    int out = -1; // its standard output, when piped
+};
+
+// Starts `argv` with `extraEnv` added to ours; standard input and output piped when asked,
+// standard error appended to `errPath` (or dropped).
+Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, bool pipes,
+            const std::string& errPath = "/dev/null")
+{
+    Child child;
+    int toChild[2] = {-1, -1}, fromChild[2] = {-1, -1};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (pipes && (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)) return child;
+    if (pipes) {
+        posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    }
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    std::vector<std::string> envText = extraEnv;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        if (std::none_of(extraEnv.begin(), extraEnv.end(),
+                         [&](const std::string& x) { return x.rfind(name, 0) == 0; }))
+            envText.push_back(entry);
+    }
+    std::vector<char*> env, args;
+    for (auto& e : envText)
+        env.push_back(e.data());
+    env.push_back(nullptr);
+    std::vector<std::string> argCopy = argv;
+    for (auto& a : argCopy)
+        args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // Our own process group: a Ctrl+C at the terminal reaches us, and we stop the children.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    if (posix_spawnp(&child.pid, args[0], &actions, &attributes, args.data(), env.data()) != 0)
+        child.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (pipes) {
+        close(toChild[0]);
+        close(fromChild[1]);
+        child.in = toChild[1];
+        child.out = fromChild[0];
+    }
+    return child;
+}
+
+bool exited(Child& child, int* status = nullptr)
+{
+    if (child.pid <= 0) return true;
+    int s = 0;
+    if (waitpid(child.pid, &s, WNOHANG) == child.pid) {
+        if (status) *status = s;
+        child.pid = -1;
+        return true;
+    }
+    return false;
+}
+
+void stop(Child& child, int signal = SIGTERM)
+{
+    if (child.pid > 0) {
+        kill(child.pid, signal);
+        for (int i = 0; i < 100 && !exited(child); ++i)
+            std::this_thread::sleep_for(50ms);
+        if (child.pid > 0) {
+            kill(child.pid, SIGKILL);
+            waitpid(child.pid, nullptr, 0);
+            child.pid = -1;
+        }
+    }
+    if (child.in >= 0) close(child.in);
+    if (child.out >= 0) close(child.out);
+    child.in = child.out = -1;
+}
+
+// One line from a child's output within `timeoutMs`; nothing on silence.
+std::optional<std::string> readLine(int fd, std::string& buffered, int timeoutMs)
+{
+    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (const auto end = buffered.find('\n'); end != std::string::npos) {
+            std::string line = buffered.substr(0, end);
+            buffered.erase(0, end + 1);
+            return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) return std::nullopt;
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, int(left)) <= 0) continue;
+        char chunk[4096];
+        const ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n <= 0) return std::nullopt;
+        buffered.append(chunk, std::size_t(n));
+    }
+}
+
+// A program run with TARNWICK_TRACE_CONTROL: one command, one answer.
+struct Program {
+    std::string name;
+    Child child;
+    std::string buffered;
+
+    std::string ask(const std::string& command, int timeoutMs = 10'000)
+    {
+        if (child.pid <= 0) return "(not running)";
+        const std::string line = command + "\n";
+        if (write(child.in, line.data(), line.size()) != ssize_t(line.size())) return "(not running)";
+        return readLine(child.out, buffered, timeoutMs).value_or("(no answer)");
+    }
+};
+
+long rssKb(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+double cpuSeconds(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    const auto close = text.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    double utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14) utime = std::atof(field.c_str());
+        if (i == 15) stime = std::atof(field.c_str());
+    }
+    return (utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Datagrams the kernel dropped at a local UDP port (the last column of /proc/net/udp).
+long kernelDrops(int port)
+{
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    std::getline(table, line);
+    char hexPort[8];
+    std::snprintf(hexPort, sizeof hexPort, ":%04X", port);
+    long drops = 0;
+    bool found = false;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local;
+        fields >> slot >> local;
+        if (local.size() < 5 || local.substr(local.size() - 5) != hexPort) continue;
+        std::string field, last;
+        while (fields >> field)
+            last = field;
+        drops += std::atol(last.c_str());
+        found = true;
+    }
+    return found ? drops : -1;
+}
+
+int udpSocket(int& port)
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(std::uint16_t(port));
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return -1;
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    port = ntohs(address.sin_port);
+    const int buffer = 8 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    return fd;
+}
+
+int freeUdpPort()
+{
+    int port = 0;
+    const int fd = udpSocket(port);
+    close(fd);
+    return port;
+}
+
+// ---- Settings files ---------------------------------------------------------------------------
+
+std::string settingsFile(int speed, int count, int step, const std::string& address)
+{
+    std::string text = R"({"version":1,"color":[0.95,0.88,0.71],"hands":"Classic","ticks":"All",)"
+                       R"("numerals":"Arabic","isLive":false,"startingTime":0,"speed":)" +
+                       std::to_string(speed) +
+                       R"(,"direction":"Forward","stopEnabled":false,"stopTime":0,)"
+                       R"("timedOSCMessages":[)";
+    for (int i = 0; i < count; ++i) {
+        char entry[160];
+        std::snprintf(entry, sizeof entry,
+                      R"(%s{"id":"%08X-0000-4000-8000-%012X","seconds":%d,"command":"%s %d"})", i ? "," : "",
+                      i + 1, i, (i + 1) * step, address.c_str(), i);
+        text += entry;
+    }
+    return text + "]}";
+}
+
+// ---- Timed messages counted at a UDP receiver -------------------------------------------------
+
+struct Pass {
+    int fired = 0;      // entries received
+    int duplicates = 0; // an entry received again
+    int outOfOrder = 0; // an entry received after a later one
+    int next = 0;       // the entry expected next
+    std::vector<bool> seen = std::vector<bool>(timedCount, false);
+};
+
+struct TimedReceiver {
+    int fd = -1;
+    int port = 0;
+    std::mutex lock;
+    Pass pass;
+    long events = 0;
+    long others = 0;
+    std::atomic<bool> running{true};
+    std::thread thread;
+
+    void start()
+    {
+        fd = udpSocket(port);
+        thread = std::thread([this] { loop(); });
+    }
+    void loop()
+    {
+        std::vector<std::uint8_t> buffer(65536);
+        while (running) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 200) <= 0) continue;
+            const ssize_t n = recv(fd, buffer.data(), buffer.size(), 0);
+            if (n <= 0) continue;
+            const auto m =
+                OSCMessage::fromPacket(std::span<const std::uint8_t>(buffer.data(), std::size_t(n)));
+            std::lock_guard guard(lock);
+            if (m && m->address == "/soak/timed" && m->arguments.size() == 1 &&
+                std::holds_alternative<std::int32_t>(m->arguments[0])) {
+                const int i = std::get<std::int32_t>(m->arguments[0]);
+                if (i < 0 || i >= timedCount) {
+                    ++others;
+                    continue;
+                }
+                if (pass.seen[std::size_t(i)]) {
+                    ++pass.duplicates;
+                    continue;
+                }
+                pass.seen[std::size_t(i)] = true;
+                ++pass.fired;
+                if (i < pass.next) ++pass.outOfOrder;
+                pass.next = std::max(pass.next, i + 1);
+            } else if (m && m->address == "/clock/event") {
+                ++events;
+            } else {
+                ++others;
+            }
+        }
+    }
+    Pass take()
+    {
+        std::lock_guard guard(lock);
+        Pass done = pass;
+        pass = Pass{};
+        return done;
+    }
+};
+
+// ---- The flood at the listener ------------------------------------------------------------------
+
+struct Flood {
+    int port = 0;
+    std::atomic<bool> running{false};
+    std::atomic<bool> stopRequested{false};
+    std::atomic<long> valid{0}, refused{0}, maxSize{0}, sendFailures{0};
+    std::string lastColour; // read once the thread has ended
+    std::thread thread;
+    std::mt19937 random;
+
+    static std::vector<std::uint8_t> bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+    void start(unsigned seed)
+    {
+        random.seed(seed);
+        running = true;
+        thread = std::thread([this] { loop(); });
+    }
+    void loop()
+    {
+        int fd = 0, ignored = 0;
+        fd = udpSocket(ignored);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(std::uint16_t(port));
+        const auto send = [&](const std::vector<std::uint8_t>& b) {
+            if (sendto(fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) !=
+                ssize_t(b.size()))
+                ++sendFailures;
+        };
+        // Valid commands that leave the pass's timing alone.
+        const std::vector<std::vector<std::uint8_t>> quiet = {
+            OSCMessage{"/clock/direction", {std::string("forward")}}.packet(),
+            OSCMessage{"/clock/start/time", {std::string("00:00:00")}}.packet(),
+            OSCMessage{"/clock/multiplier", {1000.0f}}.packet(),
+        };
+        // Every way a datagram is refused: not OSC at all, broken OSC, and OSC that is no command.
+        std::vector<std::vector<std::uint8_t>> refusedShapes = {
+            {},                                   // empty
+            {0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0x01}, // not OSC
+            [] {                                  // cut inside its argument
+                auto cut = OSCMessage{"/clock/start/time", {std::string("09:00:00")}}.packet();
+                cut.resize(cut.size() - 6);
+                return cut;
+            }(),
+            bytes(std::string("/clock\0\1,\0\0\0", 12)),                 // padding that is not zero
+            bytes(std::string("clock/start\0,\0\0\0", 16)),              // no leading slash
+            bytes(std::string("/clock/start\0\0\0\0\0\0\0\0", 20)),      // no comma in the type tags
+            bytes(std::string("/clock/stop\0,X\0\0", 16)),               // unknown type tag
+            bytes(std::string("/clock/multiplier\0\0\0,i\0\0\0\0", 26)), // integer cut short
+            bytes(std::string("/clock/face/colour\0\0,s\0\0#FF66", 29)), // string without its end
+            bytes(std::string("#bundle\0\0\0\0\0\0\0\0\1", 16)),         // a bundle
+            OSCMessage{"/clock/nothing", {std::int32_t(1)}}.packet(),
+            OSCMessage{"/clock/start", {std::int32_t(1)}}.packet(),
+            OSCMessage{"/clock/multiplier", {std::string("fast")}}.packet(),
+            OSCMessage{"/clock/multiplier", {0.0f}}.packet(),
+            OSCMessage{"/clock/face/colour", {std::string("red")}}.packet(),
+            OSCMessage{"/clock/start/time", {std::string("25:00:00")}}.packet(),
+            OSCMessage{"/clock/catchup", {2.0f}}.packet(),
+            OSCMessage{"/clock/direction", {std::string("sideways")}}.packet(),
+            OSCMessage{"/clock/mode/playback", {0.5f}}.packet(),
+        };
+        // The largest datagram a packet may be: a well-formed message no command accepts, and noise.
+        std::vector<std::uint8_t> largest =
+            OSCMessage{"/clock/face/colour", {std::string(65'480, 'x')}}.packet();
+        largest.resize(tarnwick::maxOSCPacketSize, 0);
+        std::vector<std::uint8_t> noise(tarnwick::maxOSCPacketSize);
+        for (auto& b : noise)
+            b = std::uint8_t(random());
+
+        const int perMs = floodRate / 1000;
+        auto next = Clock::now();
+        long ms = 0;
+        while (!stopRequested) {
+            std::this_thread::sleep_until(next);
+            next += 1ms;
+            ++ms;
+            for (int k = 0; k < perMs; ++k) {
+                if (k == 0 && ms % 50 == 0) { // 20 a second, half of each kind
+                    send(ms % 100 == 0 ? largest : noise);
+                    ++maxSize;
+                } else if (k < 8) {
+                    if (k == 1) {
+                        char colour[8];
+                        std::snprintf(colour, sizeof colour, "#%06X", unsigned(random() & 0xFFFFFF));
+                        send(OSCMessage{"/clock/face/colour", {std::string(colour)}}.packet());
+                        lastColour = colour;
+                    } else {
+                        send(quiet[std::size_t(k) % quiet.size()]);
+                    }
+                    ++valid;
+                } else {
+                    send(refusedShapes[std::size_t(random()) % refusedShapes.size()]);
+                    ++refused;
+                }
+            }
+        }
+        close(fd);
+        running = false;
+    }
+};
+
+// ---- The fake QLab peer -------------------------------------------------------------------------
+
+struct QLabPeer {
+    enum class Way { answer, refuse, silent, drop };
+    struct Connection {
+        int fd = -1;
+        Way way = Way::answer;
+        Clock::time_point since, dropAt;
+        std::vector<std::uint8_t> input;
+        bool loggedIn = false;
+        int last = -1;
+    };
+    int listenFd = -1;
+    int port = 0;
+    std::atomic<bool> running{true};
+    std::thread thread;
+    std::mutex lock;
+    std::map<Way, long> ways;
+    long messages = 0, undecodable = 0, outOfOrder = 0, logins = 0, badLogins = 0;
+    std::optional<Clock::time_point> refusedAt;
+    Clock::time_point lastAccept;
+    std::mt19937 random;
+
+    void start(unsigned seed)
+    {
+        random.seed(seed);
+        listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        listen(listenFd, 8);
+        thread = std::thread([this] { loop(); });
+    }
+
+    void reply(Connection& c, const std::string& json)
+    {
+        const auto frame = Framing::frame(OSCMessage{"/reply/workspace/SOAK/connect", {json}}.packet());
+        [[maybe_unused]] const ssize_t n = send(c.fd, frame.data(), frame.size(), MSG_NOSIGNAL);
+    }
+
+    // One whole frame from program B.
+    void frame(Connection& c, std::span<const std::uint8_t> bytes)
+    {
+        if (bytes.empty()) return;
+        const auto packet = Framing::packet(bytes);
+        const auto m = packet ? OSCMessage::fromPacket(*packet) : std::nullopt;
+        std::lock_guard guard(lock);
+        if (!m) {
+            ++undecodable;
+            return;
+        }
+        if (!c.loggedIn) {
+            c.loggedIn = true;
+            ++logins;
+            if (m->address != "/workspace/SOAK/connect") ++badLogins;
+            if (c.way == Way::answer) reply(c, R"({"status":"ok","data":"ok:view|edit|control"})");
+            if (c.way == Way::refuse) {
+                reply(c, R"({"status":"denied"})");
+                refusedAt = Clock::now();
+            }
+            return;
+        }
+        ++messages;
+        if (m->address == "/soak/qlab" && m->arguments.size() == 1 &&
+            std::holds_alternative<std::int32_t>(m->arguments[0])) {
+            const int i = std::get<std::int32_t>(m->arguments[0]);
+            // The face wraps after a day (86.4 s at 1000x): a big step back starts a new day.
+            if (i <= c.last && c.last - i < 500) ++outOfOrder;
+            c.last = i;
+        }
+    }
+
+    void loop()
+    {
+        std::vector<Connection> connections;
+        while (running) {
+            std::vector<pollfd> polls{{listenFd, POLLIN, 0}};
+            for (auto& c : connections)
+                polls.push_back({c.fd, POLLIN, 0});
+            poll(polls.data(), polls.size(), 50);
+            if (polls[0].revents & POLLIN) {
+                Connection c;
+                c.fd = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+                if (c.fd >= 0) {
+                    const unsigned pick = random() % 10;
+                    c.way = pick < 5   ? Way::answer
+                            : pick < 6 ? Way::refuse
+                            : pick < 8 ? Way::silent
+                                       : Way::drop;
+                    c.since = Clock::now();
+                    // Answered connections are dropped too, after a while, so that B reconnects.
+                    c.dropAt = c.since + std::chrono::milliseconds(
+                                             c.way == Way::drop ? random() % 1500 : 2000 + random() % 8000);
+                    std::lock_guard guard(lock);
+                    ++ways[c.way];
+                    lastAccept = c.since;
+                    connections.push_back(std::move(c));
+                }
+            }
+            for (std::size_t i = 1; i < polls.size(); ++i) {
+                Connection& c = connections[i - 1];
+                if (!(polls[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                std::uint8_t buffer[16384];
+                const ssize_t n = recv(c.fd, buffer, sizeof buffer, 0);
+                if (n <= 0) {
+                    close(c.fd);
+                    c.fd = -1;
+                    continue;
+                }
+                c.input.insert(c.input.end(), buffer, buffer + n);
+                std::size_t begin = 0;
+                for (std::size_t at = 0; at < c.input.size(); ++at)
+                    if (c.input[at] == Framing::end) {
+                        frame(c, std::span(c.input).subspan(begin, at - begin));
+                        begin = at + 1;
+                    }
+                c.input.erase(c.input.begin(), c.input.begin() + std::ptrdiff_t(begin));
+            }
+            const auto now = Clock::now();
+            for (auto& c : connections)
+                if (c.fd >= 0 && (c.way == Way::drop || c.way == Way::answer) && now >= c.dropAt) {
+                    close(c.fd);
+                    c.fd = -1;
+                }
+            std::erase_if(connections, [](const Connection& c) { return c.fd < 0; });
+        }
+        for (auto& c : connections)
+            close(c.fd);
+        close(listenFd);
+    }
+};
+
+// ---- Stock feed consumers ---------------------------------------------------------------------
+
+struct Consumers {
+    struct One {
+        Child child;
+        std::string feed;
+        Clock::time_point until;
+        bool counted; // asked for a number of frames: ends by itself once they came
+    };
+    std::vector<One> alive;
+    long started = 0, finishedWithFrames = 0, detached = 0, killed = 0, failed = 0;
+    std::vector<std::string> env;
+    std::string log;
+
+    static const std::vector<std::string>& feeds()
+    {
+        static const std::vector<std::string> names{"Clock Face", "Digital Clock", "Image"};
+        return names;
+    }
+    static Child receiver(const std::string& feed, bool counted, const std::vector<std::string>& env,
+                          const std::string& log)
+    {
+        std::vector<std::string> argv{"gst-launch-1.0", "-q", "pipewiresrc", "target-object=" + feed};
+        if (counted) argv.push_back("num-buffers=30");
+        for (const char* part : {"!", "video/x-raw,format=BGRA", "!", "fakesink", "sync=false"})
+            argv.push_back(part);
+        return spawn(argv, env, false, log);
+    }
+    void attach(std::mt19937& random)
+    {
+        if (alive.size() >= 4) return;
+        const std::string feed = feeds()[random() % 3];
+        const bool counted = feed != "Image" && random() % 2;
+        One one{receiver(feed, counted, env, log), feed,
+                Clock::now() + std::chrono::milliseconds(1000 + random() % 7000), counted};
+        if (one.child.pid > 0) {
+            ++started;
+            alive.push_back(std::move(one));
+        }
+    }
+    void tend(std::mt19937& random)
+    {
+        const auto now = Clock::now();
+        for (auto& one : alive) {
+            int status = 0;
+            if (exited(one.child, &status)) {
+                if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                    ++finishedWithFrames;
+                else
+                    ++failed;
+            } else if (now >= one.until) {
+                // Detached as a user closes a receiver, or killed outright (which leaves its
+                // buffers marked busy until the feed's node is suspended).
+                const bool hard = random() % 3 == 0;
+                stop(one.child, hard ? SIGKILL : SIGINT);
+                ++(hard ? killed : detached);
+            }
+        }
+        std::erase_if(alive, [](const One& one) { return one.child.pid <= 0; });
+    }
+    void stopAll()
+    {
+        for (auto& one : alive)
+            stop(one.child, SIGINT);
+        alive.clear();
+    }
+};
+
+// ---- PipeWire, restartable ------------------------------------------------------------------------
+
+struct PipeWire {
+    std::string runtime;
+    Child daemon, manager;
+    std::string log;
+    bool available = false;
+
+    bool start()
+    {
+        const std::vector<std::string> env{"XDG_RUNTIME_DIR=" + runtime,
+                                           "DBUS_SESSION_BUS_ADDRESS=", "PIPEWIRE_REMOTE="};
+        daemon = spawn({"pipewire"}, env, false, log);
+        bool up = false;
+        for (int i = 0; i < 100 && !up; ++i) {
+            std::this_thread::sleep_for(100ms);
+            up = std::system(("XDG_RUNTIME_DIR=" + runtime + " pw-cli info 0 >/dev/null 2>&1").c_str()) == 0;
+        }
+        if (!up) return false;
+        // The session bus lives as long as WirePlumber, whose own pid is kept to stop it first.
+        unlink((runtime + "/wireplumber.pid").c_str());
+        manager = spawn({"dbus-run-session", "--", "sh", "-c",
+                         "echo $$ >'" + runtime + "/wireplumber.pid'; exec wireplumber"},
+                        env, false, log);
+        for (int i = 0; i < 100; ++i) {
+            std::this_thread::sleep_for(100ms);
+            if (std::system(("XDG_RUNTIME_DIR=" + runtime +
+                             " pw-cli ls Client 2>/dev/null | grep -q '\"WirePlumber\"'")
+                                .c_str()) == 0)
+                return available = true;
+        }
+        return false;
+    }
+    void stopManager()
+    {
+        std::ifstream file(runtime + "/wireplumber.pid");
+        pid_t pid = 0;
+        if (file >> pid && pid > 0 && manager.pid > 0) kill(pid, SIGTERM);
+        stop(manager);
+    }
+    // The daemon dies as in a crash; the session manager goes with it, as on a desktop.
+    void crash()
+    {
+        stop(daemon, SIGKILL);
+        stopManager();
+    }
+    void stopAll()
+    {
+        stopManager();
+        stop(daemon);
+    }
+};
+
+// ---- Faults ---------------------------------------------------------------------------------------
+
+int run(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+std::string quoted(const std::string& path)
+{
+    std::string out = "'";
+    for (char c : path)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// Fills a disk to the last byte; the file is removed to free it again.
+void fill(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return;
+    std::vector<char> block(1 << 16, 'f');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    for (char c = 0; write(fd, &c, 1) > 0;) {
+    }
+    close(fd);
+}
+
+void copyFile(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    // In place: a bind mount follows the file, not its name.
+    const int fd = open(to.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return;
+    [[maybe_unused]] const ssize_t n = write(fd, bytes.data(), bytes.size());
+    close(fd);
+}
+
+// ---- What the user was shown ----------------------------------------------------------------------
+
+struct Shown {
+    std::string program, field, text;
+    long times = 0;
+    std::string why; // empty when nothing in the run explains it
+};
+
+std::string explain(const std::string& program, const std::string& field, const std::string& text)
+{
+    const auto starts = [&](const char* prefix) { return text.rfind(prefix, 0) == 0; };
+    if (field == "listen" && (starts("Listening on UDP port ") || text == "Starting receiver…" ||
+                              (program == "B" && text == "Receiving off")))
+        return "status";
+    if (field == "received" && starts("Received /clock/")) return "status";
+    if (field == "received" &&
+        (text == "Invalid OSC message." || text == "Unknown OSC command or invalid arguments."))
+        return "the refused datagrams";
+    if (field == "send" && (starts("Sent /soak/") || text == "Connected to QLab.")) return "status";
+    if (program == "B" && field == "send" &&
+        (text == "QLab rejected the workspace ID or OSC passcode." ||
+         text == "QLab did not confirm the OSC passcode." || text == "QLab closed the OSC connection." ||
+         text == "The remote host closed the connection" || text == "Connection refused"))
+        return "the peer's refusals, silences and drops";
+    if (field == "file" &&
+        (text == "This file does not contain valid Tarnwick settings." ||
+         text == "This settings file uses an unsupported version." || text == "No such file or directory"))
+        return "the refused settings files";
+    if (field == "image" &&
+        (text.find("space") != std::string::npos || text.find("full") != std::string::npos))
+        return "the full data disk";
+    if (field == "clock" && text == "System clock not synchronised")
+        return "this machine's clock (not synchronised)";
+    if (field == "feeds") return "the PipeWire daemon's restart (must not last: see the final feed check)";
+    return {};
+}
+
+// Set by SIGINT or SIGTERM: the run ends early but still stops everything it started.
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void onInterrupt(int)
+{
+    interrupted = 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string program = arg(args, "--program");
+    const std::string work = arg(args, "--work");
+    const int duration = std::atoi(arg(args, "--duration", "60").c_str());
+    const bool remountConfig = flag(args, "--remount-config");
+    const bool fillData = flag(args, "--fill-data");
+    const std::string localtime = arg(args, "--localtime");
+    const unsigned seed = unsigned(std::atol(arg(args, "--seed", "1").c_str()));
+    // The two timing budgets (the longest stall of the program's own, commands lost to drops at a
+    // listener the program could not read fast enough) depend on what else the machine runs: on a
+    // shared machine they are reported and the run judged on its rules alone.
+    const bool budgetsReported = flag(args, "--budgets-reported");
+    if (program.empty() || work.empty() || duration < 20) {
+        std::fprintf(stderr, "usage: tarnwick-soak --program PATH --work DIR --duration SECONDS(>=20) "
+                             "[--remount-config] [--fill-data] [--localtime FILE] [--seed N] "
+                             "[--budgets-reported]\n");
+        return 2;
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, onInterrupt);
+    std::mt19937 random(seed);
+    const auto begin = Clock::now();
+    const auto elapsed = [&] { return seconds(Clock::now() - begin); };
+    const auto say = [&](const std::string& line) {
+        std::printf("[%6.1f s] %s\n", elapsed(), line.c_str());
+        std::fflush(stdout);
+    };
+
+    // Folders: A's and B's preferences, A's data (the script may have put it on a small disk).
+    const std::string configA = work + "/config", configB = work + "/config-b", data = work + "/data";
+    const std::string runtime = work + "/runtime";
+    mkdir((configA + "/Tarnwick").c_str(), 0755);
+    mkdir(configB.c_str(), 0755);
+    mkdir((configB + "/Tarnwick").c_str(), 0755);
+    mkdir(data.c_str(), 0755);
+    mkdir(runtime.c_str(), 0700);
+
+    TimedReceiver timed;
+    timed.start();
+    const int listenPort = freeUdpPort();
+    QLabPeer qlab;
+    qlab.start(seed + 1);
+
+    writeText(configA + "/Tarnwick/Tarnwick.conf",
+              "[General]\nautomaticallyCheckForMacUpdates=false\noscReceiveEnabled=true\noscListenPort=" +
+                  std::to_string(listenPort) +
+                  "\noscSendEnabled=true\noscDestinationHost=127.0.0.1\noscDestinationPort=" +
+                  std::to_string(timed.port) +
+                  "\nsyphonEnabled=true\nsyphonDigitalEnabled=true\nsyphonImageEnabled=true\n");
+    writeText(configB + "/Tarnwick/Tarnwick.conf",
+              "[General]\nautomaticallyCheckForMacUpdates=false\noscSendEnabled=true\noscDestinationHost=127."
+              "0.0.1\n"
+              "oscDestinationPort=" +
+                  std::to_string(qlab.port) + "\noscDestinationType=QLab (TCP)\nqlabOSCWorkspace=SOAK\n");
+    const std::string passFile = work + "/pass.json", qlabFile = work + "/qlab.json";
+    writeText(passFile, settingsFile(1000, timedCount, timedStep, "/soak/timed"));
+    writeText(qlabFile, settingsFile(1000, 1000, 50, "/soak/qlab"));
+    writeText(work + "/broken.json", "{\"version\": 1, \"color\": [");
+    writeText(work + "/newer.json", "{\"version\": 2}");
+    {
+        // Larger than any settings file may be: refused before it is read.
+        std::ofstream big(work + "/huge.json", std::ios::binary);
+        big << "{\"version\":1,\"x\":\"" << std::string(5 << 20, 'x') << "\"}";
+    }
+    const std::vector<std::string> refusedFiles{work + "/broken.json", work + "/newer.json",
+                                                work + "/huge.json", work + "/absent.json"};
+    const std::string picture = work + "/picture.png";
+    run("convert -size 640x360 plasma:fractal -seed " + std::to_string(seed) + " " + quoted(picture));
+
+    PipeWire pipewire{runtime, {}, {}, work + "/pipewire.log"};
+    if (!pipewire.start()) say("PipeWire did not start: the feeds run without consumers (see pipewire.log)");
+
+    const auto programEnv = [&](const std::string& config) {
+        return std::vector<std::string>{
+            "XDG_CONFIG_HOME=" + config, "XDG_DATA_HOME=" + data,     "XDG_RUNTIME_DIR=" + runtime,
+            "TARNWICK_TRACE_CONTROL=1",  "QT_QPA_PLATFORM=offscreen", "DBUS_SESSION_BUS_ADDRESS=",
+            "PIPEWIRE_REMOTE="};
+    };
+    Program a{"A", spawn({program, "--headless", passFile}, programEnv(configA), true, work + "/a.log"), {}};
+    auto passStart = Clock::now();
+    Program b{
+        "B", spawn({program, "--headless", qlabFile}, programEnv(configB + ""), true, work + "/b.log"), {}};
+    std::vector<std::string> problems;
+    if (a.ask("status").rfind("status", 0) != 0 || b.ask("status").rfind("status", 0) != 0) {
+        std::fprintf(stderr, "the program did not start; see %s/a.log and b.log\n", work.c_str());
+        return 1;
+    }
+    say("program A (show machine) pid " + std::to_string(a.child.pid) + ", program B (QLab sender) pid " +
+        std::to_string(b.child.pid));
+
+    Consumers consumers;
+    consumers.env = {"XDG_RUNTIME_DIR=" + runtime, "DBUS_SESSION_BUS_ADDRESS=", "PIPEWIRE_REMOTE="};
+    consumers.log = work + "/consumers.log";
+
+    Flood flood;
+    flood.port = listenPort;
+    // A's listener binds 0.1 s after start; its command count before the flood is the baseline.
+    std::this_thread::sleep_for(500ms);
+    const auto commandsOf = [](const std::string& status) {
+        const auto at = status.find(" commands ");
+        return at == std::string::npos ? -1L : std::atol(status.c_str() + at + 10);
+    };
+    const long commandsBefore = commandsOf(a.ask("status"));
+    const long dropsBefore = kernelDrops(listenPort);
+    flood.start(seed + 2);
+
+    // The run, in steps of 50 ms.
+    const double warmup = std::min(90.0, duration * 0.25);
+    const double period = std::min(double(duration), 600.0);
+    std::optional<long> rssWarm;
+    double cpuWarm = 0, wallWarm = 0;
+    // The longest stalls, and the longest less the time the thread waited for a CPU (the machine's).
+    double stallMax = 0, stallMaxB = 0, ownMax = 0, ownMaxB = 0;
+    double fileActionMax = 0, fileActionOwnMax = 0;
+    bool fileAction = false; // since the last status
+    struct Stall {
+        double at, ms, own, ran; // ran: of own, the time on a CPU (the rest blocked, as in a disk sync)
+        std::string during;      // what this run did in that second
+    };
+    std::vector<Stall> stalls;
+    std::string actions; // since the last status
+    double longestPassLoadMs = 0, longestImportMs = 0;
+    const auto timedAsk = [&](const std::string& command, double& longest) {
+        const auto before = Clock::now();
+        std::string answer = a.ask(command);
+        longest = std::max(longest, seconds(Clock::now() - before) * 1000);
+        return answer;
+    };
+    long passes = 0, passFailures = 0;
+    long firedTotal = 0, expectedTotal = 0;
+    std::vector<std::string> passLines;
+    long loadsOk = 0, loadsRefused = 0, loadProblems = 0, imports = 0, importRefused = 0, removes = 0;
+    long faultsPw = 0, faultsReadOnly = 0, faultsFull = 0, faultsZone = 0;
+    long bRestarts = 0, rejectionsRespected = 0, rejectionsIgnored = 0;
+    int lastSecond = -1;
+    // Due times, so that a slow second skips nothing.
+    double nextLoad = 10, nextImport = 2, nextRemove = 17;
+    long loadIndex = 0;
+    bool readOnly = false, full = false, zoneChanged = false;
+    bool pipewireDown = false;
+    long pipewireCrashedIn = -1;
+    Clock::time_point pipewireBack;
+    std::string zoneOriginal;
+    if (!localtime.empty()) {
+        std::ifstream in(localtime, std::ios::binary);
+        zoneOriginal.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    long maxRss = 0;
+
+    const auto finishPass = [&](bool whole) {
+        const Pass p = timed.take();
+        if (!whole) return;
+        ++passes;
+        firedTotal += p.fired;
+        expectedTotal += timedCount;
+        const bool ok = p.fired == timedCount && p.duplicates == 0 && p.outOfOrder == 0;
+        passFailures += !ok;
+        char line[160];
+        std::snprintf(line, sizeof line, "pass %ld: fired %d of %d, duplicates %d, out of order %d%s", passes,
+                      p.fired, timedCount, p.duplicates, p.outOfOrder, ok ? "" : "  <- BROKEN");
+        passLines.push_back(line);
+        say(line);
+    };
+
+    while (elapsed() < duration && !interrupted) {
+        std::this_thread::sleep_for(50ms);
+        const double t = elapsed();
+        const int second = int(t);
+        consumers.tend(random);
+        if (random() % 60 == 0 && pipewire.available && !pipewireDown) consumers.attach(random);
+
+        // The pass: restarted every minute by loading its settings file.
+        if (seconds(Clock::now() - passStart) >= passSeconds) {
+            finishPass(true);
+            const std::string answer = timedAsk("load " + passFile, longestPassLoadMs);
+            actions += " pass restarted (its settings loaded);";
+            fileAction = true;
+            passStart = Clock::now();
+            if (answer == "ok")
+                ++loadsOk;
+            else {
+                ++loadProblems;
+                problems.push_back("loading the pass's settings file: " + answer);
+            }
+        }
+        if (second != lastSecond) {
+            lastSecond = second;
+            const std::string statusA = a.ask("status"), statusB = b.ask("status");
+            double ms = 0, own = 0;
+            if (std::sscanf(statusA.c_str(), "status stall-ms %lf own-ms %lf", &ms, &own) == 2) {
+                // An operator's file action (a picture imported, settings loaded) runs on the main
+                // loop by design and is timed apart; the budget is for everything else.
+                (fileAction ? fileActionMax : stallMax) = std::max(fileAction ? fileActionMax : stallMax, ms);
+                if (!fileAction) ownMax = std::max(ownMax, own);
+                if (fileAction) fileActionOwnMax = std::max(fileActionOwnMax, own);
+                fileAction = false;
+                if (ms > stallBudgetMs) {
+                    const auto ranAt = statusA.find(" ran-ms ");
+                    const double ran =
+                        ranAt == std::string::npos ? -1 : std::atof(statusA.c_str() + ranAt + 8);
+                    stalls.push_back({t, ms, own, ran, actions.empty() ? " nothing of ours" : actions});
+                    char line[200];
+                    std::snprintf(line, sizeof line,
+                                  "program A's main loop stalled %.1f ms (%.1f ms of it not waiting for a "
+                                  "CPU, of which "
+                                  "%.1f ms on one); in that second:",
+                                  ms, own, stalls.back().ran);
+                    say(line + stalls.back().during);
+                }
+            } else {
+                problems.push_back("program A stopped answering: " + statusA);
+                break;
+            }
+            actions.clear();
+            if (std::sscanf(statusB.c_str(), "status stall-ms %lf own-ms %lf", &ms, &own) == 2) {
+                stallMaxB = std::max(stallMaxB, ms);
+                ownMaxB = std::max(ownMaxB, own);
+            }
+            long rss = rssKb(a.child.pid);
+            maxRss = std::max(maxRss, rss);
+            if (!rssWarm && t >= warmup) {
+                // Measured without receivers: their buffers come and go with them.
+                consumers.stopAll();
+                std::this_thread::sleep_for(2s);
+                rss = rssKb(a.child.pid);
+                rssWarm = rss;
+                cpuWarm = cpuSeconds(a.child.pid);
+                wallWarm = t;
+            }
+
+            // A settings file every 10 s between the passes' own: each refused, none changing anything.
+            const int inPass = int(seconds(Clock::now() - passStart));
+            if (t >= nextLoad && (nextLoad += 10) && inPass >= 5 && inPass <= passSeconds - 5) {
+                const std::string file = refusedFiles[std::size_t(loadIndex++) % refusedFiles.size()];
+                const std::string answer = a.ask("load " + file);
+                actions += " a refused settings file;";
+                fileAction = true;
+                if (answer.rfind("error ", 0) == 0)
+                    ++loadsRefused;
+                else {
+                    ++loadProblems;
+                    problems.push_back("loading " + file + " did not fail: " + answer);
+                }
+            }
+            // A still picture every 30 s, removed 15 s later.
+            if (t >= nextImport) {
+                nextImport += 30;
+                const std::string answer = timedAsk("import " + picture, longestImportMs);
+                actions += " picture imported;";
+                fileAction = true;
+                answer == "ok" ? ++imports : ++importRefused;
+                if (answer != "ok" && !full) problems.push_back("importing the picture: " + answer);
+            }
+            if (t >= nextRemove) {
+                nextRemove += 30;
+                const std::string answer = a.ask("remove-image");
+                actions += " picture removed;";
+                fileAction = true;
+                if (answer == "ok")
+                    ++removes;
+                else
+                    problems.push_back("removing the picture: " + answer);
+            }
+
+            // Faults, at the same places of every period.
+            const double phase = std::fmod(t, period) / period;
+            const long periodIndex = long(t / period);
+            if (phase >= 0.20 && pipewireCrashedIn != periodIndex && pipewire.available && !pipewireDown) {
+                pipewireCrashedIn = periodIndex;
+                say("fault: the PipeWire daemon killed");
+                actions += " fault: the PipeWire daemon killed;";
+                consumers.stopAll();
+                pipewire.crash();
+                pipewireDown = true;
+                pipewireBack = Clock::now() + 2s;
+                ++faultsPw;
+            }
+            if (pipewireDown && Clock::now() >= pipewireBack) {
+                pipewireDown = false;
+                say(pipewire.start() ? "fault over: the PipeWire daemon restarted"
+                                     : "the PipeWire daemon did not come back");
+            }
+            if (remountConfig && !readOnly && phase >= 0.35 && phase < 0.45) {
+                say("fault: the preferences made unwritable (their folder remounted read-only)");
+                actions += " fault: the preferences made unwritable;";
+                readOnly = run("mount -o remount,ro " + quoted(configA)) == 0;
+                faultsReadOnly += readOnly;
+            }
+            if (readOnly && phase >= 0.45) {
+                run("mount -o remount,rw " + quoted(configA));
+                readOnly = false;
+                say("fault over: the preferences writable again");
+            }
+            if (fillData && !full && phase >= 0.50 && phase < 0.65) {
+                fill(data + "/filler");
+                full = true;
+                ++faultsFull;
+                say("fault: the data disk full");
+                actions += " fault: the data disk full;";
+            }
+            if (full && phase >= 0.65) {
+                unlink((data + "/filler").c_str());
+                full = false;
+                say("fault over: the data disk has room again");
+            }
+            if (!localtime.empty() && !zoneChanged && phase >= 0.75 && phase < 0.85) {
+                copyFile("/usr/share/zoneinfo/Pacific/Chatham", localtime);
+                zoneChanged = true;
+                ++faultsZone;
+                say("fault: the time zone changed (to Pacific/Chatham)");
+                actions += " fault: the time zone changed;";
+            }
+            if (zoneChanged && phase >= 0.85) {
+                writeText(localtime, zoneOriginal);
+                zoneChanged = false;
+                say("fault over: the time zone changed back");
+            }
+        }
+
+        // Program B: a refused login is kept until the destination changes, so after one the
+        // peer must hear nothing more; B is then started afresh to go on.
+        std::optional<Clock::time_point> refusedAt;
+        Clock::time_point lastAccept;
+        {
+            std::lock_guard guard(qlab.lock);
+            refusedAt = qlab.refusedAt;
+            lastAccept = qlab.lastAccept;
+        }
+        if (refusedAt && Clock::now() - *refusedAt > 3s) {
+            lastAccept > *refusedAt ? ++rejectionsIgnored : ++rejectionsRespected;
+            {
+                std::lock_guard guard(qlab.lock);
+                qlab.refusedAt.reset();
+            }
+            const double bStall = stallMaxB, bOwn = ownMaxB;
+            stop(b.child);
+            b = Program{"B",
+                        spawn({program, "--headless", qlabFile}, programEnv(configB), true, work + "/b.log"),
+                        {}};
+            ++bRestarts;
+            if (b.ask("status").rfind("status", 0) != 0) problems.push_back("program B did not start again");
+            stallMaxB = bStall;
+            ownMaxB = bOwn;
+        }
+    }
+
+    // The end: the flood stops, the program drains it, the counts are taken.
+    flood.stopRequested = true;
+    flood.thread.join();
+    std::this_thread::sleep_for(1s);
+    const long commandsAfter = commandsOf(a.ask("status"));
+    consumers.stopAll();
+    std::this_thread::sleep_for(2s);
+    const long drops = kernelDrops(listenPort) - dropsBefore;
+    // The last colour sent is the one on disk (a burst reaches it at the end of its 200 ms window;
+    // the unwritable spell is long over): what a restart would show.
+    std::string storedColour;
+    {
+        std::ifstream conf(configA + "/Tarnwick/Tarnwick.conf");
+        std::string line;
+        while (std::getline(conf, line))
+            if (line.rfind("faceColor=", 0) == 0) storedColour = line.substr(10);
+        std::erase(storedColour, '"');
+    }
+    const auto expectedColour = [&] {
+        if (flood.lastColour.size() != 7) return std::string("?");
+        const unsigned value = unsigned(std::strtoul(flood.lastColour.c_str() + 1, nullptr, 16));
+        std::string text;
+        for (int shift : {16, 8, 0}) {
+            char part[32];
+            std::snprintf(part, sizeof part, "%.17g", double((value >> shift) & 0xFF) / 255.0);
+            text += (text.empty() ? "" : ",") + std::string(part);
+        }
+        return text;
+    }();
+    const auto components = [](const std::string& text) {
+        std::vector<double> values;
+        std::istringstream in(text);
+        for (std::string part; std::getline(in, part, ',');)
+            values.push_back(std::atof(part.c_str()));
+        return values;
+    };
+    const auto stored = components(storedColour), wanted = components(expectedColour);
+    bool colourStored = stored.size() == 3 && wanted.size() == 3;
+    for (std::size_t i = 0; colourStored && i < 3; ++i)
+        colourStored = std::abs(stored[i] - wanted[i]) < 1e-12;
+    const long applied = commandsAfter - commandsBefore;
+    const double cpuEnd = cpuSeconds(a.child.pid);
+    const long rssEnd = rssKb(a.child.pid);
+    const double wallEnd = elapsed();
+    // The last pass counts when it had its minute.
+    finishPass(seconds(Clock::now() - passStart) >= passSeconds - 5);
+    if (readOnly) run("mount -o remount,rw " + quoted(configA));
+    if (full) unlink((data + "/filler").c_str());
+    if (zoneChanged) writeText(localtime, zoneOriginal);
+
+    // The feeds work after everything: a stock receiver gets 30 frames of the face within 15 s.
+    bool feedsWork = false;
+    consumers.stopAll();
+    if (pipewire.available) {
+        Child last = Consumers::receiver("Clock Face", true, consumers.env, consumers.log);
+        for (int i = 0; i < 150 && !feedsWork; ++i) {
+            std::this_thread::sleep_for(100ms);
+            int status = 0;
+            if (exited(last, &status)) {
+                feedsWork = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                break;
+            }
+        }
+        stop(last, SIGINT);
+    }
+
+    // Everything the user was shown, by A and by B.
+    std::vector<Shown> shown;
+    for (Program* p : {&a, &b}) {
+        const std::string first = p->ask("shown");
+        std::vector<std::string> lines{first};
+        while (lines.back() != "end" && lines.back().rfind("(", 0) != 0)
+            lines.push_back(readLine(p->child.out, p->buffered, 5000).value_or("(no answer)"));
+        for (const std::string& line : lines) {
+            if (line.rfind("shown ", 0) != 0) continue;
+            const auto tab1 = line.find('\t'), tab2 = line.find('\t', tab1 + 1);
+            if (tab1 == std::string::npos || tab2 == std::string::npos) continue;
+            Shown s{p->name,
+                    line.substr(6, tab1 - 6),
+                    line.substr(tab2 + 1),
+                    std::atol(line.c_str() + tab1 + 1),
+                    {}};
+            s.why = explain(s.program, s.field, s.text);
+            shown.push_back(s);
+        }
+    }
+    const bool aAlive = !exited(a.child), bAlive = !exited(b.child);
+    stop(a.child);
+    stop(b.child);
+    consumers.stopAll();
+    pipewire.stopAll();
+    timed.running = false;
+    timed.thread.join();
+    qlab.running = false;
+    qlab.thread.join();
+
+    // ---- The table ----
+    const double growthMb = rssWarm ? double(rssEnd - *rssWarm) / 1024.0 : 0;
+    const double cpuPercent = wallEnd > wallWarm ? 100.0 * (cpuEnd - cpuWarm) / (wallEnd - wallWarm) : 0;
+    const long validSent = flood.valid;
+    std::vector<std::string> broken = problems;
+    std::vector<std::string> overBudget; // judged as broken unless the budgets are only reported
+    if (passes == 0) broken.push_back("no whole pass of timed messages (the run was too short)");
+    if (passFailures > 0)
+        broken.push_back(std::to_string(passFailures) + " pass(es) of timed messages broken");
+    if (applied != validSent) {
+        const std::string line =
+            "valid commands applied " + std::to_string(applied) + " of " + std::to_string(validSent);
+        // Only what the kernel dropped at the full listener is the machine's share; any other
+        // loss is the program's.
+        if (applied < validSent && drops >= 0 && validSent - applied <= drops)
+            overBudget.push_back(line + " (the rest dropped by the kernel at the listener)");
+        else
+            broken.push_back(line);
+    }
+    if (rssWarm && growthMb > growthBudgetMb) broken.push_back("resident memory grew by more than 5 MB");
+    // The budget is the program's: the part of a stall that the machine's other work held the CPU
+    // is reported beside it, not counted against it.
+    if (ownMax > stallBudgetMs) overBudget.push_back("a main-loop stall over 50 ms of the program's own");
+    if (!aAlive || !bAlive) broken.push_back("a program died during the run");
+    if (pipewire.available && !feedsWork) broken.push_back("the feeds did not work after the faults");
+    if (rejectionsIgnored > 0) broken.push_back("program B logged in again after a refusal");
+    if (!colourStored) broken.push_back("the last colour sent is not the one in the preferences file");
+    {
+        std::lock_guard guard(qlab.lock);
+        if (qlab.undecodable > 0 || qlab.outOfOrder > 0 || qlab.badLogins > 0)
+            broken.push_back("the QLab peer received undecodable, out-of-order or wrong login frames");
+    }
+    for (const Shown& s : shown)
+        if (s.why.empty()) broken.push_back("shown to the user, unexplained: " + s.field + ": " + s.text);
+
+    std::printf("\n== soak: %.0f s (asked for %d s), seed %u\n", wallEnd, duration, seed);
+    std::printf("| measure | figure | rule |\n|---|---|---|\n");
+    std::printf("| resident memory of A after warm-up (%.0f s) | %.1f MB | |\n", wallWarm,
+                rssWarm ? double(*rssWarm) / 1024 : -1.0);
+    std::printf(
+        "| resident memory of A at the end | %.1f MB (growth %+.1f MB, peak %.1f MB) | growth <= 5 MB |\n",
+        double(rssEnd) / 1024, growthMb, double(maxRss) / 1024);
+    std::printf("| CPU of A after warm-up | %.1f %% of one core | |\n", cpuPercent);
+    std::printf(
+        "| timed messages fired (whole passes) | %ld of %ld in %ld pass(es) | every entry once, in order |\n",
+        firedTotal, expectedTotal, passes);
+    std::printf("| valid commands applied | %ld of %ld sent (%ld refused shapes, %ld maximum-size, %ld send "
+                "failures; kernel drops at the listener %ld) | all |\n",
+                applied, validSent, long(flood.refused), long(flood.maxSize), long(flood.sendFailures),
+                drops);
+    std::printf("| longest main-loop stall (other seconds) | A %.1f ms (%.1f ms not waiting for a CPU), B "
+                "%.1f ms (%.1f ms) "
+                "| <= 50 ms "
+                "not waiting for a CPU |\n",
+                stallMax, ownMax, stallMaxB, ownMaxB);
+    std::printf("| stall in a second with an operator's file action (picture import or removal, settings "
+                "load) | %.1f ms "
+                "(%.1f ms not waiting for a CPU) | reported, not budgeted |\n",
+                fileActionMax, fileActionOwnMax);
+    std::printf("| settings files | %ld loaded (pass restarts; the longest took %.0f ms), %ld refused as "
+                "they must be | |\n",
+                loadsOk, longestPassLoadMs, loadsRefused);
+    std::printf("| still picture | %ld imported (the longest took %.0f ms), %ld refused (disk full), %ld "
+                "removed | |\n",
+                imports, longestImportMs, importRefused, removes);
+    std::printf("| feed consumers | %ld attached: %ld got their frames and ended, %ld detached, %ld killed, "
+                "%ld failed; after the faults: %s | work at the end |\n",
+                consumers.started, consumers.finishedWithFrames, consumers.detached, consumers.killed,
+                consumers.failed,
+                pipewire.available ? (feedsWork ? "a receiver got 30 frames" : "NO FRAMES") : "no PipeWire");
+    {
+        std::lock_guard guard(qlab.lock);
+        std::printf("| QLab peer | %ld connections (answered %ld, refused %ld, silent %ld, dropped %ld), %ld "
+                    "messages; B restarted %ld times after a refusal it respected (%ld ignored) | refusal "
+                    "respected |\n",
+                    qlab.logins, qlab.ways[QLabPeer::Way::answer], qlab.ways[QLabPeer::Way::refuse],
+                    qlab.ways[QLabPeer::Way::silent], qlab.ways[QLabPeer::Way::drop], qlab.messages,
+                    bRestarts, rejectionsIgnored);
+    }
+    std::printf(
+        "| preferences on disk at the end | faceColor=%s for the last colour sent, %s: %s | the last one |\n",
+        storedColour.c_str(), flood.lastColour.c_str(), colourStored ? "stored" : "NOT STORED");
+    std::printf("| faults | PipeWire killed %ld, preferences read-only %ld, data disk full %ld, time zone "
+                "changed %ld | |\n",
+                faultsPw, faultsReadOnly, faultsFull, faultsZone);
+    std::printf(
+        "\nshown to the user:\n| program | field | times | text | explained by |\n|---|---|---|---|---|\n");
+    for (const Shown& s : shown)
+        std::printf("| %s | %s | %ld | %s | %s |\n", s.program.c_str(), s.field.c_str(), s.times,
+                    s.text.c_str(), s.why.empty() ? "NOTHING" : s.why.c_str());
+    for (const Stall& stall : stalls)
+        std::printf(
+            "stall of %.1f ms (%.1f ms not waiting for a CPU, of which %.1f ms on one, the rest blocked) at "
+            "%.0f s; in that second:%s\n",
+            stall.ms, stall.own, stall.ran, stall.at, stall.during.c_str());
+    if (budgetsReported && !overBudget.empty()) {
+        std::printf("\nover a timing budget (reported, not judged on this machine):\n");
+        for (const std::string& line : overBudget)
+            std::printf("- %s\n", line.c_str());
+    } else {
+        broken.insert(broken.end(), overBudget.begin(), overBudget.end());
+    }
+    if (broken.empty()) {
+        std::printf("\nevery rule held\n");
+        return 0;
+    }
+    std::printf("\nbroken:\n");
+    for (const std::string& line : broken)
+        std::printf("- %s\n", line.c_str());
+    return 1;
+}
