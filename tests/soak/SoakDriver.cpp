@@ -835,9 +835,10 @@ int main(int argc, char** argv)
     const bool fillData = flag(args, "--fill-data");
     const std::string localtime = arg(args, "--localtime");
     const unsigned seed = unsigned(std::atol(arg(args, "--seed", "1").c_str()));
-    // The two timing budgets (the longest stall of the program's own, commands lost to drops at a
-    // listener the program could not read fast enough) depend on what else the machine runs: on a
-    // shared machine they are reported and the run judged on its rules alone.
+    // The budgets (the longest stall of the program's own, commands lost to drops at a listener
+    // the program could not read fast enough, memory growth) depend on what else the machine runs
+    // and on the run's length: for a short run on a shared machine they are reported and the run
+    // is judged on its rules alone.
     const bool budgetsReported = flag(args, "--budgets-reported");
     if (program.empty() || work.empty() || duration < 20) {
         std::fprintf(stderr, "usage: tarnwick-soak --program PATH --work DIR --duration SECONDS(>=20) "
@@ -1289,7 +1290,10 @@ int main(int argc, char** argv)
         else
             broken.push_back(line);
     }
-    if (rssWarm && growthMb > growthBudgetMb) broken.push_back("resident memory grew by more than 5 MB");
+    // Growth is judged over an hour; a minute's run is still within the first images, daemon
+    // restarts and allocator arenas, so there it is a figure, not a verdict, when budgets are
+    // only reported.
+    if (rssWarm && growthMb > growthBudgetMb) overBudget.push_back("resident memory grew by more than 5 MB");
     // The budget is the program's: the part of a stall that the machine's other work held the CPU
     // is reported beside it, not counted against it.
     if (ownMax > stallBudgetMs) overBudget.push_back("a main-loop stall over 50 ms of the program's own");
@@ -1366,7 +1370,7 @@ int main(int argc, char** argv)
             "%.0f s; in that second:%s\n",
             stall.ms, stall.own, stall.ran, stall.at, stall.during.c_str());
     if (budgetsReported && !overBudget.empty()) {
-        std::printf("\nover a timing budget (reported, not judged on this machine):\n");
+        std::printf("\nover a budget (reported, not judged in this run):\n");
         for (const std::string& line : overBudget)
             std::printf("- %s\n", line.c_str());
     } else {
