@@ -38,13 +38,23 @@ void TimecodeOutput::pass(const std::optional<Request>& request, const FaceMotio
         problem_.reset();
         return;
     }
+    const auto now = std::chrono::steady_clock::now();
     if (source_ && source_->isBroken()) {
-        // It can never send again; shown as failed until the request changes.
+        // It can never send again: shown as stopped, and a fresh one tried now and then.
         source_->stop();
         source_.reset();
         problem_ = Problem::daemonGone;
+        retryAt_ = now + lostRetryInterval;
     }
-    if (!source_ && (changed || !problem_)) start(*request, LtcGenerator::preferredSampleRate);
+    if (!source_ && (changed || !problem_)) {
+        start(*request, LtcGenerator::preferredSampleRate);
+    } else if (!source_ && problem_ == Problem::daemonGone && now >= retryAt_) {
+        start(*request, LtcGenerator::preferredSampleRate);
+        if (!source_) {
+            problem_ = Problem::daemonGone; // still gone: the status stays, the next try waits
+            retryAt_ = now + lostRetryInterval;
+        }
+    }
     if (!source_) return;
 
     // A graph that runs at the other rate we know gets it first hand rather than resampled (a
@@ -81,7 +91,7 @@ std::string TimecodeOutput::status(const std::optional<Request>& request) const
         case Problem::daemonGone:
             break;
         }
-        return "Timecode stopped: the PipeWire daemon went away. Switch it off and on to try again.";
+        return "Timecode stopped: the PipeWire daemon went away. Trying again every 2 seconds.";
     }
     if (!source_) return {};
     return "Sending " + std::string(rateLabel(request->rate)) + " LTC";

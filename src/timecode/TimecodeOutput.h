@@ -1,13 +1,16 @@
 #pragma once
 // The timecode output between passes: the one LTC source while timecode is on, and why it could
 // not be started or stopped working. The owner calls pass() whenever the face's motion or the
-// settings change and a few times a second besides. A source that failed, or whose daemon went
-// away, is tried again only when the request changes (switched off and on, another rate), as a
-// video feed is.
+// settings change and a few times a second besides. As with the video feeds: a source that could
+// not be started is tried again only when the request changes (switched off and on, another
+// rate); a source whose daemon went away while it was sending is tried again every
+// `lostRetryInterval` too, so that a restarted daemon gets its timecode back on a show machine
+// that nobody switches.
 #include "timecode/FaceMotion.h"
 #include "timecode/LtcSource.h"
 #include "timecode/TimecodeRate.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +28,8 @@ public:
         refused,    // the daemon did not take the node
         daemonGone, // the daemon went away while sending
     };
+
+    static constexpr std::chrono::seconds lostRetryInterval{2};
 
     struct Request {
         TimecodeRate rate = TimecodeRate::fps25;
@@ -56,6 +61,7 @@ private:
     std::unique_ptr<LtcSource> source_;
     std::optional<TimecodeRate> requestedRate_; // what the last pass asked for
     std::optional<Problem> problem_;
+    std::chrono::steady_clock::time_point retryAt_; // while the daemon is gone: the next try
 };
 
 } // namespace tarnwick

@@ -431,7 +431,7 @@ TEST(TimecodeWithoutDaemon, SaysSoAndTriesAgainOnlyWhenSwitchedOffAndOn)
     PipeWireConnection::forget();
 }
 
-TEST(TimecodeDaemonGone, TheStatusSaysSoAndSwitchingOffAndOnReconnects)
+TEST(TimecodeDaemonGone, TheStatusSaysSoAndTheTimecodeComesBackWithTheDaemon)
 {
     test::useUtc();
     QStandardPaths::setTestModeEnabled(true);
@@ -455,22 +455,20 @@ TEST(TimecodeDaemonGone, TheStatusSaysSoAndSwitchingOffAndOnReconnects)
 
     daemon.stop();
     ASSERT_TRUE(waitUntil([&] { return c.timecodeOutput().problem().has_value(); }));
-    EXPECT_EQ(c.timecodeStatus(),
-              QStringLiteral(
-                  "Timecode stopped: the PipeWire daemon went away. Switch it off and on to try again."));
+    const QString gone =
+        QStringLiteral("Timecode stopped: the PipeWire daemon went away. Trying again every 2 seconds.");
+    EXPECT_EQ(c.timecodeStatus(), gone);
     EXPECT_EQ(c.timecodeOutput().source(), nullptr);
+    // Tries while it is away change nothing that shows.
+    test::spin(2'500);
+    EXPECT_EQ(c.timecodeStatus(), gone);
 
+    // A show machine nobody switches gets its timecode back when the daemon returns.
     ASSERT_TRUE(daemon.start());
-    test::spin(300);
-    EXPECT_TRUE(c.timecodeOutput().problem().has_value()) << "not retried while nothing changes";
-    c.setTimecodeEnabled(false);
-    c.setTimecodeEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return c.timecodeOutput().source() != nullptr; }));
     EXPECT_EQ(c.timecodeStatus(), QStringLiteral("Sending 25 fps LTC"));
-    EXPECT_NE(c.timecodeOutput().source(), nullptr);
-    EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("Sending 25 fps LTC"),
-                                         QStringLiteral("Timecode stopped: the PipeWire daemon went away. "
-                                                        "Switch it off and on to try again."),
-                                         QString(), QStringLiteral("Sending 25 fps LTC")}));
+    EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("Sending 25 fps LTC"), gone,
+                                         QStringLiteral("Sending 25 fps LTC")}));
 
     c.viewDisappeared();
     daemon.stop();
