@@ -16,6 +16,7 @@
 // a CPU that the machine's other work held. Datagrams the kernel drops at this tool's own event socket are
 // counted apart, so that a reader of ours falling behind is not taken for commands the program missed. The
 // exit status is 0 only when every budget held.
+#include "UdpDrops.h"
 #include "osc/OSCMessage.h"
 
 #include <arpa/inet.h>
@@ -67,26 +68,6 @@ std::vector<std::uint8_t> packet(const OSCMessage& m)
 
 // Datagrams dropped by the kernel at the program's listening socket (the last column of
 // /proc/net/udp for that local port).
-long kernelDrops(int port)
-{
-    std::ifstream table("/proc/net/udp");
-    std::string line;
-    std::getline(table, line);
-    char hexPort[8];
-    std::snprintf(hexPort, sizeof hexPort, ":%04X", port);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local;
-        fields >> slot >> local;
-        if (local.size() < 5 || local.substr(local.size() - 5) != hexPort) continue;
-        std::string field, last;
-        while (fields >> field)
-            last = field;
-        return std::atol(last.c_str());
-    }
-    return -1;
-}
-
 // The main thread's scheduler account (/proc/PID/task/PID/schedstat): nanoseconds on a CPU and
 // nanoseconds runnable but waiting for one. The second is the machine's share of any lateness.
 struct SchedStat {
@@ -241,8 +222,8 @@ int main(int argc, char** argv)
     sendBytes(stop);
     std::this_thread::sleep_for(std::chrono::seconds(3));
     eventsSeen = 0;
-    const long dropsBefore = kernelDrops(listenPort);
-    const long eventDropsBefore = kernelDrops(eventPort);
+    const long dropsBefore = tarnwick::test::kernelDrops(listenPort);
+    const long eventDropsBefore = tarnwick::test::kernelDrops(eventPort);
     frameLines.clear();
 
     // The mix of one burst, beside the start and stop that open it.
@@ -292,7 +273,7 @@ int main(int argc, char** argv)
     const Busy busy{sendSeconds, schedAfter.onCpu - schedBefore.onCpu,
                     schedAfter.waiting - schedBefore.waiting};
     std::this_thread::sleep_for(std::chrono::seconds(3)); // let the program finish the queue
-    const long drops = kernelDrops(listenPort) - dropsBefore;
+    const long drops = tarnwick::test::kernelDrops(listenPort) - dropsBefore;
     running = false;
     const long applied = eventsSeen;
 
@@ -334,7 +315,7 @@ int main(int argc, char** argv)
             gaps += text;
         }
     }
-    const long eventDrops = kernelDrops(eventPort) - eventDropsBefore;
+    const long eventDrops = tarnwick::test::kernelDrops(eventPort) - eventDropsBefore;
 
     std::printf(
         "offered %.0f datagrams/s for %.1f s: %ld valid (%ld answered by an event), %ld invalid, %ld send "

@@ -19,6 +19,7 @@
 // Exit status 0 only when every rule held: each pass fired every entry once in order; every valid
 // command was applied; resident memory grew by at most 5 MB after warm-up; no main-loop stall over
 // 50 ms; nothing shown to the user that the run does not explain; the feeds work after the faults.
+#include "UdpDrops.h"
 #include "osc/OSCMessage.h"
 #include "osc/OSCStreamFraming.h"
 
@@ -239,30 +240,6 @@ double cpuSeconds(pid_t pid)
         if (i == 15) stime = std::atof(field.c_str());
     }
     return (utime + stime) / double(sysconf(_SC_CLK_TCK));
-}
-
-// Datagrams the kernel dropped at a local UDP port (the last column of /proc/net/udp).
-long kernelDrops(int port)
-{
-    std::ifstream table("/proc/net/udp");
-    std::string line;
-    std::getline(table, line);
-    char hexPort[8];
-    std::snprintf(hexPort, sizeof hexPort, ":%04X", port);
-    long drops = 0;
-    bool found = false;
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local;
-        fields >> slot >> local;
-        if (local.size() < 5 || local.substr(local.size() - 5) != hexPort) continue;
-        std::string field, last;
-        while (fields >> field)
-            last = field;
-        drops += std::atol(last.c_str());
-        found = true;
-    }
-    return found ? drops : -1;
 }
 
 int udpSocket(int& port)
@@ -932,7 +909,7 @@ int main(int argc, char** argv)
         return at == std::string::npos ? -1L : std::atol(status.c_str() + at + 10);
     };
     const long commandsBefore = commandsOf(a.ask("status"));
-    const long dropsBefore = kernelDrops(listenPort);
+    const long dropsBefore = tarnwick::test::kernelDrops(listenPort);
     flood.start(seed + 2);
 
     // The run, in steps of 50 ms.
@@ -1182,7 +1159,7 @@ int main(int argc, char** argv)
     const long commandsAfter = commandsOf(a.ask("status"));
     consumers.stopAll();
     std::this_thread::sleep_for(2s);
-    const long drops = kernelDrops(listenPort) - dropsBefore;
+    const long drops = tarnwick::test::kernelDrops(listenPort) - dropsBefore;
     // The last colour sent is the one on disk (a burst reaches it at the end of its 200 ms window;
     // the unwritable spell is long over): what a restart would show.
     std::string storedColour;
