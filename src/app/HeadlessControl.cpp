@@ -47,6 +47,12 @@ HeadlessControl::HeadlessControl(ClockController& controller, int inputFd, int o
     probe_.start();
     sinceTick_.start();
     connect(&controller_, &ClockController::changed, this, &HeadlessControl::noteShown);
+    connect(&controller_, &ClockController::imageWorkDone, this, [this] {
+        if (!awaitingImage_ || controller_.imageWorkPending()) return;
+        awaitingImage_ = false;
+        write(errorOr(controller_.stillImageError()));
+        answerLines();
+    });
     noteShown();
 }
 
@@ -78,21 +84,35 @@ void HeadlessControl::readInput()
         if (n == 0 || (errno != EAGAIN && errno != EINTR)) input_->setEnabled(false);
         break;
     }
-    for (qsizetype end; (end = pending_.indexOf('\n')) >= 0;) {
-        const QString line = QString::fromUtf8(pending_.left(end));
-        pending_.remove(0, end + 1);
-        const QByteArray answer = (perform(line) + QLatin1Char('\n')).toUtf8();
-        for (qsizetype written = 0; written < answer.size();) {
-            const ssize_t w =
-                ::write(outputFd_, answer.constData() + written, size_t(answer.size() - written));
-            if (w <= 0) break;
-            written += w;
-        }
-    }
-    if (pending_.size() > maxLine) pending_.clear();
+    answerLines();
 }
 
-QString HeadlessControl::perform(const QString& line)
+void HeadlessControl::answerLines()
+{
+    // One line at a time; an image command's answer comes when its work is done, and the lines
+    // after it wait, so the answers keep the order of the commands.
+    for (qsizetype end; !awaitingImage_ && (end = pending_.indexOf('\n')) >= 0;) {
+        const QString line = QString::fromUtf8(pending_.left(end));
+        pending_.remove(0, end + 1);
+        if (const auto answer = perform(line))
+            write(*answer);
+        else
+            awaitingImage_ = true;
+    }
+    if (pending_.size() > maxLine && pending_.indexOf('\n') < 0) pending_.clear();
+}
+
+void HeadlessControl::write(const QString& answer)
+{
+    const QByteArray bytes = (answer + QLatin1Char('\n')).toUtf8();
+    for (qsizetype written = 0; written < bytes.size();) {
+        const ssize_t w = ::write(outputFd_, bytes.constData() + written, size_t(bytes.size() - written));
+        if (w <= 0) break;
+        written += w;
+    }
+}
+
+std::optional<QString> HeadlessControl::perform(const QString& line)
 {
     const qsizetype space = line.indexOf(QLatin1Char(' '));
     const QString verb = space < 0 ? line : line.left(space);
@@ -128,17 +148,17 @@ QString HeadlessControl::perform(const QString& line)
     }
     if (verb == QLatin1String("import") && !argument.isEmpty()) {
         controller_.importImage(argument);
-        return errorOr(controller_.stillImageError());
+        return std::nullopt;
     }
     if (verb == QLatin1String("remove-image") && argument.isEmpty()) {
         controller_.removeStillImage();
-        return errorOr(controller_.stillImageError());
+        return std::nullopt;
     }
     if (verb == QLatin1String("save-preset") && !argument.isEmpty()) {
         if (!controller_.stillImage()) return QStringLiteral("error there is no still picture");
         controller_.setImagePresetName(argument);
         controller_.saveImagePreset();
-        return errorOr(controller_.stillImageError());
+        return std::nullopt;
     }
     return QStringLiteral("error unknown command");
 }

@@ -8,6 +8,8 @@
 //   import PATH       import a still picture          -> "ok" or "error <text>"
 //   remove-image      forget the still picture        -> "ok" or "error <text>"
 //   save-preset NAME  save the picture as a preset    -> "ok" or "error <text>"
+//                     (these three answer once the picture work is done; the lines after them
+//                     wait for it)
 //   status            -> "status stall-ms <longest main-loop stall since the last status>
 //                       own-ms <the longest, less the time the thread waited for a CPU>
 //                       stall-max-ms <since start> own-max-ms <since start>
@@ -27,6 +29,7 @@
 #include <QTimer>
 
 #include <map>
+#include <optional>
 #include <utility>
 
 class QSocketNotifier;
@@ -43,8 +46,9 @@ public:
     HeadlessControl(ClockController& controller, int inputFd, int outputFd, QObject* parent = nullptr);
     ~HeadlessControl() override;
 
-    // One command line without its line break; returns the answer without its line break.
-    QString perform(const QString& line);
+    // One command line without its line break; returns the answer without its line break, or
+    // nothing when the answer waits for the picture work (it is then written when that ends).
+    std::optional<QString> perform(const QString& line);
 
     // Distinct texts each field showed, with how many times each appeared. Bounded: past
     // `maxShownTexts` distinct texts only the count of the others grows.
@@ -53,6 +57,8 @@ public:
 
 private:
     void readInput();
+    void answerLines();
+    void write(const QString& answer);
     void probe();
     struct Account {
         qint64 ran = 0, waited = 0; // ns on a CPU; ns runnable but not running
@@ -65,6 +71,7 @@ private:
     int outputFd_;
     QSocketNotifier* input_ = nullptr;
     QByteArray pending_;
+    bool awaitingImage_ = false; // an image command's answer waits for the picture work
 
     QTimer probe_;
     QElapsedTimer sinceTick_;

@@ -8,6 +8,7 @@
 #include "clock/ClockTime.h"
 #include "controller/StepTimer.h"
 #include "controller/TimeFields.h"
+#include "controller/WorkQueue.h"
 #include "face/ClockFace.h"
 #include "osc/OSCMessage.h"
 #include "osc/OSCUDP.h"
@@ -218,13 +219,17 @@ public:
     const QString& imagePresetName() const { return imagePresetName_; }
     bool showingImagePresetName() const { return showingImagePresetName_; }
     void setImagePresetName(const QString& name);
+    // The image actions decode, encode and write on a worker thread, in the order asked for;
+    // each result (the new picture, or the image error) arrives later through imageWorkDone().
     void loadBuiltInImage(BuiltInImage image);
     void loadPresetImage(const QString& name);
     void importImage(const QString& path);
     void removeStillImage();
     void beginSaveImagePreset(); // "Save Image as Preset…": prefill the name, open the prompt
     void cancelSaveImagePreset();
-    void saveImagePreset();
+    void saveImagePreset(); // the picture shown when asked
+    // Image actions asked for whose results have not arrived yet.
+    bool imageWorkPending() const { return imageWork_.pending() > 0; }
     void setFeedEnabled(VideoFeed feed, bool on);
     void setFeedFlipped(VideoFeed feed, bool on);
     void publishFeedPass(); // one pass of the feed loop (the loop's timer calls it every 33 ms)
@@ -312,6 +317,8 @@ signals:
     void clockSyncStateChanged(const QString& line);
     // The timecode's status line changed: one line for a log ("" when switched off).
     void timecodeStatusChanged(const QString& status);
+    // An image action's result has been applied (after changed()).
+    void imageWorkDone();
 
 private:
     void initOSC();
@@ -344,7 +351,7 @@ private:
     void destinationChanged();
     void closeQLabConnection();
     void performCommand(const OSCCommand& command, Instant now);
-    template <class Action> void imageAction(Action action);
+    template <class Work, class Apply> void imageAction(Work work, Apply apply);
     void notify();
 
     PreferencesStore& store_;
@@ -432,6 +439,9 @@ private:
     SettingsTab selectedTab_ = SettingsTab::time;
     std::optional<double> sidebarDragOrigin_;
     std::optional<double> draggedSidebarWidth_;
+
+    // Last, so that it is destroyed first: it waits for the image work running now.
+    WorkQueue imageWork_{this};
 };
 
 template <> struct EnumCases<ClockController::OSCSection> {

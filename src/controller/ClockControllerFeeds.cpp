@@ -125,38 +125,56 @@ void ClockController::setFeedFlipped(VideoFeed feed, bool on)
 
 // --- Image actions -------------------------------------------------------------------------------
 
-template <class Action> void ClockController::imageAction(Action action)
+// The work runs on the worker thread and touches nothing of the controller; `apply` takes its
+// result on the main thread. A failure leaves the current picture as it was.
+template <class Work, class Apply> void ClockController::imageAction(Work work, Apply apply)
 {
-    try {
-        action();
-        stillImageError_.reset();
-    } catch (const std::exception& e) {
-        stillImageError_ = failureText(e);
-    }
-    notify();
+    imageWork_.run(std::move(work), [this, apply = std::move(apply)](auto& outcome) mutable {
+        try {
+            apply(outcome.get());
+            stillImageError_.reset();
+        } catch (const std::exception& e) {
+            stillImageError_ = failureText(e);
+        }
+        notify();
+        emit imageWorkDone();
+    });
 }
+
+namespace {
+// A picture as the worker hands it over.
+using Picture = std::shared_ptr<StillImage>;
+} // namespace
 
 void ClockController::loadBuiltInImage(BuiltInImage image)
 {
-    imageAction([&] { stillImage_ = std::make_unique<StillImage>(StillImage::loadPreset(image)); });
+    imageAction(
+        [image] { return std::make_shared<StillImage>(StillImage::loadPreset(image)); },
+        [this](Picture& picture) { stillImage_ = std::make_unique<StillImage>(std::move(*picture)); });
 }
 
 void ClockController::loadPresetImage(const QString& name)
 {
-    imageAction([&] { stillImage_ = std::make_unique<StillImage>(StillImage::loadPreset(name)); });
+    imageAction(
+        [name] { return std::make_shared<StillImage>(StillImage::loadPreset(name)); },
+        [this](Picture& picture) { stillImage_ = std::make_unique<StillImage>(std::move(*picture)); });
 }
 
 void ClockController::importImage(const QString& path)
 {
-    imageAction([&] { stillImage_ = std::make_unique<StillImage>(StillImage::importFile(path)); });
+    imageAction(
+        [path] { return std::make_shared<StillImage>(StillImage::importFile(path)); },
+        [this](Picture& picture) { stillImage_ = std::make_unique<StillImage>(std::move(*picture)); });
 }
 
 void ClockController::removeStillImage()
 {
-    imageAction([&] {
-        StillImage::remove();
-        stillImage_.reset();
-    });
+    imageAction(
+        [] {
+            StillImage::remove();
+            return true;
+        },
+        [this](bool) { stillImage_.reset(); });
 }
 
 void ClockController::setImagePresetName(const QString& name)
@@ -188,11 +206,14 @@ void ClockController::saveImagePreset()
         notify();
         return;
     }
-    imageAction([&] {
-        const QString saved = StillImage::savePreset(*stillImage_, imagePresetName_);
-        customImagePresets_.append(saved);
-        StillImage::sortPresetNames(customImagePresets_);
-    });
+    notify();
+    // A copy of the picture shown now (its pixels are shared, not copied, until one side writes).
+    imageAction(
+        [picture = *stillImage_, name = imagePresetName_] { return StillImage::savePreset(picture, name); },
+        [this](QString& saved) {
+            customImagePresets_.append(saved);
+            StillImage::sortPresetNames(customImagePresets_);
+        });
 }
 
 } // namespace tarnwick

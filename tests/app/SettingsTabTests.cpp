@@ -2,6 +2,7 @@
 // (stored in a temporary data folder), settings files through dialogs that hand in real temporary
 // paths, the "Settings File" alert, and the update toggle.
 #include "AppTestSupport.h"
+#include "EventLoop.h"
 
 #include "app/AppStyle.h"
 #include "app/SettingsFileControls.h"
@@ -109,6 +110,12 @@ protected:
             entries << (action->isSeparator() ? QStringLiteral("— ") + action->text() : action->text());
         return entries;
     }
+    // The image actions run on a worker thread; their results arrive through the event loop.
+    void pictureWorkDone()
+    {
+        ASSERT_TRUE(test::waitUntil([&] { return !controller().imageWorkPending(); }));
+        frame();
+    }
     void choosePreset(const QString& name)
     {
         for (QAction* action : videoFeeds()->presetButton()->menu()->actions())
@@ -213,7 +220,7 @@ TEST_F(SettingsTab, ABuiltInPictureShowsItsNameAndSavingItUnderABuiltInNameIsRef
     EXPECT_EQ(menuEntries(), builtIn) << "no \"My Presets\" without saved presets";
 
     choosePreset(QStringLiteral("Big Ben"));
-    frame();
+    pictureWorkDone();
     const QSize size = QImageReader(builtInImagePath(BuiltInImage::bigBen, builtInBackdropsFolder())).size();
     ASSERT_TRUE(size.isValid());
     EXPECT_EQ(
@@ -234,7 +241,7 @@ TEST_F(SettingsTab, ABuiltInPictureShowsItsNameAndSavingItUnderABuiltInNameIsRef
     EXPECT_EQ(name->placeholderText(), QStringLiteral("Preset name"));
     EXPECT_EQ(name->text(), QStringLiteral("Big Ben"));
     button(prompt, QStringLiteral("Save"))->click();
-    frame();
+    pictureWorkDone();
     EXPECT_FALSE(prompt->isVisible());
     QLabel* error = shownLabel(QStringLiteral("A preset with this name already exists."));
     ASSERT_TRUE(error);
@@ -252,7 +259,7 @@ TEST_F(SettingsTab, ABuiltInPictureShowsItsNameAndSavingItUnderABuiltInNameIsRef
     frame();
     typeInto(name, QStringLiteral("  Stage & Left "));
     button(prompt, QStringLiteral("Save"))->click();
-    frame();
+    pictureWorkDone();
     EXPECT_TRUE(QFile::exists(storage() + QStringLiteral("/Image Presets/Stage & Left.plist")));
     EXPECT_FALSE(shownLabel(QStringLiteral("A preset with this name already exists.")));
     const QStringList mine = {QStringLiteral("— My Presets"), QStringLiteral("Stage && Left")};
@@ -260,13 +267,13 @@ TEST_F(SettingsTab, ABuiltInPictureShowsItsNameAndSavingItUnderABuiltInNameIsRef
 
     // Removing forgets the current picture on disk and keeps the presets.
     button(root(), QStringLiteral("Remove Image"))->click();
-    frame();
+    pictureWorkDone();
     EXPECT_TRUE(shownTexts().contains(hint));
     EXPECT_FALSE(shownTexts().contains(QStringLiteral("Big Ben.png")));
     EXPECT_FALSE(QFile::exists(storage() + QStringLiteral("/SyphonImage.plist")));
     EXPECT_TRUE(QFile::exists(storage() + QStringLiteral("/Image Presets/Stage & Left.plist")));
     choosePreset(QStringLiteral("Stage && Left"));
-    frame();
+    pictureWorkDone();
     EXPECT_TRUE(shownTexts().contains(QStringLiteral("Big Ben.png"))) << "a preset keeps the picture's name";
 }
 
@@ -300,7 +307,7 @@ TEST_F(SettingsTab, ChooseImageImportsTheChosenFileAndACancelledChooserSaysNothi
         SCOPED_TRACE(step.choice.toStdString());
         chosen = step.choice;
         button(root(), QStringLiteral("Choose Image…"))->click();
-        frame();
+        pictureWorkDone();
         const QStringList texts = shownTexts();
         for (const QString& t : step.shown)
             EXPECT_TRUE(texts.contains(t)) << t.toStdString() << " in " << texts.join(u'|').toStdString();
@@ -316,7 +323,7 @@ TEST_F(SettingsTab, ChooseImageImportsTheChosenFileAndACancelledChooserSaysNothi
     ASSERT_TRUE(QFile::copy(photo, files.filePath(longName)));
     chosen = files.filePath(longName);
     button(root(), QStringLiteral("Choose Image…"))->click();
-    frame();
+    pictureWorkDone();
     QLabel* name = named<QLabel>(root(), longName);
     ASSERT_TRUE(name && name->isVisible());
     EXPECT_EQ(name->text().count(u'\n'), 1) << name->text().toStdString();

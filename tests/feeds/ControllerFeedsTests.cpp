@@ -21,6 +21,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -198,4 +200,76 @@ TEST_F(ControllerFeedsTest, EverySourceIsWithdrawnWhenTheViewGoesAway)
 }
 
 } // namespace
+// The picture actions decode, encode and write away from the main loop: each call returns before
+// its result, the results land in the order asked for (a failure keeps the picture it had), and
+// a controller that goes away with work still queued neither waits for all of it nor crashes.
+TEST_F(ControllerFeedsTest, ImageActionsRunOffTheMainLoopAndLandInTheOrderAsked)
+{
+    QTemporaryDir files;
+    // Noise compresses worst: the slowest picture to store there is at this size.
+    QImage noise(4096, 2304, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < noise.height(); ++y)
+        random.fillRange(reinterpret_cast<quint32*>(noise.scanLine(y)), noise.width());
+    const QString big = files.filePath(QStringLiteral("noise.bmp")); // quick to write here
+    ASSERT_TRUE(noise.save(big));
+    QImage small(32, 18, QImage::Format_ARGB32);
+    small.fill(Qt::darkCyan);
+    const QString cyan = files.filePath(QStringLiteral("cyan.png"));
+    ASSERT_TRUE(small.save(cyan));
+    const QString notes = files.filePath(QStringLiteral("notes.png"));
+    {
+        QFile text(notes);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("not a picture\n");
+    }
+
+    makeController();
+    c_->viewAppeared();
+    struct Seen {
+        QString picture; // "" for none
+        QString error;
+    };
+    std::vector<Seen> seen;
+    QObject::connect(c_.get(), &ClockController::imageWorkDone, [&] {
+        seen.push_back({c_->stillImage() ? c_->stillImage()->filename : QString(),
+                        c_->stillImageError().value_or(QString())});
+    });
+    c_->importImage(big);
+    EXPECT_TRUE(c_->imageWorkPending());
+    EXPECT_EQ(c_->stillImage(), nullptr) << "the result arrives through the event loop, not in the call";
+    c_->importImage(notes);
+    c_->removeStillImage();
+    c_->importImage(cyan);
+    ASSERT_TRUE(test::waitUntil([&] { return !c_->imageWorkPending(); }, 30000));
+    const QString unreadable = QStringLiteral("The selected file could not be read as an image.");
+    const std::vector<std::pair<QString, QString>> expected = {{QStringLiteral("noise.bmp"), {}},
+                                                               {QStringLiteral("noise.bmp"), unreadable},
+                                                               {{}, {}},
+                                                               {QStringLiteral("cyan.png"), {}}};
+    ASSERT_EQ(seen.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(seen[i].picture, expected[i].first) << "result " << i;
+        EXPECT_EQ(seen[i].error, expected[i].second) << "result " << i;
+    }
+    EXPECT_EQ(StillImage::restore()->frame, c_->stillImage()->frame) << "the last one is the one on disk";
+
+    // A preset saves the picture shown when asked, even with another import still to land.
+    c_->setImagePresetName(QStringLiteral("Cyan"));
+    c_->saveImagePreset();
+    c_->importImage(big);
+    ASSERT_TRUE(test::waitUntil([&] { return !c_->imageWorkPending(); }, 30000));
+    EXPECT_EQ(c_->customImagePresets(), QStringList{QStringLiteral("Cyan")});
+    EXPECT_EQ(StillImage::loadPreset(QStringLiteral("Cyan")).frame.size(), small.size());
+
+    // Going away mid-queue: the piece running is finished, the rest dropped, nothing delivered.
+    for (int i = 0; i < 3; ++i)
+        c_->importImage(big);
+    seen.clear();
+    c_->viewDisappeared();
+    c_.reset();
+    test::spin(100);
+    EXPECT_TRUE(seen.empty());
+}
+
 } // namespace tarnwick
