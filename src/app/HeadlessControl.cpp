@@ -40,17 +40,27 @@ HeadlessControl::HeadlessControl(ClockController& controller, int inputFd, int o
     }
     // Constructed on the main thread, so this is the main thread's account.
     schedStat_ = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-    last_ = account();
     probe_.setTimerType(Qt::PreciseTimer);
     probe_.setInterval(probeIntervalMs);
     connect(&probe_, &QTimer::timeout, this, &HeadlessControl::probe);
-    probe_.start();
-    sinceTick_.start();
+    // Measured from the event loop's first turn: the start-up before it (where a settings file
+    // named on the command line is read) is not a stall of a running loop.
+    QTimer::singleShot(0, this, [this] {
+        last_ = account();
+        sinceTick_.start();
+        probe_.start();
+    });
     connect(&controller_, &ClockController::changed, this, &HeadlessControl::noteShown);
     connect(&controller_, &ClockController::imageWorkDone, this, [this] {
-        if (!awaitingImage_ || controller_.imageWorkPending()) return;
-        awaitingImage_ = false;
+        if (!awaitingWork_ || controller_.imageWorkPending()) return;
+        awaitingWork_ = false;
         write(errorOr(controller_.stillImageError()));
+        answerLines();
+    });
+    connect(&controller_, &ClockController::fileLoadDone, this, [this] {
+        if (!awaitingWork_ || controller_.fileLoadPending()) return;
+        awaitingWork_ = false;
+        write(errorOr(controller_.fileError()));
         answerLines();
     });
     noteShown();
@@ -89,15 +99,15 @@ void HeadlessControl::readInput()
 
 void HeadlessControl::answerLines()
 {
-    // One line at a time; an image command's answer comes when its work is done, and the lines
+    // One line at a time; a file or image command's answer comes when its work is done, and the lines
     // after it wait, so the answers keep the order of the commands.
-    for (qsizetype end; !awaitingImage_ && (end = pending_.indexOf('\n')) >= 0;) {
+    for (qsizetype end; !awaitingWork_ && (end = pending_.indexOf('\n')) >= 0;) {
         const QString line = QString::fromUtf8(pending_.left(end));
         pending_.remove(0, end + 1);
         if (const auto answer = perform(line))
             write(*answer);
         else
-            awaitingImage_ = true;
+            awaitingWork_ = true;
     }
     if (pending_.size() > maxLine && pending_.indexOf('\n') < 0) pending_.clear();
 }
@@ -137,8 +147,8 @@ std::optional<QString> HeadlessControl::perform(const QString& line)
     }
     if (verb == QLatin1String("load") && !argument.isEmpty()) {
         controller_.clearFileError();
-        controller_.loadFile(argument);
-        return errorOr(controller_.fileError());
+        controller_.beginLoadingFile(argument);
+        return std::nullopt;
     }
     if (verb == QLatin1String("save") && !argument.isEmpty()) {
         controller_.clearFileError();

@@ -8,8 +8,8 @@
 //   import PATH       import a still picture          -> "ok" or "error <text>"
 //   remove-image      forget the still picture        -> "ok" or "error <text>"
 //   save-preset NAME  save the picture as a preset    -> "ok" or "error <text>"
-//                     (these three answer once the picture work is done; the lines after them
-//                     wait for it)
+//                     (these three and load answer once their work is done; the lines after
+//                     them wait for it)
 //   status            -> "status stall-ms <longest main-loop stall since the last status>
 //                       own-ms <the longest, less the time the thread waited for a CPU>
 //                       stall-max-ms <since start> own-max-ms <since start>
@@ -19,8 +19,8 @@
 //   shown             -> one line "shown <field>\t<times>\t<text>" per distinct text the user was
 //                        shown in a status or error field, then "end"
 //
-// The stall probe is a 10 ms timer on the main thread: a gap longer than that between two of its
-// ticks is time the loop could not serve anything else. The thread's scheduler account tells how
+// The stall probe is a 10 ms timer on the main thread, from the event loop's first turn: a gap
+// longer than that between two of its ticks is time the loop could not serve anything else. The thread's scheduler account tells how
 // much of a gap it was runnable but waiting for a CPU that other programs held (the machine's
 // share); the rest is the program's own work or a wait of its own (a disk sync).
 #include <QElapsedTimer>
@@ -47,7 +47,7 @@ public:
     ~HeadlessControl() override;
 
     // One command line without its line break; returns the answer without its line break, or
-    // nothing when the answer waits for the picture work (it is then written when that ends).
+    // nothing when the answer waits for file or picture work (it is written when that ends).
     std::optional<QString> perform(const QString& line);
 
     // Distinct texts each field showed, with how many times each appeared. Bounded: past
@@ -71,7 +71,7 @@ private:
     int outputFd_;
     QSocketNotifier* input_ = nullptr;
     QByteArray pending_;
-    bool awaitingImage_ = false; // an image command's answer waits for the picture work
+    bool awaitingWork_ = false; // a file or image command's answer waits for its work
 
     QTimer probe_;
     QElapsedTimer sinceTick_;

@@ -88,7 +88,8 @@ void SettingsFileControls::loadSettings()
 {
     const QString path = openDialog_ ? openDialog_(window()) : QString();
     if (path.isEmpty()) return;
-    controller_.loadFile(path); // a failure changes nothing and arrives as the file error
+    // Decoded away from the main loop; a failure changes nothing and arrives as the file error.
+    controller_.beginLoadingFile(path);
 }
 
 void SettingsFileControls::syncAlert()

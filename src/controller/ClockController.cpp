@@ -13,8 +13,8 @@
 #include "osc/QLabOSCConnection.h"
 #include "preferences/PreferencesStore.h"
 #include "settings/SettingsDocument.h"
-#include "web/WebViewServer.h"
 #include "timecode/TimecodeOutput.h"
+#include "web/WebViewServer.h"
 
 #include <QLocale>
 

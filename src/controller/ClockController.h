@@ -31,6 +31,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <variant>
 #include <vector>
 
 namespace tarnwick {
@@ -261,6 +262,11 @@ public:
     bool writeExportedSettings(const QString& path);
     // Reads, decodes and applies a file; any failure shows the error and changes nothing.
     bool loadFile(const QString& path);
+    // The same, with the reading and decoding on a worker thread (a large show takes tens of
+    // milliseconds to decode): the file is applied, or its error shown, when fileLoadDone()
+    // comes. Files asked for one after another are applied in that order.
+    void beginLoadingFile(const QString& path);
+    bool fileLoadPending() const { return fileWork_.pending() > 0; }
     void load(const SettingsDocument& document);
     void showFileError(const QString& description);
     const std::optional<QString>& fileError() const { return fileError_; }
@@ -319,6 +325,8 @@ signals:
     void timecodeStatusChanged(const QString& status);
     // An image action's result has been applied (after changed()).
     void imageWorkDone();
+    // A file asked for with beginLoadingFile has been applied, or its error shown.
+    void fileLoadDone(bool loaded);
 
 private:
     void initOSC();
@@ -352,6 +360,7 @@ private:
     void closeQLabConnection();
     void performCommand(const OSCCommand& command, Instant now);
     template <class Work, class Apply> void imageAction(Work work, Apply apply);
+    bool applySettingsFile(std::variant<SettingsDocument, QString>& read);
     void notify();
 
     PreferencesStore& store_;
@@ -440,8 +449,9 @@ private:
     std::optional<double> sidebarDragOrigin_;
     std::optional<double> draggedSidebarWidth_;
 
-    // Last, so that it is destroyed first: it waits for the image work running now.
+    // Last, so that they are destroyed first: each waits for the work running now.
     WorkQueue imageWork_{this};
+    WorkQueue fileWork_{this};
 };
 
 template <> struct EnumCases<ClockController::OSCSection> {

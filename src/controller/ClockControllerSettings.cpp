@@ -112,32 +112,56 @@ bool ClockController::writeExportedSettings(const QString& path)
     return true;
 }
 
-bool ClockController::loadFile(const QString& path)
+namespace {
+
+// The file's document, or the text of the alert that refuses it. Touches nothing else, so it
+// runs on any thread.
+std::variant<SettingsDocument, QString> readSettingsFile(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showFileError(file.errorString());
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly)) return file.errorString();
     // Refuse a file far larger than any settings file before reading it into memory.
-    if (file.size() > qint64(SettingsDocument::maxFileSize)) {
-        showFileError(
-            QString::fromUtf8(errorDescription(SettingsDocument::SettingsError::invalidFile).data()));
-        return false;
-    }
+    if (file.size() > qint64(SettingsDocument::maxFileSize))
+        return QString::fromUtf8(errorDescription(SettingsDocument::SettingsError::invalidFile).data());
     const QByteArray bytes = file.read(qint64(SettingsDocument::maxFileSize) + 1);
-    if (file.error() != QFileDevice::NoError) {
-        showFileError(file.errorString());
-        return false;
-    }
-    const auto result = SettingsDocument::decode(std::span<const std::uint8_t>(
+    if (file.error() != QFileDevice::NoError) return file.errorString();
+    auto result = SettingsDocument::decode(std::span<const std::uint8_t>(
         reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
-    if (const auto* error = std::get_if<SettingsDocument::SettingsError>(&result)) {
-        showFileError(QString::fromUtf8(errorDescription(*error).data()));
+    if (const auto* error = std::get_if<SettingsDocument::SettingsError>(&result))
+        return QString::fromUtf8(errorDescription(*error).data());
+    return std::move(std::get<SettingsDocument>(result));
+}
+
+} // namespace
+
+bool ClockController::applySettingsFile(std::variant<SettingsDocument, QString>& read)
+{
+    if (const QString* error = std::get_if<QString>(&read)) {
+        showFileError(*error);
         return false;
     }
-    load(std::get<SettingsDocument>(result));
+    load(std::get<SettingsDocument>(read));
     return true;
+}
+
+bool ClockController::loadFile(const QString& path)
+{
+    auto read = readSettingsFile(path);
+    return applySettingsFile(read);
+}
+
+void ClockController::beginLoadingFile(const QString& path)
+{
+    fileWork_.run([path] { return readSettingsFile(path); },
+                  [this](WorkOutcome<std::variant<SettingsDocument, QString>>& outcome) {
+                      bool loaded = false;
+                      try {
+                          loaded = applySettingsFile(outcome.get());
+                      } catch (const std::exception& e) {
+                          showFileError(QString::fromLocal8Bit(e.what())); // out of memory
+                      }
+                      emit fileLoadDone(loaded);
+                  });
 }
 
 void ClockController::load(const SettingsDocument& d)

@@ -110,7 +110,13 @@ protected:
             entries << (action->isSeparator() ? QStringLiteral("— ") + action->text() : action->text());
         return entries;
     }
-    // The image actions run on a worker thread; their results arrive through the event loop.
+    // Loading a file and the image actions run on worker threads; their results arrive through
+    // the event loop.
+    void fileWorkDone()
+    {
+        ASSERT_TRUE(test::waitUntil([&] { return !controller().fileLoadPending(); }));
+        frame();
+    }
     void pictureWorkDone()
     {
         ASSERT_TRUE(test::waitUntil([&] { return !controller().imageWorkPending(); }));
@@ -419,7 +425,7 @@ TEST_F(SettingsTab, SavedSettingsLoadBackThroughTheDialogs)
     Preferences(store).setText(Pref::handStyle, QStringLiteral("Classic"));
     openPath = written;
     button(root(), QStringLiteral("Load Settings"))->click();
-    frame();
+    fileWorkDone();
     EXPECT_FALSE(fileControls()->alert());
     EXPECT_EQ(controller().speedText(), QStringLiteral("2.0"));
     EXPECT_EQ(controller().startTime().text(), QStringLiteral("09:00:00"));
@@ -485,7 +491,7 @@ TEST_F(SettingsTab, AFileThatCannotBeLoadedShowsTheAlertAndChangesNothing)
             file.write(c.content);
         }
         button(root(), QStringLiteral("Load Settings"))->click();
-        frame();
+        fileWorkDone();
         EXPECT_EQ(controller().speedText(), QStringLiteral("3"));
         EXPECT_EQ(Preferences(store).text(Pref::handStyle), QStringLiteral("Baton"));
         QMessageBox* alert = fileControls()->alert();

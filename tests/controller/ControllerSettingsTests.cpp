@@ -2,6 +2,7 @@
 // back restores, and what loading a document does to the clock, the fields and the preferences.
 #include "ControllerTests.h"
 
+#include "EventLoop.h"
 #include "settings/SettingsDocument.h"
 
 #include <QFile>
@@ -320,6 +321,41 @@ TEST_F(SettingsFiles, ABadFileChangesNothing)
         EXPECT_EQ(c->fileError(), std::nullopt);
         sink.close();
     }
+}
+
+// Loading with the decoding on a worker thread: nothing changes until the file's result is back
+// on the main thread; files asked for one after another are applied in that order, a bad one
+// among them changing nothing, and each says whether it was loaded.
+TEST_F(SettingsFiles, FilesLoadedInTheBackgroundApplyInTheOrderAsked)
+{
+    QTemporaryDir dir;
+    start(32'400);
+    const auto saveAs = [&](const char* name, const char* hour, const char* speed) {
+        restart(hour, "00", "00", speed);
+        const QString path = dir.filePath(QString::fromUtf8(name));
+        EXPECT_TRUE(c->save() && c->writeExportedSettings(path));
+        return path;
+    };
+    const QString ten = saveAs("ten.json", "10", "2"), eleven = saveAs("eleven.json", "11", "4");
+    const QString broken = dir.filePath(QStringLiteral("broken.json"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"version\": 1,");
+    }
+    restart("09", "00", "00", "3");
+    std::vector<std::pair<bool, QString>> done; // loaded, and the speed then in force
+    QObject::connect(c.get(), &ClockController::fileLoadDone,
+                     [&](bool loaded) { done.emplace_back(loaded, c->speedText()); });
+    for (const QString& path : {ten, broken, eleven})
+        c->beginLoadingFile(path);
+    EXPECT_TRUE(c->fileLoadPending());
+    EXPECT_EQ(c->speedText(), "3.0") << "applied only when its result is back on the main thread";
+    ASSERT_TRUE(test::waitUntil([&] { return !c->fileLoadPending(); }));
+    const std::vector<std::pair<bool, QString>> expected = {{true, "2.0"}, {false, "2.0"}, {true, "4.0"}};
+    EXPECT_EQ(done, expected);
+    EXPECT_EQ(c->startTime().text(), "11:00:00");
+    EXPECT_EQ(c->fileError(), QStringLiteral("This file does not contain valid Tarnwick settings."));
 }
 
 } // namespace
