@@ -31,6 +31,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -154,27 +155,38 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     return child;
 }
 
-bool exited(Child& child, int* status = nullptr)
+double cpuOf(const rusage& usage)
+{
+    const auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return s(usage.ru_utime) + s(usage.ru_stime);
+}
+
+// `cpu` gains the CPU time of the child and of the children it waited for, once it has ended.
+bool exited(Child& child, int* status = nullptr, double* cpu = nullptr)
 {
     if (child.pid <= 0) return true;
     int s = 0;
-    if (waitpid(child.pid, &s, WNOHANG) == child.pid) {
+    rusage usage{};
+    if (wait4(child.pid, &s, WNOHANG, &usage) == child.pid) {
         if (status) *status = s;
+        if (cpu) *cpu += cpuOf(usage);
         child.pid = -1;
         return true;
     }
     return false;
 }
 
-void stop(Child& child, int signal = SIGTERM)
+void stop(Child& child, int signal = SIGTERM, double* cpu = nullptr)
 {
     if (child.pid > 0) {
         kill(child.pid, signal);
-        for (int i = 0; i < 100 && !exited(child); ++i)
+        for (int i = 0; i < 100 && !exited(child, nullptr, cpu); ++i)
             std::this_thread::sleep_for(50ms);
         if (child.pid > 0) {
             kill(child.pid, SIGKILL);
-            waitpid(child.pid, nullptr, 0);
+            rusage usage{};
+            wait4(child.pid, nullptr, 0, &usage);
+            if (cpu) *cpu += cpuOf(usage);
             child.pid = -1;
         }
     }
@@ -626,6 +638,7 @@ struct Consumers {
     bool audio = false; // the timecode source rather than the video feeds
     std::vector<One> alive;
     long started = 0, finishedWithFrames = 0, detached = 0, killed = 0, failed = 0;
+    double cpu = 0; // seconds, of the receivers that have ended
     std::vector<std::string> env;
     std::string log;
     std::string recordings; // the folder for recorders' files
@@ -697,7 +710,7 @@ struct Consumers {
         const auto now = Clock::now();
         for (auto& one : alive) {
             int status = 0;
-            if (exited(one.child, &status)) {
+            if (exited(one.child, &status, &cpu)) {
                 if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
                     ++finishedWithFrames;
                 else
@@ -706,7 +719,7 @@ struct Consumers {
                 // Detached as a user closes a receiver, or killed outright (which leaves its
                 // buffers marked busy until the feed's node is suspended).
                 const bool hard = random() % 3 == 0;
-                stop(one.child, hard ? SIGKILL : SIGINT);
+                stop(one.child, hard ? SIGKILL : SIGINT, &cpu);
                 ++(hard ? killed : detached);
             }
             if (one.child.pid <= 0 && !one.file.empty()) unlink(one.file.c_str());
@@ -716,7 +729,7 @@ struct Consumers {
     void stopAll()
     {
         for (auto& one : alive) {
-            stop(one.child, SIGINT);
+            stop(one.child, SIGINT, &cpu);
             if (!one.file.empty()) unlink(one.file.c_str());
         }
         alive.clear();
@@ -734,6 +747,7 @@ struct WebViewers {
     std::mutex lock;
     long visits = 0, pages = 0, sockets = 0, closed = 0, dropped = 0, failed = 0;
     long face = 0, state = 0, sync = 0, other = 0;
+    double cpu = 0;                       // seconds, of the viewers' threads
     std::map<std::string, long> failures; // why, and how often
 
     void record(const tarnwick::soak::Visit& v)
@@ -770,6 +784,10 @@ struct WebViewers {
                                                         std::chrono::milliseconds(1000 + random() % 5000),
                                                         leave, random() % 4 == 0, random));
                 }
+                rusage usage{};
+                getrusage(RUSAGE_THREAD, &usage);
+                std::lock_guard guard(lock);
+                cpu += cpuOf(usage);
             });
     }
     void stopAll()
@@ -778,6 +796,53 @@ struct WebViewers {
         for (auto& t : threads)
             t.join();
         threads.clear();
+    }
+};
+
+// A real browser's visit now and then (tests/soak/browser-visit.js: Chromium through puppeteer),
+// on a thread of its own: a launch costs a few seconds of CPU, so once in each period.
+struct BrowserVisits {
+    std::string script; // empty: no browser on this machine
+    std::atomic<bool> busy{false};
+    std::thread thread;
+    std::mutex lock;
+    long visits = 0, shown = 0, frames = 0;
+    double longestMs = 0, cpu = 0; // cpu: seconds, of node and the browser it started
+    std::vector<std::string> failures;
+
+    void visit(const std::string& url)
+    {
+        if (script.empty() || busy) return;
+        if (thread.joinable()) thread.join();
+        busy = true;
+        thread = std::thread([this, url] {
+            // At the lowest priority: a viewer's browser runs on a phone or a screen of its own, not
+            // on the show machine, so it must not take the program's CPU here.
+            Child node = spawn({"nice", "-n", "19", "node", script, url, "3"}, {}, true, "/dev/null");
+            std::string buffered;
+            const std::string line = readLine(node.out, buffered, 60'000).value_or("(no answer within 60 s)");
+            double used = 0;
+            for (int i = 0; i < 100 && !exited(node, nullptr, &used); ++i)
+                std::this_thread::sleep_for(50ms);
+            stop(node, SIGTERM, &used);
+            std::lock_guard guard(lock);
+            cpu += used;
+            ++visits;
+            if (line.find(R"("connected":true)") != std::string::npos) {
+                ++shown;
+                if (const auto at = line.find(R"("frames":)"); at != std::string::npos)
+                    frames += std::atol(line.c_str() + at + 9);
+                if (const auto at = line.find(R"("ms":)"); at != std::string::npos)
+                    longestMs = std::max(longestMs, std::atof(line.c_str() + at + 5));
+            } else {
+                failures.push_back(line);
+            }
+            busy = false;
+        });
+    }
+    void finish()
+    {
+        if (thread.joinable()) thread.join();
     }
 };
 
@@ -938,6 +1003,10 @@ int main(int argc, char** argv)
     const bool fillData = flag(args, "--fill-data");
     const std::string localtime = arg(args, "--localtime");
     const unsigned seed = unsigned(std::atol(arg(args, "--seed", "1").c_str()));
+    const std::string browserScript = arg(args, "--browser-visit");
+    // For measuring what they cost: A still sends timecode and serves the web view, but nothing
+    // here receives them.
+    const bool outputsConsumed = !flag(args, "--unconsumed-outputs");
     // The budgets (the longest stall of the program's own, commands lost to drops at a listener
     // the program could not read fast enough, memory growth) depend on what else the machine runs
     // and on the run's length: for a short run on a shared machine they are reported and the run
@@ -1036,6 +1105,9 @@ int main(int argc, char** argv)
     ltc.recordings = work;
     WebViewers web;
     web.port = webPort;
+    BrowserVisits browser;
+    browser.script = outputsConsumed ? browserScript : std::string();
+    long browserIn = -1;
 
     Flood flood;
     flood.port = listenPort;
@@ -1048,7 +1120,7 @@ int main(int argc, char** argv)
     const long commandsBefore = commandsOf(a.ask("status"));
     const long dropsBefore = tarnwick::test::kernelDrops(listenPort);
     flood.start(seed + 2);
-    web.start(seed + 3, 2);
+    if (outputsConsumed) web.start(seed + 3, 2);
 
     // The run, in steps of 50 ms.
     const double warmup = std::min(90.0, duration * 0.25);
@@ -1115,7 +1187,7 @@ int main(int argc, char** argv)
         consumers.tend(random);
         ltc.tend(random);
         if (random() % 60 == 0 && pipewire.available && !pipewireDown) consumers.attach(random);
-        if (random() % 60 == 0 && pipewire.available && !pipewireDown) ltc.attach(random);
+        if (random() % 60 == 0 && pipewire.available && !pipewireDown && outputsConsumed) ltc.attach(random);
 
         // The pass: restarted every minute by loading its settings file.
         if (seconds(Clock::now() - passStart) >= passSeconds) {
@@ -1146,6 +1218,7 @@ int main(int argc, char** argv)
                     const auto ranAt = statusA.find(" ran-ms ");
                     const double ran =
                         ranAt == std::string::npos ? -1 : std::atof(statusA.c_str() + ranAt + 8);
+                    if (browser.busy) actions += " a browser visiting the web view;";
                     stalls.push_back({t, ms, own, ran, actions.empty() ? " nothing of ours" : actions});
                     char line[200];
                     std::snprintf(line, sizeof line,
@@ -1230,6 +1303,10 @@ int main(int argc, char** argv)
                 say(pipewire.start() ? "fault over: the PipeWire daemon restarted"
                                      : "the PipeWire daemon did not come back");
             }
+            if (phase >= 0.55 && browserIn != periodIndex) {
+                browserIn = periodIndex;
+                browser.visit("http://127.0.0.1:" + std::to_string(webPort) + "/");
+            }
             if (remountConfig && !readOnly && phase >= 0.35 && phase < 0.45) {
                 say("fault: the preferences made unwritable (their folder remounted read-only)");
                 actions += " fault: the preferences made unwritable;";
@@ -1302,6 +1379,7 @@ int main(int argc, char** argv)
     consumers.stopAll();
     ltc.stopAll();
     web.stopAll();
+    browser.finish();
     std::this_thread::sleep_for(2s);
     const long drops = tarnwick::test::kernelDrops(listenPort) - dropsBefore;
     // The last colour sent is the one on disk (a burst reaches it at the end of its 200 ms window;
@@ -1366,7 +1444,8 @@ int main(int argc, char** argv)
     // runs 1000 seconds a second from the pass's start, and wraps at midnight).
     bool ltcWorks = false;
     std::string ltcResult = "no PipeWire";
-    if (pipewire.available) {
+    if (!outputsConsumed) ltcResult = "not checked (unconsumed)";
+    if (pipewire.available && outputsConsumed) {
         const std::string file = work + "/ltc-final.wav";
         const double from = seconds(Clock::now() - passStart);
         Child recorder = Consumers::ltcRecorder(file, ltc.env, ltc.log);
@@ -1403,8 +1482,10 @@ int main(int argc, char** argv)
 
     // And the web view: a viewer gets the page and the clock's messages.
     const auto lastVisit =
-        tarnwick::soak::visitWebView(webPort, 2s, tarnwick::soak::Leave::close, true, random);
-    const bool webWorks = lastVisit.failure.empty();
+        outputsConsumed
+            ? tarnwick::soak::visitWebView(webPort, 2s, tarnwick::soak::Leave::close, true, random)
+            : tarnwick::soak::Visit{};
+    const bool webWorks = !outputsConsumed || lastVisit.failure.empty();
 
     // Everything the user was shown, by A and by B.
     std::vector<Shown> shown;
@@ -1473,8 +1554,11 @@ int main(int argc, char** argv)
     if (ownMax > stallBudgetMs) overBudget.push_back("a main-loop stall over 50 ms of the program's own");
     if (!aAlive || !bAlive) broken.push_back("a program died during the run");
     if (pipewire.available && !feedsWork) broken.push_back("the feeds did not work after the faults");
-    if (pipewire.available && !ltcWorks) broken.push_back("the timecode did not work after the faults");
+    if (pipewire.available && outputsConsumed && !ltcWorks)
+        broken.push_back("the timecode did not work after the faults");
     if (!webWorks) broken.push_back("the web view did not work after the faults: " + lastVisit.failure);
+    for (const std::string& why : browser.failures)
+        broken.push_back("a browser did not show the clock: " + why);
     for (const auto& [why, times] : web.failures)
         broken.push_back("a web viewer failed " + std::to_string(times) + " time(s): " + why);
     if (rejectionsIgnored > 0) broken.push_back("program B logged in again after a refusal");
@@ -1530,7 +1614,17 @@ int main(int argc, char** argv)
         "messages received: %ld face, %ld state, %ld time exchanges, %ld other; %ld failed; after the "
         "faults: %s | a viewer gets the clock's messages |\n",
         web.visits, web.pages, web.sockets, web.closed, web.dropped, web.face, web.state, web.sync, web.other,
-        web.failed, webWorks ? "a viewer got the page and the clock's messages" : lastVisit.failure.c_str());
+        web.failed,
+        !outputsConsumed ? "not checked (unconsumed)"
+        : webWorks       ? "a viewer got the page and the clock's messages"
+                         : lastVisit.failure.c_str());
+    if (browser.script.empty())
+        std::printf("| browser visits | none (scripts/soak --browser-visits asks for them) | |\n");
+    else
+        std::printf(
+            "| browser visits (Chromium) | %ld: %ld showed the clock connected and moving (%ld messages on "
+            "their sockets; the longest visit took %.0f ms), %zu failed | the page connects |\n",
+            browser.visits, browser.shown, browser.frames, browser.longestMs, browser.failures.size());
     {
         std::lock_guard guard(qlab.lock);
         std::printf("| QLab peer | %ld connections (answered %ld, refused %ld, silent %ld, dropped %ld), %ld "
@@ -1543,6 +1637,17 @@ int main(int argc, char** argv)
     std::printf(
         "| preferences on disk at the end | faceColor=%s for the last colour sent, %s: %s | the last one |\n",
         storedColour.c_str(), flood.lastColour.c_str(), colourStored ? "stored" : "NOT STORED");
+    {
+        rusage self{};
+        getrusage(RUSAGE_SELF, &self);
+        const double run = std::max(1.0, wallEnd);
+        std::printf(
+            "| the soak's own CPU (%% of one core over the run) | the driver %.1f %% (the flood, the "
+            "timed-message counter, the QLab peer; web viewers %.1f %%), feed receivers %.1f %%, timecode "
+            "receivers %.1f %%, browser visits %.1f %% | small |\n",
+            100 * cpuOf(self) / run, 100 * web.cpu / run, 100 * consumers.cpu / run, 100 * ltc.cpu / run,
+            100 * browser.cpu / run);
+    }
     std::printf("| faults | PipeWire killed %ld, preferences read-only %ld, data disk full %ld, time zone "
                 "changed %ld | |\n",
                 faultsPw, faultsReadOnly, faultsFull, faultsZone);
