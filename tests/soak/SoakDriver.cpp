@@ -3,14 +3,18 @@
 // builds it, prepares the folders the faults need and says which faults this machine allows.
 //
 //   tarnwick-soak --program PATH --work DIR --duration SECONDS [--remount-config] [--fill-data]
-//                 [--localtime FILE] [--seed N]
+//                 [--localtime FILE] [--seed N] [--budgets-reported] [--browser-visit SCRIPT]
+//                 [--unconsumed-outputs]
 //
 // Program A (the show machine): playback at 1000x with 10,000 timed messages (one every 5 face
 // seconds from 00:00:05), restarted every minute by loading its settings file, each message counted
 // here in order; 20,000 datagrams a second at its listener (valid commands, refused shapes,
 // maximum-size packets); every 10 s a settings file (the pass's own each minute, a refused one
 // otherwise), every 30 s a still picture imported and removed 15 s later; its three video feeds
-// received by GStreamer's pipewiresrc, attached and detached at random. Program B sends its own
+// received by GStreamer's pipewiresrc, attached and detached at random; its timecode (switched on by
+// the pass's file) received by pipewiresrc and pw-record the same way; its web view (on a free port,
+// also from the pass's file) visited by two browser-like viewers at a time (WebViewer.h), and with
+// --browser-visit by Chromium once in each period. Program B sends its own
 // timed messages to a fake QLab peer here that answers, refuses, goes silent or drops at random.
 // Faults, in each period of ten minutes (or of the whole run when shorter): the PipeWire daemon
 // killed and restarted, the preferences made unwritable (their folder remounted read-only), the
@@ -18,7 +22,9 @@
 //
 // Exit status 0 only when every rule held: each pass fired every entry once in order; every valid
 // command was applied; resident memory grew by at most 5 MB after warm-up; no main-loop stall over
-// 50 ms; nothing shown to the user that the run does not explain; the feeds work after the faults.
+// 50 ms; nothing shown to the user that the run does not explain; the feeds work after the faults,
+// and so do the timecode (a recording decodes as LTC near the face's time) and the web view; no web
+// viewer failed (each one that connects gets the face, the clock's state and its time exchanges).
 #include "LtcReading.h"
 #include "UdpDrops.h"
 #include "WebViewer.h"
