@@ -3,14 +3,18 @@
 // builds it, prepares the folders the faults need and says which faults this machine allows.
 //
 //   tarnwick-soak --program PATH --work DIR --duration SECONDS [--remount-config] [--fill-data]
-//                 [--localtime FILE] [--seed N]
+//                 [--localtime FILE] [--seed N] [--budgets-reported] [--browser-visit SCRIPT]
+//                 [--unconsumed-outputs]
 //
 // Program A (the show machine): playback at 1000x with 10,000 timed messages (one every 5 face
 // seconds from 00:00:05), restarted every minute by loading its settings file, each message counted
 // here in order; 20,000 datagrams a second at its listener (valid commands, refused shapes,
 // maximum-size packets); every 10 s a settings file (the pass's own each minute, a refused one
 // otherwise), every 30 s a still picture imported and removed 15 s later; its three video feeds
-// received by GStreamer's pipewiresrc, attached and detached at random. Program B sends its own
+// received by GStreamer's pipewiresrc, attached and detached at random; its timecode (switched on by
+// the pass's file) received by pipewiresrc and pw-record the same way; its web view (on a free port,
+// also from the pass's file) visited by two browser-like viewers at a time (WebViewer.h), and with
+// --browser-visit by Chromium once in each period. Program B sends its own
 // timed messages to a fake QLab peer here that answers, refuses, goes silent or drops at random.
 // Faults, in each period of ten minutes (or of the whole run when shorter): the PipeWire daemon
 // killed and restarted, the preferences made unwritable (their folder remounted read-only), the
@@ -18,8 +22,12 @@
 //
 // Exit status 0 only when every rule held: each pass fired every entry once in order; every valid
 // command was applied; resident memory grew by at most 5 MB after warm-up; no main-loop stall over
-// 50 ms; nothing shown to the user that the run does not explain; the feeds work after the faults.
+// 50 ms; nothing shown to the user that the run does not explain; the feeds work after the faults,
+// and so do the timecode (a recording decodes as LTC near the face's time) and the web view; no web
+// viewer failed (each one that connects gets the face, the clock's state and its time exchanges).
+#include "LtcReading.h"
 #include "UdpDrops.h"
+#include "WebViewer.h"
 #include "osc/OSCMessage.h"
 #include "osc/OSCStreamFraming.h"
 
@@ -29,6 +37,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -152,27 +161,38 @@ Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     return child;
 }
 
-bool exited(Child& child, int* status = nullptr)
+double cpuOf(const rusage& usage)
+{
+    const auto s = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return s(usage.ru_utime) + s(usage.ru_stime);
+}
+
+// `cpu` gains the CPU time of the child and of the children it waited for, once it has ended.
+bool exited(Child& child, int* status = nullptr, double* cpu = nullptr)
 {
     if (child.pid <= 0) return true;
     int s = 0;
-    if (waitpid(child.pid, &s, WNOHANG) == child.pid) {
+    rusage usage{};
+    if (wait4(child.pid, &s, WNOHANG, &usage) == child.pid) {
         if (status) *status = s;
+        if (cpu) *cpu += cpuOf(usage);
         child.pid = -1;
         return true;
     }
     return false;
 }
 
-void stop(Child& child, int signal = SIGTERM)
+void stop(Child& child, int signal = SIGTERM, double* cpu = nullptr)
 {
     if (child.pid > 0) {
         kill(child.pid, signal);
-        for (int i = 0; i < 100 && !exited(child); ++i)
+        for (int i = 0; i < 100 && !exited(child, nullptr, cpu); ++i)
             std::this_thread::sleep_for(50ms);
         if (child.pid > 0) {
             kill(child.pid, SIGKILL);
-            waitpid(child.pid, nullptr, 0);
+            rusage usage{};
+            wait4(child.pid, nullptr, 0, &usage);
+            if (cpu) *cpu += cpuOf(usage);
             child.pid = -1;
         }
     }
@@ -267,15 +287,29 @@ int freeUdpPort()
     return port;
 }
 
+int freeTcpPort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
 // ---- Settings files ---------------------------------------------------------------------------
 
-std::string settingsFile(int speed, int count, int step, const std::string& address)
+// `extra`: more fields, each followed by a comma.
+std::string settingsFile(int speed, int count, int step, const std::string& address,
+                         const std::string& extra = {})
 {
     std::string text = R"({"version":1,"color":[0.95,0.88,0.71],"hands":"Classic","ticks":"All",)"
                        R"("numerals":"Arabic","isLive":false,"startingTime":0,"speed":)" +
-                       std::to_string(speed) +
-                       R"(,"direction":"Forward","stopEnabled":false,"stopTime":0,)"
-                       R"("timedOSCMessages":[)";
+                       std::to_string(speed) + R"(,"direction":"Forward","stopEnabled":false,"stopTime":0,)" +
+                       extra + R"("timedOSCMessages":[)";
     for (int i = 0; i < count; ++i) {
         char entry[160];
         std::snprintf(entry, sizeof entry,
@@ -595,19 +629,25 @@ struct QLabPeer {
     }
 };
 
-// ---- Stock feed consumers ---------------------------------------------------------------------
+// ---- Stock feed and timecode consumers ---------------------------------------------------------
+
+constexpr const char* ltcSource = "Tarnwick LTC";
 
 struct Consumers {
     struct One {
         Child child;
         std::string feed;
         Clock::time_point until;
-        bool counted; // asked for a number of frames: ends by itself once they came
+        bool counted;     // asked for a number of frames or buffers: ends by itself once they came
+        std::string file; // what a recorder writes, removed when it is stopped
     };
+    bool audio = false; // the timecode source rather than the video feeds
     std::vector<One> alive;
     long started = 0, finishedWithFrames = 0, detached = 0, killed = 0, failed = 0;
+    double cpu = 0; // seconds, of the receivers that have ended
     std::vector<std::string> env;
     std::string log;
+    std::string recordings; // the folder for recorders' files
 
     static const std::vector<std::string>& feeds()
     {
@@ -623,13 +663,49 @@ struct Consumers {
             argv.push_back(part);
         return spawn(argv, env, false, log);
     }
+    // A stock audio receiver of the timecode: GStreamer, or the recorder the README names.
+    static Child ltcReceiver(bool counted, const std::vector<std::string>& env, const std::string& log)
+    {
+        std::vector<std::string> argv{"gst-launch-1.0", "-q", "pipewiresrc",
+                                      std::string("target-object=") + ltcSource};
+        if (counted) argv.push_back("num-buffers=50");
+        for (const char* part : {"!", "audio/x-raw,format=F32LE,channels=1", "!", "fakesink", "sync=false"})
+            argv.push_back(part);
+        return spawn(argv, env, false, log);
+    }
+    static Child ltcRecorder(const std::string& file, const std::vector<std::string>& env,
+                             const std::string& log)
+    {
+        return spawn({"pw-record", "--target", ltcSource, "--channels", "1", "--rate", "48000", "--format",
+                      "f32", file},
+                     env, false, log);
+    }
     void attach(std::mt19937& random)
     {
-        if (alive.size() >= 4) return;
+        if (alive.size() >= (audio ? 2u : 4u)) return;
+        const auto until = Clock::now() + std::chrono::milliseconds(1000 + random() % 7000);
+        if (audio) {
+            const unsigned pick = random() % 3;
+            One one{{}, ltcSource, until, pick == 0, {}};
+            if (pick == 2) {
+                one.file = recordings + "/ltc-" + std::to_string(started) + ".wav";
+                one.child = ltcRecorder(one.file, env, log);
+            } else {
+                one.child = ltcReceiver(one.counted, env, log);
+            }
+            if (one.child.pid > 0) {
+                ++started;
+                alive.push_back(std::move(one));
+            }
+            return;
+        }
         const std::string feed = feeds()[random() % 3];
         const bool counted = feed != "Image" && random() % 2;
-        One one{receiver(feed, counted, env, log), feed,
-                Clock::now() + std::chrono::milliseconds(1000 + random() % 7000), counted};
+        One one{receiver(feed, counted, env, log),
+                feed,
+                Clock::now() + std::chrono::milliseconds(1000 + random() % 7000),
+                counted,
+                {}};
         if (one.child.pid > 0) {
             ++started;
             alive.push_back(std::move(one));
@@ -640,7 +716,7 @@ struct Consumers {
         const auto now = Clock::now();
         for (auto& one : alive) {
             int status = 0;
-            if (exited(one.child, &status)) {
+            if (exited(one.child, &status, &cpu)) {
                 if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
                     ++finishedWithFrames;
                 else
@@ -649,17 +725,130 @@ struct Consumers {
                 // Detached as a user closes a receiver, or killed outright (which leaves its
                 // buffers marked busy until the feed's node is suspended).
                 const bool hard = random() % 3 == 0;
-                stop(one.child, hard ? SIGKILL : SIGINT);
+                stop(one.child, hard ? SIGKILL : SIGINT, &cpu);
                 ++(hard ? killed : detached);
             }
+            if (one.child.pid <= 0 && !one.file.empty()) unlink(one.file.c_str());
         }
         std::erase_if(alive, [](const One& one) { return one.child.pid <= 0; });
     }
     void stopAll()
     {
-        for (auto& one : alive)
-            stop(one.child, SIGINT);
+        for (auto& one : alive) {
+            stop(one.child, SIGINT, &cpu);
+            if (!one.file.empty()) unlink(one.file.c_str());
+        }
         alive.clear();
+    }
+};
+
+// ---- Web-view viewers -------------------------------------------------------------------------------
+
+// Browsers coming and going: each of a few places visits the page, keeps its socket open a few
+// seconds, leaves (closing, dropping or resetting the connection), and comes back after a pause.
+struct WebViewers {
+    int port = 0;
+    std::atomic<bool> running{true};
+    std::vector<std::thread> threads;
+    std::mutex lock;
+    long visits = 0, pages = 0, sockets = 0, closed = 0, dropped = 0, failed = 0;
+    long face = 0, state = 0, sync = 0, other = 0;
+    double cpu = 0;                       // seconds, of the viewers' threads
+    std::map<std::string, long> failures; // why, and how often
+
+    void record(const tarnwick::soak::Visit& v)
+    {
+        std::lock_guard guard(lock);
+        ++visits;
+        pages += v.pageServed;
+        sockets += v.socketOpen;
+        closed += v.closedCleanly;
+        dropped += v.dropped;
+        face += v.face;
+        state += v.state;
+        sync += v.sync;
+        other += v.other;
+        if (!v.failure.empty()) {
+            ++failed;
+            if (failures.size() < 20) ++failures[v.failure];
+        }
+    }
+    void start(unsigned seed, int places)
+    {
+        for (int i = 0; i < places; ++i)
+            threads.emplace_back([this, seed, i] {
+                std::mt19937 random(seed + unsigned(i));
+                while (running) {
+                    const auto pause = Clock::now() + std::chrono::milliseconds(500 + random() % 2500);
+                    while (running && Clock::now() < pause)
+                        std::this_thread::sleep_for(50ms);
+                    if (!running) break;
+                    const unsigned how = random() % 4;
+                    using tarnwick::soak::Leave;
+                    const Leave leave = how < 2 ? Leave::close : how == 2 ? Leave::drop : Leave::reset;
+                    record(tarnwick::soak::visitWebView(port,
+                                                        std::chrono::milliseconds(1000 + random() % 5000),
+                                                        leave, random() % 4 == 0, random));
+                }
+                rusage usage{};
+                getrusage(RUSAGE_THREAD, &usage);
+                std::lock_guard guard(lock);
+                cpu += cpuOf(usage);
+            });
+    }
+    void stopAll()
+    {
+        running = false;
+        for (auto& t : threads)
+            t.join();
+        threads.clear();
+    }
+};
+
+// A real browser's visit now and then (tests/soak/browser-visit.js: Chromium through puppeteer),
+// on a thread of its own: a launch costs a few seconds of CPU, so once in each period.
+struct BrowserVisits {
+    std::string script; // empty: no browser on this machine
+    std::atomic<bool> busy{false};
+    std::thread thread;
+    std::mutex lock;
+    long visits = 0, shown = 0, frames = 0;
+    double longestMs = 0, cpu = 0; // cpu: seconds, of node and the browser it started
+    std::vector<std::string> failures;
+
+    void visit(const std::string& url)
+    {
+        if (script.empty() || busy) return;
+        if (thread.joinable()) thread.join();
+        busy = true;
+        thread = std::thread([this, url] {
+            // At the lowest priority: a viewer's browser runs on a phone or a screen of its own, not
+            // on the show machine, so it must not take the program's CPU here.
+            Child node = spawn({"nice", "-n", "19", "node", script, url, "3"}, {}, true, "/dev/null");
+            std::string buffered;
+            const std::string line = readLine(node.out, buffered, 60'000).value_or("(no answer within 60 s)");
+            double used = 0;
+            for (int i = 0; i < 100 && !exited(node, nullptr, &used); ++i)
+                std::this_thread::sleep_for(50ms);
+            stop(node, SIGTERM, &used);
+            std::lock_guard guard(lock);
+            cpu += used;
+            ++visits;
+            if (line.find(R"("connected":true)") != std::string::npos) {
+                ++shown;
+                if (const auto at = line.find(R"("frames":)"); at != std::string::npos)
+                    frames += std::atol(line.c_str() + at + 9);
+                if (const auto at = line.find(R"("ms":)"); at != std::string::npos)
+                    longestMs = std::max(longestMs, std::atof(line.c_str() + at + 5));
+            } else {
+                failures.push_back(line);
+            }
+            busy = false;
+        });
+    }
+    void finish()
+    {
+        if (thread.joinable()) thread.join();
     }
 };
 
@@ -789,6 +978,14 @@ std::string explain(const std::string& program, const std::string& field, const 
     if (field == "clock" && text == "System clock not synchronised")
         return "this machine's clock (not synchronised)";
     if (field == "feeds") return "the PipeWire daemon's restart (must not last: see the final feed check)";
+    // Without a window the program writes the timecode's state to its log.
+    if (field == "log" && text == "Sending 25 fps LTC") return "status";
+    if (field == "log" &&
+        (text == "Timecode stopped: the PipeWire daemon went away. Trying again every 2 seconds." ||
+         text == "Could not send timecode: no PipeWire daemon is running."))
+        return "the PipeWire daemon's restart (must not last: see the final timecode check)";
+    if (field == "log" && text == "System clock not synchronised")
+        return "this machine's clock (not synchronised)";
     return {};
 }
 
@@ -812,6 +1009,10 @@ int main(int argc, char** argv)
     const bool fillData = flag(args, "--fill-data");
     const std::string localtime = arg(args, "--localtime");
     const unsigned seed = unsigned(std::atol(arg(args, "--seed", "1").c_str()));
+    const std::string browserScript = arg(args, "--browser-visit");
+    // For measuring what they cost: A still sends timecode and serves the web view, but nothing
+    // here receives them.
+    const bool outputsConsumed = !flag(args, "--unconsumed-outputs");
     // The budgets (the longest stall of the program's own, commands lost to drops at a listener
     // the program could not read fast enough, memory growth) depend on what else the machine runs
     // and on the run's length: for a short run on a shared machine they are reported and the run
@@ -861,7 +1062,11 @@ int main(int argc, char** argv)
               "oscDestinationPort=" +
                   std::to_string(qlab.port) + "\noscDestinationType=QLab (TCP)\nqlabOSCWorkspace=SOAK\n");
     const std::string passFile = work + "/pass.json", qlabFile = work + "/qlab.json";
-    writeText(passFile, settingsFile(1000, timedCount, timedStep, "/soak/timed"));
+    // A also sends timecode and serves the web view, switched on by its pass's file.
+    const int webPort = freeTcpPort();
+    writeText(passFile, settingsFile(1000, timedCount, timedStep, "/soak/timed",
+                                     R"("timecodeEnabled":true,"webViewEnabled":true,"webViewPort":)" +
+                                         std::to_string(webPort) + ","));
     writeText(qlabFile, settingsFile(1000, 1000, 50, "/soak/qlab"));
     writeText(work + "/broken.json", "{\"version\": 1, \"color\": [");
     writeText(work + "/newer.json", "{\"version\": 2}");
@@ -899,6 +1104,16 @@ int main(int argc, char** argv)
     Consumers consumers;
     consumers.env = {"XDG_RUNTIME_DIR=" + runtime, "DBUS_SESSION_BUS_ADDRESS=", "PIPEWIRE_REMOTE="};
     consumers.log = work + "/consumers.log";
+    Consumers ltc;
+    ltc.audio = true;
+    ltc.env = consumers.env;
+    ltc.log = consumers.log;
+    ltc.recordings = work;
+    WebViewers web;
+    web.port = webPort;
+    BrowserVisits browser;
+    browser.script = outputsConsumed ? browserScript : std::string();
+    long browserIn = -1;
 
     Flood flood;
     flood.port = listenPort;
@@ -911,6 +1126,7 @@ int main(int argc, char** argv)
     const long commandsBefore = commandsOf(a.ask("status"));
     const long dropsBefore = tarnwick::test::kernelDrops(listenPort);
     flood.start(seed + 2);
+    if (outputsConsumed) web.start(seed + 3, 2);
 
     // The run, in steps of 50 ms.
     const double warmup = std::min(90.0, duration * 0.25);
@@ -975,7 +1191,9 @@ int main(int argc, char** argv)
         const double t = elapsed();
         const int second = int(t);
         consumers.tend(random);
+        ltc.tend(random);
         if (random() % 60 == 0 && pipewire.available && !pipewireDown) consumers.attach(random);
+        if (random() % 60 == 0 && pipewire.available && !pipewireDown && outputsConsumed) ltc.attach(random);
 
         // The pass: restarted every minute by loading its settings file.
         if (seconds(Clock::now() - passStart) >= passSeconds) {
@@ -1006,6 +1224,7 @@ int main(int argc, char** argv)
                     const auto ranAt = statusA.find(" ran-ms ");
                     const double ran =
                         ranAt == std::string::npos ? -1 : std::atof(statusA.c_str() + ranAt + 8);
+                    if (browser.busy) actions += " a browser visiting the web view;";
                     stalls.push_back({t, ms, own, ran, actions.empty() ? " nothing of ours" : actions});
                     char line[200];
                     std::snprintf(line, sizeof line,
@@ -1029,6 +1248,7 @@ int main(int argc, char** argv)
             if (!rssWarm && t >= warmup) {
                 // Measured without receivers: their buffers come and go with them.
                 consumers.stopAll();
+                ltc.stopAll();
                 std::this_thread::sleep_for(2s);
                 rss = rssKb(a.child.pid);
                 rssWarm = rss;
@@ -1078,6 +1298,7 @@ int main(int argc, char** argv)
                 say("fault: the PipeWire daemon killed");
                 actions += " fault: the PipeWire daemon killed;";
                 consumers.stopAll();
+                ltc.stopAll();
                 pipewire.crash();
                 pipewireDown = true;
                 pipewireBack = Clock::now() + 2s;
@@ -1087,6 +1308,10 @@ int main(int argc, char** argv)
                 pipewireDown = false;
                 say(pipewire.start() ? "fault over: the PipeWire daemon restarted"
                                      : "the PipeWire daemon did not come back");
+            }
+            if (phase >= 0.55 && browserIn != periodIndex) {
+                browserIn = periodIndex;
+                browser.visit("http://127.0.0.1:" + std::to_string(webPort) + "/");
             }
             if (remountConfig && !readOnly && phase >= 0.35 && phase < 0.45) {
                 say("fault: the preferences made unwritable (their folder remounted read-only)");
@@ -1158,6 +1383,9 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(1s);
     const long commandsAfter = commandsOf(a.ask("status"));
     consumers.stopAll();
+    ltc.stopAll();
+    web.stopAll();
+    browser.finish();
     std::this_thread::sleep_for(2s);
     const long drops = tarnwick::test::kernelDrops(listenPort) - dropsBefore;
     // The last colour sent is the one on disk (a burst reaches it at the end of its 200 ms window;
@@ -1218,6 +1446,53 @@ int main(int argc, char** argv)
         stop(last, SIGINT);
     }
 
+    // So does the timecode: a recorder's three seconds decode as LTC near the face's time (the face
+    // runs 1000 seconds a second from the pass's start, and wraps at midnight).
+    bool ltcWorks = false;
+    std::string ltcResult = "no PipeWire";
+    if (!outputsConsumed) ltcResult = "not checked (unconsumed)";
+    if (pipewire.available && outputsConsumed) {
+        const std::string file = work + "/ltc-final.wav";
+        const double from = seconds(Clock::now() - passStart);
+        Child recorder = Consumers::ltcRecorder(file, ltc.env, ltc.log);
+        std::this_thread::sleep_for(3s);
+        const double to = seconds(Clock::now() - passStart);
+        stop(recorder, SIGINT);
+        const auto reading = tarnwick::soak::readLtcRecording(file, 25);
+        unlink(file.c_str());
+        const auto around = [](double a, double b) { // b - a on the day's circle
+            const double d = std::fmod(b - a + 2 * 86400.0, 86400.0);
+            return d > 43200 ? d - 86400 : d;
+        };
+        // A second of the wall is 1000 of the face: near is within two seconds of the recording.
+        const double middle = (from + to) / 2 * 1000, reach = (to - from) / 2 * 1000 + 2000;
+        long near = 0, ordered = 0;
+        for (std::size_t i = 0; i < reading.faceSeconds.size(); ++i) {
+            near += std::abs(around(middle, reading.faceSeconds[i])) <= reach;
+            // Each 25 fps frame carries the face's time at its start: 40 face seconds on.
+            if (i > 0) {
+                const double step = around(reading.faceSeconds[i - 1], reading.faceSeconds[i]);
+                ordered += step > 0 && step <= 200;
+            }
+        }
+        const long frames = long(reading.faceSeconds.size());
+        ltcWorks = reading.error.empty() && frames >= 25 && near * 10 >= frames * 9 &&
+                   ordered * 10 >= (frames - 1) * 9;
+        char line[240];
+        std::snprintf(
+            line, sizeof line,
+            "%ld samples, %ld LTC frames, %ld near the face's time, %ld following the one before%s%s",
+            reading.samples, frames, near, ordered, reading.error.empty() ? "" : "; ", reading.error.c_str());
+        ltcResult = line;
+    }
+
+    // And the web view: a viewer gets the page and the clock's messages.
+    const auto lastVisit =
+        outputsConsumed
+            ? tarnwick::soak::visitWebView(webPort, 2s, tarnwick::soak::Leave::close, true, random)
+            : tarnwick::soak::Visit{};
+    const bool webWorks = !outputsConsumed || lastVisit.failure.empty();
+
     // Everything the user was shown, by A and by B.
     std::vector<Shown> shown;
     for (Program* p : {&a, &b}) {
@@ -1237,6 +1512,15 @@ int main(int argc, char** argv)
             s.why = explain(s.program, s.field, s.text);
             shown.push_back(s);
         }
+    }
+    // And what A wrote to its log for the operator: its lines, each counted.
+    {
+        std::map<std::string, long> lines;
+        std::ifstream log(work + "/a.log");
+        for (std::string line; std::getline(log, line);)
+            if (line.rfind("tarnwick: ", 0) == 0) ++lines[line.substr(10)];
+        for (const auto& [text, times] : lines)
+            shown.push_back({"A", "log", text, times, explain("A", "log", text)});
     }
     const bool aAlive = !exited(a.child), bAlive = !exited(b.child);
     stop(a.child);
@@ -1276,6 +1560,13 @@ int main(int argc, char** argv)
     if (ownMax > stallBudgetMs) overBudget.push_back("a main-loop stall over 50 ms of the program's own");
     if (!aAlive || !bAlive) broken.push_back("a program died during the run");
     if (pipewire.available && !feedsWork) broken.push_back("the feeds did not work after the faults");
+    if (pipewire.available && outputsConsumed && !ltcWorks)
+        broken.push_back("the timecode did not work after the faults");
+    if (!webWorks) broken.push_back("the web view did not work after the faults: " + lastVisit.failure);
+    for (const std::string& why : browser.failures)
+        broken.push_back("a browser did not show the clock: " + why);
+    for (const auto& [why, times] : web.failures)
+        broken.push_back("a web viewer failed " + std::to_string(times) + " time(s): " + why);
     if (rejectionsIgnored > 0) broken.push_back("program B logged in again after a refusal");
     if (!colourStored) broken.push_back("the last colour sent is not the one in the preferences file");
     {
@@ -1321,6 +1612,25 @@ int main(int argc, char** argv)
                 consumers.started, consumers.finishedWithFrames, consumers.detached, consumers.killed,
                 consumers.failed,
                 pipewire.available ? (feedsWork ? "a receiver got 30 frames" : "NO FRAMES") : "no PipeWire");
+    std::printf("| timecode consumers | %ld attached: %ld got their buffers and ended, %ld detached, %ld "
+                "killed, %ld failed; after the faults: %s | decodes near the face at the end |\n",
+                ltc.started, ltc.finishedWithFrames, ltc.detached, ltc.killed, ltc.failed, ltcResult.c_str());
+    std::printf(
+        "| web-view viewers | %ld visits: %ld pages, %ld sockets (%ld closed cleanly, %ld dropped), "
+        "messages received: %ld face, %ld state, %ld time exchanges, %ld other; %ld failed; after the "
+        "faults: %s | a viewer gets the clock's messages |\n",
+        web.visits, web.pages, web.sockets, web.closed, web.dropped, web.face, web.state, web.sync, web.other,
+        web.failed,
+        !outputsConsumed ? "not checked (unconsumed)"
+        : webWorks       ? "a viewer got the page and the clock's messages"
+                         : lastVisit.failure.c_str());
+    if (browser.script.empty())
+        std::printf("| browser visits | none (scripts/soak --browser-visits asks for them) | |\n");
+    else
+        std::printf(
+            "| browser visits (Chromium) | %ld: %ld showed the clock connected and moving (%ld messages on "
+            "their sockets; the longest visit took %.0f ms), %zu failed | the page connects |\n",
+            browser.visits, browser.shown, browser.frames, browser.longestMs, browser.failures.size());
     {
         std::lock_guard guard(qlab.lock);
         std::printf("| QLab peer | %ld connections (answered %ld, refused %ld, silent %ld, dropped %ld), %ld "
@@ -1333,6 +1643,17 @@ int main(int argc, char** argv)
     std::printf(
         "| preferences on disk at the end | faceColor=%s for the last colour sent, %s: %s | the last one |\n",
         storedColour.c_str(), flood.lastColour.c_str(), colourStored ? "stored" : "NOT STORED");
+    {
+        rusage self{};
+        getrusage(RUSAGE_SELF, &self);
+        const double run = std::max(1.0, wallEnd);
+        std::printf(
+            "| the soak's own CPU (%% of one core over the run) | the driver %.1f %% (the flood, the "
+            "timed-message counter, the QLab peer; web viewers %.1f %%), feed receivers %.1f %%, timecode "
+            "receivers %.1f %%, browser visits %.1f %% | small |\n",
+            100 * cpuOf(self) / run, 100 * web.cpu / run, 100 * consumers.cpu / run, 100 * ltc.cpu / run,
+            100 * browser.cpu / run);
+    }
     std::printf("| faults | PipeWire killed %ld, preferences read-only %ld, data disk full %ld, time zone "
                 "changed %ld | |\n",
                 faultsPw, faultsReadOnly, faultsFull, faultsZone);
