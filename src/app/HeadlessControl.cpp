@@ -212,6 +212,7 @@ void HeadlessControl::noteShown()
     record("image", controller_.stillImageError().value_or(QString()), lastImage_);
     record("timed", controller_.scheduleError().value_or(QString()), lastSchedule_);
     record("clock", controller_.clockSyncWarning().value_or(QString()), lastSync_);
+    record("web", controller_.webViewStatus(), lastWeb_);
     QString feeds;
     for (const VideoFeed feed : controller_.feedFailures())
         feeds += (feeds.isEmpty() ? QString() : QStringLiteral(", ")) + fromRaw(rawText(feed)) +

@@ -20,9 +20,9 @@
 //                        shown in a status or error field, then "end"
 //
 // The stall probe is a 10 ms timer on the main thread, from the event loop's first turn: a gap
-// longer than that between two of its ticks is time the loop could not serve anything else. The thread's scheduler account tells how
-// much of a gap it was runnable but waiting for a CPU that other programs held (the machine's
-// share); the rest is the program's own work or a wait of its own (a disk sync).
+// longer than that between two of its ticks is time the loop could not serve anything else. The thread's
+// scheduler account tells how much of a gap it was runnable but waiting for a CPU that other programs held
+// (the machine's share); the rest is the program's own work or a wait of its own (a disk sync).
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -83,7 +83,7 @@ private:
     std::map<std::pair<QString, QString>, long long> shown_;
     long long otherShown_ = 0;
     QString lastListen_, lastReceived_, lastSend_, lastFile_, lastImage_, lastSchedule_, lastSync_,
-        lastFeeds_;
+        lastFeeds_, lastWeb_;
 };
 
 } // namespace tarnwick

@@ -337,6 +337,8 @@ private:
     void reconcileWebView();
     void startFeeds();
     void stopFeeds();
+    void prepareFaceFeed();
+    void feedPass(bool prepareOnly);
     void initTimecode();
     void startTimecode();
     void stopTimecode();

@@ -74,6 +74,7 @@ void ClockController::startFeeds()
     } catch (const std::exception& e) {
         stillImageError_ = failureText(e);
     }
+    prepareFaceFeed();
     feedStartDelay_.start(feedStartDelayMs);
 }
 
@@ -98,6 +99,18 @@ const std::set<VideoFeed>& ClockController::feedFailures() const
 
 void ClockController::publishFeedPass()
 {
+    feedPass(false);
+}
+
+// The face's first drawing at its size is the slow one: done when the feeds start or the
+// operator switches the face feed on, not when the first receiver connects during the show.
+void ClockController::prepareFaceFeed()
+{
+    feedPass(true);
+}
+
+void ClockController::feedPass(bool prepareOnly)
+{
     const auto failuresBefore = feedLoop_->failures();
     const auto reading = currentReading();
     FeedLoop::Frames frames;
@@ -107,6 +120,7 @@ void ClockController::publishFeedPass()
     frames.flipDigital = prefs_.boolean(feedSettings(VideoFeed::digital).flipped);
     frames.image = stillImage_.get();
     frames.flipImage = prefs_.boolean(feedSettings(VideoFeed::image).flipped);
+    if (prepareOnly) return feedLoop_->prepare(requestedFeedSizes(), frames);
     feedLoop_->pass(requestedFeedSizes(), frames);
     if (feedLoop_->failures() != failuresBefore) notify();
 }
@@ -114,6 +128,7 @@ void ClockController::publishFeedPass()
 void ClockController::setFeedEnabled(VideoFeed feed, bool on)
 {
     prefs_.setBoolean(feedSettings(feed).enabled, on);
+    if (on && feed == VideoFeed::analog && viewActive_) prepareFaceFeed();
     notify();
 }
 

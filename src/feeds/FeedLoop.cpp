@@ -120,6 +120,15 @@ void FeedLoop::pass(const Sizes& requested, const Frames& frames)
         image->publish(*frames.image, frames.flipImage);
 }
 
+void FeedLoop::prepare(const Sizes& requested, const Frames& frames)
+{
+    const auto face = requested.find(VideoFeed::analog);
+    if (face == requested.end() || !frames.clockFace) return;
+    if (!faceFrame_) faceFrame_ = std::make_unique<FaceFeedFrame>();
+    // The size the publisher will have (FeedPublisher::create truncates the same way).
+    faceFrame_->render(*frames.clockFace, QSize(int(face->second.width()), int(face->second.height())));
+}
+
 void FeedLoop::stopAll()
 {
     for (auto& [feed, output] : outputs_)

@@ -54,6 +54,10 @@ public:
     // when its requested size changes, or when it was lost to its daemon) and offers each live
     // publisher its frame.
     void pass(const Sizes& requested, const Frames& frames);
+    // Draws the face once at the size its feed asks for, without sending it. The first drawing
+    // at a size is by far the slowest (its frames' memory is touched for the first time); done
+    // when the feeds start, it does not hold up the loop when the first receiver connects.
+    void prepare(const Sizes& requested, const Frames& frames);
     // Stops and drops every publisher (the loop ends). Failures are kept for display.
     void stopAll();
 

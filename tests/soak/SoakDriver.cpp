@@ -977,6 +977,7 @@ std::string explain(const std::string& program, const std::string& field, const 
         return "the full data disk";
     if (field == "clock" && text == "System clock not synchronised")
         return "this machine's clock (not synchronised)";
+    if (field == "web" && starts("Serving the clock at http://")) return "status";
     if (field == "feeds") return "the PipeWire daemon's restart (must not last: see the final feed check)";
     // Without a window the program writes the timecode's state to its log.
     if (field == "log" && text == "Sending 25 fps LTC") return "status";
@@ -1214,11 +1215,15 @@ int main(int argc, char** argv)
             const std::string statusA = a.ask("status"), statusB = b.ask("status");
             double ms = 0, own = 0;
             if (std::sscanf(statusA.c_str(), "status stall-ms %lf own-ms %lf", &ms, &own) == 2) {
-                // An operator's file action (a picture imported, settings loaded) runs on the main
-                // loop by design and is timed apart; the budget is for everything else.
-                (fileAction ? fileActionMax : stallMax) = std::max(fileAction ? fileActionMax : stallMax, ms);
-                if (!fileAction) ownMax = std::max(ownMax, own);
-                if (fileAction) fileActionOwnMax = std::max(fileActionOwnMax, own);
+                // Pictures and settings files are decoded and written away from the main loop, so
+                // the seconds with an operator's file action are held to the same budget; their
+                // longest stall is also shown on its own.
+                stallMax = std::max(stallMax, ms);
+                ownMax = std::max(ownMax, own);
+                if (fileAction) {
+                    fileActionMax = std::max(fileActionMax, ms);
+                    fileActionOwnMax = std::max(fileActionOwnMax, own);
+                }
                 fileAction = false;
                 if (ms > stallBudgetMs) {
                     const auto ranAt = statusA.find(" ran-ms ");
@@ -1592,14 +1597,14 @@ int main(int argc, char** argv)
                 "failures; kernel drops at the listener %ld) | all |\n",
                 applied, validSent, long(flood.refused), long(flood.maxSize), long(flood.sendFailures),
                 drops);
-    std::printf("| longest main-loop stall (other seconds) | A %.1f ms (%.1f ms not waiting for a CPU), B "
+    std::printf("| longest main-loop stall | A %.1f ms (%.1f ms not waiting for a CPU), B "
                 "%.1f ms (%.1f ms) "
                 "| <= 50 ms "
                 "not waiting for a CPU |\n",
                 stallMax, ownMax, stallMaxB, ownMaxB);
     std::printf("| stall in a second with an operator's file action (picture import or removal, settings "
                 "load) | %.1f ms "
-                "(%.1f ms not waiting for a CPU) | reported, not budgeted |\n",
+                "(%.1f ms not waiting for a CPU) | within the one above |\n",
                 fileActionMax, fileActionOwnMax);
     std::printf("| settings files | %ld loaded (pass restarts; the longest took %.0f ms), %ld refused as "
                 "they must be | |\n",
