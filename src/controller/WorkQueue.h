@@ -35,7 +35,8 @@ private:
 
 class WorkQueue {
 public:
-    // Results are delivered on `context`'s thread, and never once it is gone.
+    // Results are delivered on `context`'s thread, and never once it is gone. The context owns
+    // the queue (a member of it), so the queue lives as long as any result can arrive.
     explicit WorkQueue(QObject* context);
     // Waits for the piece running now and drops the ones still waiting.
     ~WorkQueue();
