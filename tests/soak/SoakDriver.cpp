@@ -22,9 +22,10 @@
 //
 // Exit status 0 only when every rule held: each pass fired every entry once in order; every valid
 // command was applied; resident memory grew by at most 5 MB after warm-up; no main-loop stall over
-// 50 ms; nothing shown to the user that the run does not explain; the feeds work after the faults,
-// and so do the timecode (a recording decodes as LTC near the face's time) and the web view; no web
-// viewer failed (each one that connects gets the face, the clock's state and its time exchanges).
+// 50 ms of the program's own (not waiting for a CPU, and beyond what a bare thread of this machine
+// was late at the same time); nothing shown to the user that the run does not explain; the feeds work after
+// the faults, and so do the timecode (a recording decodes as LTC near the face's time) and the web view; no
+// web viewer failed (each one that connects gets the face, the clock's state and its time exchanges).
 #include "LtcReading.h"
 #include "UdpDrops.h"
 #include "WebViewer.h"
@@ -388,6 +389,46 @@ struct TimedReceiver {
 };
 
 // ---- The flood at the listener ------------------------------------------------------------------
+
+// A bare thread of the soak sleeping 10 ms at a time, as the program's stall probe does: how late
+// this machine wakes a thread that has nothing to do. Its lateness, less the time it waited for a
+// CPU, is a pause no program's work explains (a host that held this virtual machine, a kernel that
+// held its timers); the same pause stalls the program's probe, and is not the program's.
+struct BareSleeper {
+    std::atomic<bool> running{true};
+    std::atomic<long> worstUs{0}; // since the last take()
+    std::thread thread;
+
+    void start()
+    {
+        thread = std::thread([this] { loop(); });
+    }
+    void loop()
+    {
+        const int stat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+        const auto waitedNs = [stat] {
+            char text[128] = {};
+            if (stat < 0 || ::pread(stat, text, sizeof text - 1, 0) <= 0) return 0LL;
+            char* end = nullptr;
+            std::strtoll(text, &end, 10);
+            return std::strtoll(end, nullptr, 10);
+        };
+        while (running) {
+            const long long waitedBefore = waitedNs();
+            const auto before = Clock::now();
+            std::this_thread::sleep_for(10ms);
+            const long long lateNs =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count() -
+                10'000'000;
+            const long us = long(std::max(0LL, lateNs - (waitedNs() - waitedBefore)) / 1000);
+            for (long worst = worstUs; us > worst && !worstUs.compare_exchange_weak(worst, us);) {
+            }
+        }
+        if (stat >= 0) ::close(stat);
+    }
+    // The worst lateness not spent waiting for a CPU since the last call, in ms.
+    double take() { return double(worstUs.exchange(0)) / 1000.0; }
+};
 
 struct Flood {
     int port = 0;
@@ -1127,6 +1168,9 @@ int main(int argc, char** argv)
     const long commandsBefore = commandsOf(a.ask("status"));
     const long dropsBefore = tarnwick::test::kernelDrops(listenPort);
     flood.start(seed + 2);
+    BareSleeper sleeper;
+    sleeper.start();
+    double bareBefore = 0, bareMax = 0, programMax = 0;
     if (outputsConsumed) web.start(seed + 3, 2);
 
     // The run, in steps of 50 ms.
@@ -1140,6 +1184,7 @@ int main(int argc, char** argv)
     bool fileAction = false; // since the last status
     struct Stall {
         double at, ms, own, ran; // ran: of own, the time on a CPU (the rest blocked, as in a disk sync)
+        double bare, b;          // the bare thread's lateness, B's own stall, about then
         std::string during;      // what this run did in that second
     };
     std::vector<Stall> stalls;
@@ -1213,8 +1258,17 @@ int main(int argc, char** argv)
         if (second != lastSecond) {
             lastSecond = second;
             const std::string statusA = a.ask("status"), statusB = b.ask("status");
-            double ms = 0, own = 0;
+            double ms = 0, own = 0, ownB = 0;
+            // A pause of the machine falls in this second or the one before, as the probes see them.
+            const double bare = sleeper.take(), machine = std::max(bare, bareBefore);
+            bareBefore = bare;
+            bareMax = std::max(bareMax, bare);
+            if (std::sscanf(statusB.c_str(), "status stall-ms %lf own-ms %lf", &ms, &ownB) == 2) {
+                stallMaxB = std::max(stallMaxB, ms);
+                ownMaxB = std::max(ownMaxB, ownB);
+            }
             if (std::sscanf(statusA.c_str(), "status stall-ms %lf own-ms %lf", &ms, &own) == 2) {
+                programMax = std::max(programMax, own - machine);
                 // Pictures and settings files are decoded and written away from the main loop, so
                 // the seconds with an operator's file action are held to the same budget; their
                 // longest stall is also shown on its own.
@@ -1230,13 +1284,14 @@ int main(int argc, char** argv)
                     const double ran =
                         ranAt == std::string::npos ? -1 : std::atof(statusA.c_str() + ranAt + 8);
                     if (browser.busy) actions += " a browser visiting the web view;";
-                    stalls.push_back({t, ms, own, ran, actions.empty() ? " nothing of ours" : actions});
-                    char line[200];
+                    stalls.push_back(
+                        {t, ms, own, ran, machine, ownB, actions.empty() ? " nothing of ours" : actions});
+                    char line[300];
                     std::snprintf(line, sizeof line,
                                   "program A's main loop stalled %.1f ms (%.1f ms of it not waiting for a "
-                                  "CPU, of which "
-                                  "%.1f ms on one); in that second:",
-                                  ms, own, stalls.back().ran);
+                                  "CPU, of which %.1f ms on one; a bare thread here was late %.1f ms, B "
+                                  "stalled %.1f ms); in that second:",
+                                  ms, own, stalls.back().ran, machine, ownB);
                     say(line + stalls.back().during);
                 }
             } else {
@@ -1244,10 +1299,6 @@ int main(int argc, char** argv)
                 break;
             }
             actions.clear();
-            if (std::sscanf(statusB.c_str(), "status stall-ms %lf own-ms %lf", &ms, &own) == 2) {
-                stallMaxB = std::max(stallMaxB, ms);
-                ownMaxB = std::max(ownMaxB, own);
-            }
             long rss = rssKb(a.child.pid);
             maxRss = std::max(maxRss, rss);
             if (!rssWarm && t >= warmup) {
@@ -1385,6 +1436,8 @@ int main(int argc, char** argv)
     // The end: the flood stops, the program drains it, the counts are taken.
     flood.stopRequested = true;
     flood.thread.join();
+    sleeper.running = false;
+    sleeper.thread.join();
     std::this_thread::sleep_for(1s);
     const long commandsAfter = commandsOf(a.ask("status"));
     consumers.stopAll();
@@ -1562,7 +1615,8 @@ int main(int argc, char** argv)
     if (rssWarm && growthMb > growthBudgetMb) overBudget.push_back("resident memory grew by more than 5 MB");
     // The budget is the program's: the part of a stall that the machine's other work held the CPU
     // is reported beside it, not counted against it.
-    if (ownMax > stallBudgetMs) overBudget.push_back("a main-loop stall over 50 ms of the program's own");
+    // A pause that stalled a bare thread of this machine just as long is the machine's too.
+    if (programMax > stallBudgetMs) overBudget.push_back("a main-loop stall over 50 ms of the program's own");
     if (!aAlive || !bAlive) broken.push_back("a program died during the run");
     if (pipewire.available && !feedsWork) broken.push_back("the feeds did not work after the faults");
     if (pipewire.available && outputsConsumed && !ltcWorks)
@@ -1597,11 +1651,10 @@ int main(int argc, char** argv)
                 "failures; kernel drops at the listener %ld) | all |\n",
                 applied, validSent, long(flood.refused), long(flood.maxSize), long(flood.sendFailures),
                 drops);
-    std::printf("| longest main-loop stall | A %.1f ms (%.1f ms not waiting for a CPU), B "
-                "%.1f ms (%.1f ms) "
-                "| <= 50 ms "
-                "not waiting for a CPU |\n",
-                stallMax, ownMax, stallMaxB, ownMaxB);
+    std::printf("| longest main-loop stall | A %.1f ms (%.1f ms not waiting for a CPU; %.1f ms beyond what a "
+                "bare thread here was late meanwhile), B %.1f ms (%.1f ms); a bare thread here was late "
+                "by up to %.1f ms | <= 50 ms of the program's own |\n",
+                stallMax, ownMax, std::max(0.0, programMax), stallMaxB, ownMaxB, bareMax);
     std::printf("| stall in a second with an operator's file action (picture import or removal, settings "
                 "load) | %.1f ms "
                 "(%.1f ms not waiting for a CPU) | within the one above |\n",
@@ -1669,9 +1722,9 @@ int main(int argc, char** argv)
                     s.text.c_str(), s.why.empty() ? "NOTHING" : s.why.c_str());
     for (const Stall& stall : stalls)
         std::printf(
-            "stall of %.1f ms (%.1f ms not waiting for a CPU, of which %.1f ms on one, the rest blocked) at "
-            "%.0f s; in that second:%s\n",
-            stall.ms, stall.own, stall.ran, stall.at, stall.during.c_str());
+            "stall of %.1f ms (%.1f ms not waiting for a CPU, of which %.1f ms on one, the rest blocked; a "
+            "bare thread here late %.1f ms, B %.1f ms) at %.0f s; in that second:%s\n",
+            stall.ms, stall.own, stall.ran, stall.bare, stall.b, stall.at, stall.during.c_str());
     if (budgetsReported && !overBudget.empty()) {
         std::printf("\nover a budget (reported, not judged in this run):\n");
         for (const std::string& line : overBudget)
