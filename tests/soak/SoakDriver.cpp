@@ -288,17 +288,27 @@ int freeUdpPort()
     return port;
 }
 
-int freeTcpPort()
+// A TCP socket bound to a loopback port the kernel chose, and that port.
+int loopbackTcpSocket(int& port, bool reuseAddress = false)
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    if (reuseAddress) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
     socklen_t length = sizeof address;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+int freeTcpPort()
+{
+    int port = 0;
+    close(loopbackTcpSocket(port));
+    return port;
 }
 
 // ---- Settings files ---------------------------------------------------------------------------
@@ -558,16 +568,7 @@ struct QLabPeer {
     void start(unsigned seed)
     {
         random.seed(seed);
-        listenFd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const int on = 1;
-        setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        getsockname(listenFd, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
+        listenFd = loopbackTcpSocket(port, true);
         listen(listenFd, 8);
         thread = std::thread([this] { loop(); });
     }
