@@ -5,6 +5,7 @@
 #include "feeds/StillImage.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
@@ -14,6 +15,8 @@
 #include <array>
 #include <cerrno>
 #include <ctime>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace tarnwick {
 
@@ -95,6 +98,20 @@ const spa_pod* buildHeaderMeta(spa_pod_builder* b)
     return static_cast<const spa_pod*>(spa_pod_builder_pop(b, &f));
 }
 
+// A receiver's buffers are fresh shared memory: the first frame written into each would fault
+// in its pages on the main loop (the face's 4 MiB is 1,024 faults, and pipewiresrc takes eight
+// buffers: 25-45 ms on a virtual machine). They are faulted in on a worker thread instead, as
+// the buffers arrive. MADV_POPULATE_WRITE maps the pages without writing to them, so a frame
+// written meanwhile is left as it is, and a buffer gone meanwhile only makes the call fail.
+void populateLater(void* data, std::uint32_t size)
+{
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
+    const std::size_t length = reinterpret_cast<std::uintptr_t>(data) + size - start;
+    QThreadPool::globalInstance()->start(
+        [start, length] { ::madvise(reinterpret_cast<void*>(start), length, MADV_POPULATE_WRITE); });
+}
+
 } // namespace
 
 // What a buffer of the pool holds, so that the next frame into it copies only what changed.
@@ -140,6 +157,10 @@ struct FeedPublisher::StreamEvents {
     {
         ++static_cast<FeedPublisher*>(data)->buffers_;
         buffer->user_data = new BufferContent;
+        if (buffer->buffer && buffer->buffer->n_datas > 0) {
+            const spa_data& d = buffer->buffer->datas[0];
+            if (d.data) populateLater(d.data, d.maxsize);
+        }
     }
 
     static void removeBuffer(void* data, pw_buffer* buffer)

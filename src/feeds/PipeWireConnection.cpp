@@ -31,7 +31,10 @@ LoopState& state()
         pw_init(nullptr, nullptr);
         auto* st = new LoopState;
         st->loop = pw_loop_new(nullptr);
-        if (st->loop) st->context = pw_context_new(st->loop, nullptr, 0);
+        // No mlock of buffer memory: it faults in every page of a receiver's buffers on the main
+        // loop as they arrive (25-45 ms for the face's). FeedPublisher faults them in on a worker.
+        if (st->loop)
+            st->context = pw_context_new(st->loop, pw_properties_new("mem.allow-mlock", "false", nullptr), 0);
         return st;
     }();
     return *s;
