@@ -54,27 +54,39 @@ void FeedLoop::reconcile(VideoFeed feed, const Sizes& requested)
     const auto want = lookup(requested, feed);
     const auto had = lookup(sizes_, feed);
     if (want == had) {
-        // A publisher whose daemon went away can never send again: show it as failed, and try
-        // a fresh one now and then. A show machine without a window has no switch to turn the
-        // feed off and on, and a restarted daemon must get its feeds back
-        // (FeedsDaemonGoneTest.LostSourcesComeBackWhenTheDaemonDoes).
         auto it = outputs_.find(feed);
-        if (it != outputs_.end() && it->second->isBroken()) {
-            it->second->stop();
-            outputs_.erase(it);
-            failures_.insert(feed);
-            lost_[feed] = lostRetryPasses;
+        if (it != outputs_.end()) {
+            FeedPublisher& output = *it->second;
+            // A publisher whose daemon went away can never send again: show it as failed, and
+            // try a fresh one now and then. A show machine without a window has no switch to
+            // turn the feed off and on, and a restarted daemon must get its feeds back
+            // (FeedsDaemonGoneTest.LostSourcesComeBackWhenTheDaemonDoes).
+            if (output.isBroken()) {
+                output.stop();
+                outputs_.erase(it);
+                failures_.insert(feed);
+                lost_[feed] = lostRetryPasses;
+                return;
+            }
+            // One the daemon never made ready failed to start: shown as failed, and tried again
+            // only where it was a try after a loss (the daemon may still be coming back).
+            if (output.hasTimedOut()) {
+                output.stop();
+                outputs_.erase(it);
+                failures_.insert(feed);
+                return;
+            }
+            if (output.isReady()) {
+                failures_.erase(feed);
+                lost_.erase(feed);
+            }
             return;
         }
         auto lost = lost_.find(feed);
         if (!want || lost == lost_.end() || --lost->second > 0) return;
-        if (auto created = factory_(feedName(feed), *want)) {
-            outputs_[feed] = std::move(created);
-            failures_.erase(feed);
-            lost_.erase(lost);
-        } else {
-            lost->second = lostRetryPasses;
-        }
+        // Counted as back once the new one is ready; until then the feed stays shown as failed.
+        if (auto created = factory_(feedName(feed), *want)) outputs_[feed] = std::move(created);
+        lost->second = lostRetryPasses;
         return;
     }
     lost_.erase(feed);
@@ -84,6 +96,8 @@ void FeedLoop::reconcile(VideoFeed feed, const Sizes& requested)
         old->stop();
     }
     if (want) {
+        // Not waited for: the publisher is ready a few milliseconds later, or times out and is
+        // shown as failed on a later pass.
         if (auto created = factory_(feedName(feed), *want)) {
             outputs_[feed] = std::move(created);
             failures_.erase(feed);

@@ -35,7 +35,6 @@ constexpr int mostBuffers = 8;
 // anyone gets one every 33 ms pass; the still once a second), but camera code in browsers and
 // call programs reads this field alone and takes 0/1 as "no frames at all".
 constexpr int announcedRate = 30;
-constexpr int readyWaitMs = 2000;
 
 Instant systemMonotonicNow()
 {
@@ -128,7 +127,9 @@ struct FeedPublisher::StreamEvents {
 
     static void stateChanged(void* data, pw_stream_state, pw_stream_state state, const char*)
     {
-        static_cast<FeedPublisher*>(data)->state_ = state;
+        auto* self = static_cast<FeedPublisher*>(data);
+        self->state_ = state;
+        if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING) self->start_.noteReady();
     }
 
     static void paramChanged(void* data, uint32_t id, const spa_pod* param)
@@ -173,7 +174,8 @@ struct FeedPublisher::StreamEvents {
     }
 };
 
-std::unique_ptr<FeedPublisher> FeedPublisher::create(const QString& name, QSizeF size, MonotonicClock clock)
+std::unique_ptr<FeedPublisher> FeedPublisher::create(const QString& name, QSizeF size, MonotonicClock clock,
+                                                     std::chrono::milliseconds readyWait)
 {
     if (!(size.width() >= 1 && size.height() >= 1 && size.width() <= maxSide && size.height() <= maxSide))
         return nullptr;
@@ -211,11 +213,9 @@ std::unique_ptr<FeedPublisher> FeedPublisher::create(const QString& name, QSizeF
     spa_pod_builder_init(&b, storage, sizeof storage);
     const spa_pod* params[1] = {buildFormat(&b, output->frameSize_.width(), output->frameSize_.height())};
     const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS);
+    output->start_ = StreamStart(StreamStart::Clock::now(), readyWait);
     if (pw_stream_connect(output->stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0)
         return nullptr;
-
-    // Counted as created only once the daemon has the node ready (a few milliseconds).
-    if (!connection->awaitReady(output->stream_, output->state_, readyWaitMs)) return nullptr;
 
     if (auto* app = QCoreApplication::instance()) {
         FeedPublisher* raw = output.get();
@@ -256,6 +256,11 @@ bool FeedPublisher::hasClients() const
 bool FeedPublisher::isBroken() const
 {
     return !stopped_ && (!connection_->isAlive() || state_ == PW_STREAM_STATE_ERROR);
+}
+
+bool FeedPublisher::hasTimedOut() const
+{
+    return !stopped_ && start_.hasTimedOut(StreamStart::Clock::now());
 }
 
 std::uint32_t FeedPublisher::nodeId() const

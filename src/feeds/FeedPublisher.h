@@ -7,6 +7,7 @@
 #include "clock/Instant.h"
 #include "feeds/FeedFrame.h"
 #include "feeds/FramePacing.h"
+#include "feeds/StreamStart.h"
 
 #include <QImage>
 #include <QMetaObject>
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,11 +41,16 @@ public:
     using FrameSource = std::function<std::optional<FeedFrame>()>;
     using MonotonicClock = std::function<Instant()>;
 
-    // Announces a source named `name` with frames of `size` (truncated to whole pixels).
-    // Nothing when no daemon answers, the size is unusable, or the source is not ready within
-    // a short bounded wait. `clock` is the monotonic clock used for pacing (the system's by
-    // default).
-    static std::unique_ptr<FeedPublisher> create(const QString& name, QSizeF size, MonotonicClock clock = {});
+    // How long a new source may take to be ready before it counts as not started.
+    static constexpr std::chrono::milliseconds defaultReadyWait{2000};
+
+    // Announces a source named `name` with frames of `size` (truncated to whole pixels), without
+    // waiting for the daemon's answer: the source is ready a few milliseconds later (isReady()),
+    // or counts as not started once `readyWait` went by without it (hasTimedOut()). Nothing
+    // when there is no daemon to connect to or the size is unusable. `clock` is the monotonic
+    // clock used for pacing (the system's by default).
+    static std::unique_ptr<FeedPublisher> create(const QString& name, QSizeF size, MonotonicClock clock = {},
+                                                 std::chrono::milliseconds readyWait = defaultReadyWait);
     ~FeedPublisher();
     FeedPublisher(const FeedPublisher&) = delete;
     FeedPublisher& operator=(const FeedPublisher&) = delete;
@@ -68,6 +75,10 @@ public:
     bool isStopped() const { return stopped_; }
     // The source can no longer send: its stream failed or the daemon went away.
     bool isBroken() const;
+    // The daemon has the source's node ready; until then frames are dropped.
+    bool isReady() const { return start_.isReady(); }
+    // The daemon did not make the node ready in time (alive, but not answering).
+    bool hasTimedOut() const;
 
     QString name() const { return name_; }
     QSize frameSize() const { return frameSize_; }
@@ -95,6 +106,7 @@ private:
     pw_stream* stream_ = nullptr;
     std::unique_ptr<StreamEvents> events_;
     int state_ = 0; // pw_stream_state, kept current by the state callback
+    StreamStart start_;
     bool formatAgreed_ = false;
     pw_buffer* spare_ = nullptr; // a dequeued buffer not yet filled, used by the next frame
     int buffers_ = 0;            // in the pool agreed with the receivers

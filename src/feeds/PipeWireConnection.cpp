@@ -1,7 +1,6 @@
 #include "feeds/PipeWireConnection.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QPointer>
 #include <QSocketNotifier>
 
@@ -99,22 +98,6 @@ std::shared_ptr<PipeWireConnection> PipeWireConnection::acquire()
 void PipeWireConnection::forget()
 {
     state().current.reset();
-}
-
-void PipeWireConnection::iterate(int timeoutMs)
-{
-    runReadyWork(timeoutMs);
-}
-
-bool PipeWireConnection::awaitReady(pw_stream* stream, int& state, int timeoutMs) const
-{
-    QDeadlineTimer deadline(timeoutMs);
-    for (;;) {
-        state = pw_stream_get_state(stream, nullptr);
-        if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING) return true;
-        if (state == PW_STREAM_STATE_ERROR || !alive_ || deadline.hasExpired()) return false;
-        runReadyWork(static_cast<int>(qMin<qint64>(deadline.remainingTime(), 50)));
-    }
 }
 
 PipeWireConnection::~PipeWireConnection()

@@ -28,16 +28,6 @@ public:
     // connection keep it until they are dropped.
     static void forget();
 
-    // Runs ready PipeWire work, waiting at most `timeoutMs` for some to arrive. For the short
-    // bounded waits while a stream is set up; the notifier handles everything else.
-    static void iterate(int timeoutMs);
-
-    // After a stream of this connection was connected: runs PipeWire work until the daemon has
-    // its node ready (paused or streaming; a few milliseconds), at most `timeoutMs`. Each state
-    // seen is stored in `state` (a pw_stream_state). False when the stream failed, the daemon
-    // went away or the time ran out.
-    bool awaitReady(pw_stream* stream, int& state, int timeoutMs) const;
-
     pw_core* core() const { return core_; }
     bool isAlive() const { return alive_; }
 

@@ -16,8 +16,6 @@
 namespace tarnwick {
 namespace {
 
-constexpr int readyWaitMs = 2000;
-
 std::int64_t clockNs(clockid_t id)
 {
     timespec ts{};
@@ -51,7 +49,9 @@ struct LtcSource::StreamEvents {
 
     static void stateChanged(void* data, pw_stream_state, pw_stream_state state, const char*)
     {
-        static_cast<LtcSource*>(data)->state_ = state;
+        auto* self = static_cast<LtcSource*>(data);
+        self->state_ = state;
+        if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING) self->start_.noteReady();
     }
 
     static void paramChanged(void* data, uint32_t id, const spa_pod* param)
@@ -128,7 +128,8 @@ struct LtcSource::StreamEvents {
     }
 };
 
-std::unique_ptr<LtcSource> LtcSource::create(const Settings& settings, Failure* failure)
+std::unique_ptr<LtcSource> LtcSource::create(const Settings& settings, Failure* failure,
+                                             std::chrono::milliseconds readyWait)
 {
     auto fail = [&](Failure why) {
         if (failure) *failure = why;
@@ -167,11 +168,9 @@ std::unique_ptr<LtcSource> LtcSource::create(const Settings& settings, Failure* 
     spa_pod_builder_init(&b, storage, sizeof storage);
     const spa_pod* params[1] = {buildFormat(&b, source->preferredSampleRate_)};
     const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
+    source->start_ = StreamStart(StreamStart::Clock::now(), readyWait);
     if (pw_stream_connect(source->stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0)
         return fail(Failure::refused);
-
-    // Counted as created only once the daemon has the node ready (a few milliseconds).
-    if (!connection->awaitReady(source->stream_, source->state_, readyWaitMs)) return fail(Failure::refused);
 
     if (auto* app = QCoreApplication::instance()) {
         LtcSource* raw = source.get();
@@ -213,6 +212,11 @@ void LtcSource::publish(const FaceMotion& motion, TimecodeRate rate, double leve
 bool LtcSource::isBroken() const
 {
     return !stopped_ && (!connection_->isAlive() || state_ == PW_STREAM_STATE_ERROR);
+}
+
+bool LtcSource::hasTimedOut() const
+{
+    return !stopped_ && start_.hasTimedOut(StreamStart::Clock::now());
 }
 
 bool LtcSource::hasClients() const

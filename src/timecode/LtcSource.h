@@ -10,6 +10,7 @@
 // heard and fills the buffer (LtcGenerator). Nothing on either side takes a lock. Everything else
 // (creating, the stream's state, stopping) runs on the main thread through the feeds' PipeWire
 // connection.
+#include "feeds/StreamStart.h"
 #include "timecode/FaceMotion.h"
 #include "timecode/LtcGenerator.h"
 #include "timecode/SnapshotCell.h"
@@ -18,6 +19,7 @@
 #include <QMetaObject>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -43,9 +45,15 @@ public:
         int preferredSampleRate = LtcGenerator::preferredSampleRate;
     };
 
-    // Announces the node and waits (a short bounded wait) until the daemon has it ready. Nothing,
-    // with the reason in `failure`, when that fails. It is silent until the first publish().
-    static std::unique_ptr<LtcSource> create(const Settings& settings, Failure* failure = nullptr);
+    // How long a new node may take to be ready before it counts as not started.
+    static constexpr std::chrono::milliseconds defaultReadyWait{2000};
+
+    // Announces the node without waiting for the daemon's answer: it is ready a few milliseconds
+    // later (isReady()), or counts as refused once `readyWait` went by without it
+    // (hasTimedOut()). Nothing, with the reason in `failure`, when there is no daemon to connect
+    // to or the stream cannot be made. It is silent until the first publish().
+    static std::unique_ptr<LtcSource> create(const Settings& settings, Failure* failure = nullptr,
+                                             std::chrono::milliseconds readyWait = defaultReadyWait);
     ~LtcSource();
     LtcSource(const LtcSource&) = delete;
     LtcSource& operator=(const LtcSource&) = delete;
@@ -58,6 +66,10 @@ public:
     bool isStopped() const { return stopped_; }
     // It can no longer send: the stream failed or the daemon went away.
     bool isBroken() const;
+    // The daemon has the node ready.
+    bool isReady() const { return start_.isReady(); }
+    // The daemon did not make the node ready in time (alive, but not answering).
+    bool hasTimedOut() const;
     // A consumer is linked and the graph is taking samples.
     bool hasClients() const;
     std::uint32_t nodeId() const;
@@ -86,6 +98,7 @@ private:
     pw_stream* stream_ = nullptr;
     std::unique_ptr<StreamEvents> events_;
     int state_ = 0; // pw_stream_state, kept current by the state callback
+    StreamStart start_;
     int preferredSampleRate_ = LtcGenerator::preferredSampleRate;
     QMetaObject::Connection terminationObserver_;
     bool stopped_ = false;

@@ -20,7 +20,8 @@ void TimecodeOutput::start(const Request& request, int preferredSampleRate)
     LtcSource::Failure failure = LtcSource::Failure::refused;
     source_ = factory_({request.rate, request.level, preferredSampleRate}, &failure);
     if (source_) {
-        problem_.reset();
+        // Not waited for: a try after a loss keeps saying so until the new node is ready.
+        if (problem_ != Problem::daemonGone) problem_.reset();
     } else {
         problem_ = failure == LtcSource::Failure::noDaemon ? Problem::noDaemon : Problem::refused;
     }
@@ -45,7 +46,18 @@ void TimecodeOutput::pass(const std::optional<Request>& request, const FaceMotio
         source_.reset();
         problem_ = Problem::daemonGone;
         retryAt_ = now + lostRetryInterval;
+    } else if (source_ && source_->hasTimedOut()) {
+        // The daemon never made the node ready. A try after a loss keeps trying; a first one
+        // waits, as a refused node does, for the output to be switched off and on or changed.
+        source_->stop();
+        source_.reset();
+        if (problem_ == Problem::daemonGone) {
+            retryAt_ = now + lostRetryInterval;
+        } else {
+            problem_ = Problem::refused;
+        }
     }
+    if (source_ && source_->isReady()) problem_.reset();
     if (!source_ && (changed || !problem_)) {
         start(*request, LtcGenerator::preferredSampleRate);
     } else if (!source_ && problem_ == Problem::daemonGone && now >= retryAt_) {

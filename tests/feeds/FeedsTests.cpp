@@ -77,15 +77,21 @@ QString nodeInfoProperty(std::uint32_t node, const QString& key)
 
 class FeedsTest : public testing::Test {
 protected:
+    // A publisher the daemon has made ready (it is handed back before the daemon answers).
     std::unique_ptr<FeedPublisher> create(const QString& name, QSizeF size)
     {
-        return FeedPublisher::create(name, size, [this] { return now_; });
+        auto output = FeedPublisher::create(name, size, [this] { return now_; });
+        if (output) {
+            EXPECT_TRUE(waitUntil([&] { return output->isReady(); }));
+        }
+        return output;
     }
     void advance(double seconds) { now_.nanoseconds += static_cast<std::int64_t>(seconds * 1e9); }
     // Links the receiver and waits until the source sees it and has buffers to send into (they
     // can arrive after the stream reports that it is streaming; a frame before them is dropped).
     void link(FeedPublisher& output)
     {
+        ASSERT_TRUE(waitUntil([&] { return output.isReady(); }));
         ASSERT_TRUE(consumer_.linkTo(output.nodeId()));
         ASSERT_TRUE(
             waitUntil([&] { return output.hasClients() && consumer_.format() && output.bufferCount() > 0; }));
@@ -462,6 +468,7 @@ TEST_F(FeedsTest, FeedLoopKeepsOnePublisherPerRequestedSize)
     loop.pass(FeedLoop::requestedSizes(true, true, true, &small), frames);
     ASSERT_NE(loop.output(VideoFeed::image), nullptr);
     EXPECT_EQ(loop.output(VideoFeed::image)->frameSize(), QSize(640, 480));
+    ASSERT_TRUE(waitUntil([&] { return loop.output(VideoFeed::image)->isReady(); }));
     const auto smallNode = loop.output(VideoFeed::image)->nodeId();
     ASSERT_TRUE(waitUntil([&] {
         const auto props = consumer_.node(smallNode);
@@ -555,12 +562,15 @@ TEST(FeedsDaemonGoneTest, LostSourcesComeBackWhenTheDaemonDoes)
     EXPECT_EQ(attempts, 2);
     EXPECT_EQ(loop.failures(), std::set<VideoFeed>{VideoFeed::digital});
 
-    // The daemon back: the next try connects afresh, with nothing switched off and on.
+    // The daemon back: the next try connects afresh, with nothing switched off and on. The feed
+    // is shown as failed until the new source is ready.
     ASSERT_TRUE(daemon.start());
     for (int i = 0; i < FeedLoop::lostRetryPasses; ++i)
         loop.pass(digitalOn, frames);
     EXPECT_EQ(attempts, 3);
     ASSERT_NE(loop.output(VideoFeed::digital), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return loop.output(VideoFeed::digital)->isReady(); }));
+    loop.pass(digitalOn, frames);
     EXPECT_TRUE(loop.failures().empty());
 
     // Off and on again also connects afresh at once, as before.
@@ -571,6 +581,57 @@ TEST(FeedsDaemonGoneTest, LostSourcesComeBackWhenTheDaemonDoes)
     loop.pass(digitalOn, frames);
     EXPECT_EQ(attempts, 4);
     ASSERT_NE(loop.output(VideoFeed::digital), nullptr);
+    EXPECT_TRUE(loop.failures().empty());
+
+    loop.stopAll();
+    daemon.stop();
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    PipeWireConnection::forget();
+}
+
+// A daemon alive but not answering (stopped, hung) holds nothing up: the source is handed back
+// without waiting for the daemon, is shown as failed once its time to get ready has gone by, and
+// like any source that never started waits for the feed to be switched off and on.
+TEST(FeedsDaemonPausedTest, ASourceTheDaemonNeverAnswersIsNotWaitedForAndFails)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    PipeWireConnection::forget();
+    test::PrivateDaemon daemon(runtime.path());
+    ASSERT_TRUE(daemon.start()) << "the pipewire program is needed";
+    ASSERT_NE(PipeWireConnection::acquire(), nullptr);
+
+    int attempts = 0;
+    FeedLoop loop([&](const QString& name, QSizeF size) {
+        ++attempts;
+        return FeedPublisher::create(name, size, {}, std::chrono::milliseconds(300));
+    });
+    const FeedLoop::Frames frames;
+    const auto digitalOn = FeedLoop::requestedSizes(false, true, false, nullptr);
+    daemon.pause();
+    loop.pass(digitalOn, frames);
+    FeedPublisher* digital = loop.output(VideoFeed::digital);
+    ASSERT_NE(digital, nullptr);
+    EXPECT_FALSE(digital->isReady());
+    EXPECT_TRUE(loop.failures().empty()); // starting, not failed
+    ASSERT_TRUE(waitUntil([&] { return digital->hasTimedOut(); }));
+    EXPECT_FALSE(digital->isBroken());
+    loop.pass(digitalOn, frames);
+    EXPECT_EQ(loop.output(VideoFeed::digital), nullptr);
+    EXPECT_EQ(loop.failures(), std::set<VideoFeed>{VideoFeed::digital});
+    for (int i = 0; i < 2 * FeedLoop::lostRetryPasses; ++i)
+        loop.pass(digitalOn, frames);
+    EXPECT_EQ(attempts, 1);
+
+    daemon.resume();
+    loop.pass({}, frames);
+    loop.pass(digitalOn, frames);
+    EXPECT_EQ(attempts, 2);
+    ASSERT_NE(loop.output(VideoFeed::digital), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return loop.output(VideoFeed::digital)->isReady(); }));
+    loop.pass(digitalOn, frames);
     EXPECT_TRUE(loop.failures().empty());
 
     loop.stopAll();

@@ -1,12 +1,14 @@
 #pragma once
 // A PipeWire daemon of a test's own, in its own runtime folder, so that the test can stop it (the
-// daemon going away) and start it again.
+// daemon going away) and start it again, or pause it (a daemon alive that does not answer).
 #include "EventLoop.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+
+#include <csignal>
 
 namespace tarnwick::test {
 
@@ -42,9 +44,14 @@ public:
             15000);
     }
 
+    // SIGSTOP and SIGCONT: its socket still takes connections and messages, but nothing answers.
+    void pause() { signal(SIGSTOP); }
+    void resume() { signal(SIGCONT); }
+
     void stop()
     {
         if (process_.state() == QProcess::NotRunning) return;
+        resume();
         process_.terminate();
         if (!process_.waitForFinished(5000)) process_.kill();
         process_.waitForFinished(5000);
@@ -53,6 +60,11 @@ public:
     }
 
 private:
+    void signal(int number)
+    {
+        if (process_.state() != QProcess::NotRunning) ::kill(pid_t(process_.processId()), number);
+    }
+
     QString runtime_;
     QProcess process_;
 };

@@ -464,13 +464,63 @@ TEST(TimecodeDaemonGone, TheStatusSaysSoAndTheTimecodeComesBackWithTheDaemon)
     EXPECT_EQ(c.timecodeStatus(), gone);
 
     // A show machine nobody switches gets its timecode back when the daemon returns.
+    // The status says so once the new node is ready.
     ASSERT_TRUE(daemon.start());
     ASSERT_TRUE(waitUntil([&] { return c.timecodeOutput().source() != nullptr; }));
-    EXPECT_EQ(c.timecodeStatus(), QStringLiteral("Sending 25 fps LTC"));
+    ASSERT_TRUE(waitUntil([&] { return c.timecodeStatus() == QStringLiteral("Sending 25 fps LTC"); }));
+    EXPECT_TRUE(c.timecodeOutput().source()->isReady());
     EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("Sending 25 fps LTC"), gone,
                                          QStringLiteral("Sending 25 fps LTC")}));
 
     c.viewDisappeared();
+    daemon.stop();
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    PipeWireConnection::forget();
+}
+
+// A daemon alive but not answering (stopped, hung) holds nothing up: the node is handed back
+// without waiting for the daemon, and once its time to get ready has gone by the output says the
+// node was refused and, as for any refusal, waits to be switched off and on.
+TEST(TimecodeDaemonPaused, ANodeTheDaemonNeverAnswersIsNotWaitedForAndRefused)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    PipeWireConnection::forget();
+    test::PrivateDaemon daemon(runtime.path());
+    ASSERT_TRUE(daemon.start()) << "the pipewire program is needed";
+    ASSERT_NE(PipeWireConnection::acquire(), nullptr);
+
+    int attempts = 0;
+    TimecodeOutput output([&](const LtcSource::Settings& s, LtcSource::Failure* failure) {
+        ++attempts;
+        return LtcSource::create(s, failure, std::chrono::milliseconds(300));
+    });
+    const TimecodeOutput::Request on{TimecodeRate::fps25, -18};
+    daemon.pause();
+    output.pass(on, FaceMotion::still());
+    ASSERT_NE(output.source(), nullptr);
+    EXPECT_FALSE(output.source()->isReady());
+    EXPECT_EQ(output.problem(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return output.source()->hasTimedOut(); }));
+    output.pass(on, FaceMotion::still());
+    EXPECT_EQ(output.source(), nullptr);
+    EXPECT_EQ(output.problem(), TimecodeOutput::Problem::refused);
+    test::spin(100);
+    output.pass(on, FaceMotion::still()); // not tried again while nothing changes
+    EXPECT_EQ(attempts, 1);
+
+    daemon.resume();
+    output.pass(std::nullopt, FaceMotion::still());
+    output.pass(on, FaceMotion::still());
+    EXPECT_EQ(attempts, 2);
+    ASSERT_NE(output.source(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return output.source()->isReady(); }));
+    output.pass(on, FaceMotion::still());
+    EXPECT_EQ(output.problem(), std::nullopt);
+
+    output.stop();
     daemon.stop();
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
     PipeWireConnection::forget();

@@ -1,0 +1,29 @@
+#pragma once
+// Whether a PipeWire stream that was just connected has started. The daemon answers within a
+// few milliseconds with the stream's node ready; a daemon that is alive but does not answer
+// (stopped, hung, swamped) must not hold the main loop up, so nobody waits for the answer: the
+// stream's owner notes the answer when its state callback brings it, and the stream counts as
+// not started once `wait` has gone by without one.
+#include <chrono>
+
+namespace tarnwick {
+
+class StreamStart {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    StreamStart() = default;
+    StreamStart(Clock::time_point connected, Clock::duration wait) : deadline_(connected + wait) {}
+
+    // The daemon has the node ready (paused or streaming). Kept from then on.
+    void noteReady() { ready_ = true; }
+    bool isReady() const { return ready_; }
+    // No answer in time: the stream will not be counted as started any more.
+    bool hasTimedOut(Clock::time_point now) const { return !ready_ && now >= deadline_; }
+
+private:
+    Clock::time_point deadline_{};
+    bool ready_ = false;
+};
+
+} // namespace tarnwick
