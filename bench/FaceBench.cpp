@@ -2,6 +2,7 @@
 // as the preview and the face feed do every frame; and the same with a settings change every frame.
 // The output window's frame: a canvas the size of a 1920 × 1080 screen brought up to date for a new
 // reading every sixtieth of a second, then copied to a screen-sized target where it changed.
+#include "BusyFace.h"
 #include "face/FaceAppearance.h"
 #include "face/FaceCanvas.h"
 #include "face/FacePainter.h"
@@ -16,13 +17,7 @@ using namespace tarnwick;
 
 void renderFace(benchmark::State& state, int side, bool restyle)
 {
-    FaceAppearance a;
-    a.faceColor = "0.95,0.88,0.71";
-    a.hands = HandStyle::classic;
-    a.ticks = TickStyle::all;
-    a.numerals = NumeralStyle::arabic;
-    a.showSecondsHand = true;
-    a.faceSize = 100;
+    FaceAppearance a = bench::busyFace();
     FaceRenderer renderer;
     double seconds = 10 * 3600 + 8 * 60 + 36;
     for (auto _ : state) {
@@ -36,13 +31,7 @@ void renderFace(benchmark::State& state, int side, bool restyle)
 
 void outputFrame(benchmark::State& state)
 {
-    FaceAppearance a;
-    a.faceColor = "0.95,0.88,0.71";
-    a.hands = HandStyle::classic;
-    a.ticks = TickStyle::all;
-    a.numerals = NumeralStyle::arabic;
-    a.showSecondsHand = true;
-    a.faceSize = 100;
+    FaceAppearance a = bench::busyFace();
     const QSize screen(1920, 1080);
     FaceCanvas canvas;
     canvas.setGeometry(screen, 1, QRectF(460, 40, 1000, 1000));

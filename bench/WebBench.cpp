@@ -1,6 +1,7 @@
 // The web view's face message, as the server builds it when the face's look changes (at most four
 // times a second while viewers are connected): the SVG of the whole dial with every mark and
-// numeral, and the state message beside it. The first one also outlines the glyphs.
+// numeral. And the shapes' first use, which outlines the readout's glyphs once.
+#include "BusyFace.h"
 #include "face/FaceAppearance.h"
 #include "face/FacePainter.h"
 #include "web/WebFace.h"
@@ -12,21 +13,9 @@ namespace {
 
 using namespace tarnwick;
 
-FaceAppearance busyFace()
-{
-    FaceAppearance a;
-    a.faceColor = "0.95,0.88,0.71";
-    a.hands = HandStyle::classic;
-    a.ticks = TickStyle::all;
-    a.numerals = NumeralStyle::arabic;
-    a.showSecondsHand = true;
-    a.faceSize = 100;
-    return a;
-}
-
 void webFaceMessage(benchmark::State& state)
 {
-    FaceAppearance a = busyFace();
+    FaceAppearance a = bench::busyFace();
     web::WebShapes shapes;
     std::size_t bytes = 0;
     for (auto _ : state) {

@@ -57,6 +57,15 @@ void FeedLoop::reconcile(VideoFeed feed, const Sizes& requested)
         auto it = outputs_.find(feed);
         if (it != outputs_.end()) {
             FeedPublisher& output = *it->second;
+            // One the daemon refused or never made ready failed to start: shown as failed, and
+            // tried again only where it was a try after a loss (the daemon may still be coming
+            // back); otherwise it waits for the feed to be switched off and on or resized.
+            if (output.failedToStart()) {
+                output.stop();
+                outputs_.erase(it);
+                failures_.insert(feed);
+                return;
+            }
             // A publisher whose daemon went away can never send again: show it as failed, and
             // try a fresh one now and then. A show machine without a window has no switch to
             // turn the feed off and on, and a restarted daemon must get its feeds back
@@ -66,14 +75,6 @@ void FeedLoop::reconcile(VideoFeed feed, const Sizes& requested)
                 outputs_.erase(it);
                 failures_.insert(feed);
                 lost_[feed] = lostRetryPasses;
-                return;
-            }
-            // One the daemon never made ready failed to start: shown as failed, and tried again
-            // only where it was a try after a loss (the daemon may still be coming back).
-            if (output.hasTimedOut()) {
-                output.stop();
-                outputs_.erase(it);
-                failures_.insert(feed);
                 return;
             }
             if (output.isReady()) {

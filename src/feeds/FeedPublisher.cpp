@@ -258,9 +258,10 @@ bool FeedPublisher::isBroken() const
     return !stopped_ && (!connection_->isAlive() || state_ == PW_STREAM_STATE_ERROR);
 }
 
-bool FeedPublisher::hasTimedOut() const
+bool FeedPublisher::failedToStart() const
 {
-    return !stopped_ && start_.hasTimedOut(StreamStart::Clock::now());
+    return !stopped_ && !start_.isReady() && connection_->isAlive() &&
+           (state_ == PW_STREAM_STATE_ERROR || start_.hasTimedOut(StreamStart::Clock::now()));
 }
 
 std::uint32_t FeedPublisher::nodeId() const

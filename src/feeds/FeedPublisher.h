@@ -46,7 +46,7 @@ public:
 
     // Announces a source named `name` with frames of `size` (truncated to whole pixels), without
     // waiting for the daemon's answer: the source is ready a few milliseconds later (isReady()),
-    // or counts as not started once `readyWait` went by without it (hasTimedOut()). Nothing
+    // or counts as not started once `readyWait` went by without it (failedToStart()). Nothing
     // when there is no daemon to connect to or the size is unusable. `clock` is the monotonic
     // clock used for pacing (the system's by default).
     static std::unique_ptr<FeedPublisher> create(const QString& name, QSizeF size, MonotonicClock clock = {},
@@ -77,8 +77,9 @@ public:
     bool isBroken() const;
     // The daemon has the source's node ready; until then frames are dropped.
     bool isReady() const { return start_.isReady(); }
-    // The daemon did not make the node ready in time (alive, but not answering).
-    bool hasTimedOut() const;
+    // The daemon did not make the node ready: it refused it, or did not answer in time (alive,
+    // but not answering). A daemon that went away makes it broken instead.
+    bool failedToStart() const;
 
     QString name() const { return name_; }
     QSize frameSize() const { return frameSize_; }

@@ -214,9 +214,10 @@ bool LtcSource::isBroken() const
     return !stopped_ && (!connection_->isAlive() || state_ == PW_STREAM_STATE_ERROR);
 }
 
-bool LtcSource::hasTimedOut() const
+bool LtcSource::failedToStart() const
 {
-    return !stopped_ && start_.hasTimedOut(StreamStart::Clock::now());
+    return !stopped_ && !start_.isReady() && connection_->isAlive() &&
+           (state_ == PW_STREAM_STATE_ERROR || start_.hasTimedOut(StreamStart::Clock::now()));
 }
 
 bool LtcSource::hasClients() const

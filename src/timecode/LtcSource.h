@@ -50,7 +50,7 @@ public:
 
     // Announces the node without waiting for the daemon's answer: it is ready a few milliseconds
     // later (isReady()), or counts as refused once `readyWait` went by without it
-    // (hasTimedOut()). Nothing, with the reason in `failure`, when there is no daemon to connect
+    // (failedToStart()). Nothing, with the reason in `failure`, when there is no daemon to connect
     // to or the stream cannot be made. It is silent until the first publish().
     static std::unique_ptr<LtcSource> create(const Settings& settings, Failure* failure = nullptr,
                                              std::chrono::milliseconds readyWait = defaultReadyWait);
@@ -68,8 +68,9 @@ public:
     bool isBroken() const;
     // The daemon has the node ready.
     bool isReady() const { return start_.isReady(); }
-    // The daemon did not make the node ready in time (alive, but not answering).
-    bool hasTimedOut() const;
+    // The daemon did not make the node ready: it refused it, or did not answer in time (alive,
+    // but not answering). A daemon that went away makes it broken instead.
+    bool failedToStart() const;
     // A consumer is linked and the graph is taking samples.
     bool hasClients() const;
     std::uint32_t nodeId() const;

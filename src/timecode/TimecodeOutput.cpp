@@ -40,15 +40,9 @@ void TimecodeOutput::pass(const std::optional<Request>& request, const FaceMotio
         return;
     }
     const auto now = std::chrono::steady_clock::now();
-    if (source_ && source_->isBroken()) {
-        // It can never send again: shown as stopped, and a fresh one tried now and then.
-        source_->stop();
-        source_.reset();
-        problem_ = Problem::daemonGone;
-        retryAt_ = now + lostRetryInterval;
-    } else if (source_ && source_->hasTimedOut()) {
-        // The daemon never made the node ready. A try after a loss keeps trying; a first one
-        // waits, as a refused node does, for the output to be switched off and on or changed.
+    if (source_ && source_->failedToStart()) {
+        // The daemon refused the node or never made it ready. A try after a loss keeps trying; a
+        // first one waits for the output to be switched off and on or changed.
         source_->stop();
         source_.reset();
         if (problem_ == Problem::daemonGone) {
@@ -56,6 +50,12 @@ void TimecodeOutput::pass(const std::optional<Request>& request, const FaceMotio
         } else {
             problem_ = Problem::refused;
         }
+    } else if (source_ && source_->isBroken()) {
+        // It can never send again: shown as stopped, and a fresh one tried now and then.
+        source_->stop();
+        source_.reset();
+        problem_ = Problem::daemonGone;
+        retryAt_ = now + lostRetryInterval;
     }
     if (source_ && source_->isReady()) problem_.reset();
     if (!source_ && (changed || !problem_)) {

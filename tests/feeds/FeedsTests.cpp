@@ -527,13 +527,9 @@ TEST(FeedsWithoutDaemonTest, PublisherFailsAndTheFeedReportsIt)
 
 TEST(FeedsDaemonGoneTest, LostSourcesComeBackWhenTheDaemonDoes)
 {
-    QTemporaryDir runtime;
-    ASSERT_TRUE(runtime.isValid());
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    PipeWireConnection::forget();
-    test::PrivateDaemon daemon(runtime.path());
-    ASSERT_TRUE(daemon.start()) << "the pipewire program is needed";
+    test::PrivateSession session;
+    ASSERT_TRUE(session.start()) << "the pipewire program is needed";
+    test::PrivateDaemon& daemon = session.daemon();
 
     int attempts = 0;
     FeedLoop loop([&](const QString& name, QSizeF size) {
@@ -584,9 +580,6 @@ TEST(FeedsDaemonGoneTest, LostSourcesComeBackWhenTheDaemonDoes)
     EXPECT_TRUE(loop.failures().empty());
 
     loop.stopAll();
-    daemon.stop();
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    PipeWireConnection::forget();
 }
 
 // A daemon alive but not answering (stopped, hung) holds nothing up: the source is handed back
@@ -594,13 +587,9 @@ TEST(FeedsDaemonGoneTest, LostSourcesComeBackWhenTheDaemonDoes)
 // like any source that never started waits for the feed to be switched off and on.
 TEST(FeedsDaemonPausedTest, ASourceTheDaemonNeverAnswersIsNotWaitedForAndFails)
 {
-    QTemporaryDir runtime;
-    ASSERT_TRUE(runtime.isValid());
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    PipeWireConnection::forget();
-    test::PrivateDaemon daemon(runtime.path());
-    ASSERT_TRUE(daemon.start()) << "the pipewire program is needed";
+    test::PrivateSession session;
+    ASSERT_TRUE(session.start()) << "the pipewire program is needed";
+    test::PrivateDaemon& daemon = session.daemon();
     ASSERT_NE(PipeWireConnection::acquire(), nullptr);
 
     int attempts = 0;
@@ -616,7 +605,7 @@ TEST(FeedsDaemonPausedTest, ASourceTheDaemonNeverAnswersIsNotWaitedForAndFails)
     ASSERT_NE(digital, nullptr);
     EXPECT_FALSE(digital->isReady());
     EXPECT_TRUE(loop.failures().empty()); // starting, not failed
-    ASSERT_TRUE(waitUntil([&] { return digital->hasTimedOut(); }));
+    ASSERT_TRUE(waitUntil([&] { return digital->failedToStart(); }));
     EXPECT_FALSE(digital->isBroken());
     loop.pass(digitalOn, frames);
     EXPECT_EQ(loop.output(VideoFeed::digital), nullptr);
@@ -635,9 +624,6 @@ TEST(FeedsDaemonPausedTest, ASourceTheDaemonNeverAnswersIsNotWaitedForAndFails)
     EXPECT_TRUE(loop.failures().empty());
 
     loop.stopAll();
-    daemon.stop();
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    PipeWireConnection::forget();
 }
 
 } // namespace

@@ -2,11 +2,13 @@
 // A PipeWire daemon of a test's own, in its own runtime folder, so that the test can stop it (the
 // daemon going away) and start it again, or pause it (a daemon alive that does not answer).
 #include "EventLoop.h"
+#include "feeds/PipeWireConnection.h"
 
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <csignal>
 
@@ -67,6 +69,34 @@ private:
 
     QString runtime_;
     QProcess process_;
+};
+
+// A PipeWire daemon of the test's own with the program's connection pointed at it for as long as
+// this lives: XDG_RUNTIME_DIR names the daemon's folder and the current connection is forgotten;
+// at the end the daemon stops and both are put back.
+class PrivateSession {
+public:
+    PrivateSession() : saved_(qgetenv("XDG_RUNTIME_DIR")), daemon_(runtime_.path())
+    {
+        qputenv("XDG_RUNTIME_DIR", runtime_.path().toUtf8());
+        PipeWireConnection::forget();
+    }
+    ~PrivateSession()
+    {
+        daemon_.stop();
+        qputenv("XDG_RUNTIME_DIR", saved_);
+        PipeWireConnection::forget();
+    }
+    PrivateSession(const PrivateSession&) = delete;
+    PrivateSession& operator=(const PrivateSession&) = delete;
+
+    bool start() { return runtime_.isValid() && daemon_.start(); }
+    PrivateDaemon& daemon() { return daemon_; }
+
+private:
+    QTemporaryDir runtime_;
+    QByteArray saved_;
+    PrivateDaemon daemon_;
 };
 
 } // namespace tarnwick::test

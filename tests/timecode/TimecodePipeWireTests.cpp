@@ -435,13 +435,9 @@ TEST(TimecodeDaemonGone, TheStatusSaysSoAndTheTimecodeComesBackWithTheDaemon)
 {
     test::useUtc();
     QStandardPaths::setTestModeEnabled(true);
-    QTemporaryDir runtime;
-    ASSERT_TRUE(runtime.isValid());
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    PipeWireConnection::forget();
-    test::PrivateDaemon daemon(runtime.path());
-    ASSERT_TRUE(daemon.start()) << "the pipewire program is needed";
+    test::PrivateSession session;
+    ASSERT_TRUE(session.start()) << "the pipewire program is needed";
+    test::PrivateDaemon& daemon = session.daemon();
 
     MemoryStore store;
     ManualTimeSource time(test::t0, test::wallAt(36'000));
@@ -473,9 +469,6 @@ TEST(TimecodeDaemonGone, TheStatusSaysSoAndTheTimecodeComesBackWithTheDaemon)
                                          QStringLiteral("Sending 25 fps LTC")}));
 
     c.viewDisappeared();
-    daemon.stop();
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    PipeWireConnection::forget();
 }
 
 // A daemon alive but not answering (stopped, hung) holds nothing up: the node is handed back
@@ -483,13 +476,9 @@ TEST(TimecodeDaemonGone, TheStatusSaysSoAndTheTimecodeComesBackWithTheDaemon)
 // node was refused and, as for any refusal, waits to be switched off and on.
 TEST(TimecodeDaemonPaused, ANodeTheDaemonNeverAnswersIsNotWaitedForAndRefused)
 {
-    QTemporaryDir runtime;
-    ASSERT_TRUE(runtime.isValid());
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    PipeWireConnection::forget();
-    test::PrivateDaemon daemon(runtime.path());
-    ASSERT_TRUE(daemon.start()) << "the pipewire program is needed";
+    test::PrivateSession session;
+    ASSERT_TRUE(session.start()) << "the pipewire program is needed";
+    test::PrivateDaemon& daemon = session.daemon();
     ASSERT_NE(PipeWireConnection::acquire(), nullptr);
 
     int attempts = 0;
@@ -503,7 +492,7 @@ TEST(TimecodeDaemonPaused, ANodeTheDaemonNeverAnswersIsNotWaitedForAndRefused)
     ASSERT_NE(output.source(), nullptr);
     EXPECT_FALSE(output.source()->isReady());
     EXPECT_EQ(output.problem(), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return output.source()->hasTimedOut(); }));
+    ASSERT_TRUE(waitUntil([&] { return output.source()->failedToStart(); }));
     output.pass(on, FaceMotion::still());
     EXPECT_EQ(output.source(), nullptr);
     EXPECT_EQ(output.problem(), TimecodeOutput::Problem::refused);
@@ -521,9 +510,6 @@ TEST(TimecodeDaemonPaused, ANodeTheDaemonNeverAnswersIsNotWaitedForAndRefused)
     EXPECT_EQ(output.problem(), std::nullopt);
 
     output.stop();
-    daemon.stop();
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    PipeWireConnection::forget();
 }
 
 } // namespace
