@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <sys/mman.h>
@@ -101,15 +102,46 @@ const spa_pod* buildHeaderMeta(spa_pod_builder* b)
 // in its pages on the main loop (the face's 4 MiB is 1,024 faults, and pipewiresrc takes eight
 // buffers: 25-45 ms on a virtual machine). They are faulted in on a worker thread instead, as
 // the buffers arrive. MADV_POPULATE_WRITE maps the pages without writing to them, so a frame
-// written meanwhile is left as it is, and a buffer gone meanwhile only makes the call fail.
-void populateLater(void* data, std::uint32_t size)
-{
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto start = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
-    const std::size_t length = reinterpret_cast<std::uintptr_t>(data) + size - start;
-    QThreadPool::globalInstance()->start(
-        [start, length] { ::madvise(reinterpret_cast<void*>(start), length, MADV_POPULATE_WRITE); });
-}
+// written meanwhile is left as it is. The buffer must stay mapped while that runs (its range
+// could otherwise belong to another mapping by then): taking it away cancels the work if it
+// has not begun and waits for it if it has.
+class Population {
+public:
+    static std::shared_ptr<Population> start(void* data, std::uint32_t size)
+    {
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        auto job = std::make_shared<Population>();
+        job->start_ = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
+        job->length_ = reinterpret_cast<std::uintptr_t>(data) + size - job->start_;
+        QThreadPool::globalInstance()->start([job] { job->run(); });
+        return job;
+    }
+    // Before the buffer is unmapped.
+    void finish()
+    {
+        int expected = queued;
+        if (state_.compare_exchange_strong(expected, cancelled)) return;
+        while (expected == running) {
+            state_.wait(running);
+            expected = state_.load();
+        }
+    }
+
+private:
+    enum { queued, running, done, cancelled };
+    void run()
+    {
+        int expected = queued;
+        if (!state_.compare_exchange_strong(expected, running)) return;
+        ::madvise(reinterpret_cast<void*>(start_), length_, MADV_POPULATE_WRITE);
+        state_.store(done);
+        state_.notify_all();
+    }
+
+    std::uintptr_t start_ = 0;
+    std::size_t length_ = 0;
+    std::atomic<int> state_{queued};
+};
 
 } // namespace
 
@@ -119,6 +151,7 @@ struct FeedPublisher::BufferContent {
     bool flip = false;
     std::size_t count = 0;
     std::array<QRect, maxChangedRects> changed;
+    std::shared_ptr<Population> population; // faulting the buffer in, if it was mapped
 };
 
 struct FeedPublisher::StreamEvents {
@@ -160,7 +193,9 @@ struct FeedPublisher::StreamEvents {
         buffer->user_data = new BufferContent;
         if (buffer->buffer && buffer->buffer->n_datas > 0) {
             const spa_data& d = buffer->buffer->datas[0];
-            if (d.data) populateLater(d.data, d.maxsize);
+            if (d.data)
+                static_cast<BufferContent*>(buffer->user_data)->population =
+                    Population::start(d.data, d.maxsize);
         }
     }
 
@@ -169,7 +204,9 @@ struct FeedPublisher::StreamEvents {
         auto* self = static_cast<FeedPublisher*>(data);
         if (self->spare_ == buffer) self->spare_ = nullptr;
         --self->buffers_;
-        delete static_cast<BufferContent*>(buffer->user_data);
+        auto* content = static_cast<BufferContent*>(buffer->user_data);
+        if (content && content->population) content->population->finish();
+        delete content;
         buffer->user_data = nullptr;
     }
 };
