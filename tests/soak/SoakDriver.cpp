@@ -247,6 +247,31 @@ long rssKb(pid_t pid)
     return -1;
 }
 
+// Resident memory in the kernel's three parts: private (heap, stacks), mapped files (libraries,
+// fonts) and shared memory (the feeds' buffers while a receiver holds them, which come and go).
+struct ResidentParts {
+    long anonKb = 0, fileKb = 0, shmemKb = 0;
+    std::string text() const
+    {
+        char out[128];
+        std::snprintf(out, sizeof out, "private %.1f MB, files %.1f MB, shared %.1f MB",
+                      double(anonKb) / 1024, double(fileKb) / 1024, double(shmemKb) / 1024);
+        return out;
+    }
+};
+
+ResidentParts residentParts(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    ResidentParts parts;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("RssAnon:", 0) == 0) parts.anonKb = std::atol(line.c_str() + 8);
+        if (line.rfind("RssFile:", 0) == 0) parts.fileKb = std::atol(line.c_str() + 8);
+        if (line.rfind("RssShmem:", 0) == 0) parts.shmemKb = std::atol(line.c_str() + 9);
+    }
+    return parts;
+}
+
 double cpuSeconds(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -1178,6 +1203,7 @@ int main(int argc, char** argv)
     const double warmup = std::min(90.0, duration * 0.25);
     const double period = std::min(double(duration), 600.0);
     std::optional<long> rssWarm;
+    ResidentParts partsWarm;
     double cpuWarm = 0, wallWarm = 0;
     // The longest stalls, and the longest less the time the thread waited for a CPU (the machine's).
     double stallMax = 0, stallMaxB = 0, ownMax = 0, ownMaxB = 0;
@@ -1309,6 +1335,7 @@ int main(int argc, char** argv)
                 std::this_thread::sleep_for(2s);
                 rss = rssKb(a.child.pid);
                 rssWarm = rss;
+                partsWarm = residentParts(a.child.pid);
                 cpuWarm = cpuSeconds(a.child.pid);
                 wallWarm = t;
             }
@@ -1482,6 +1509,7 @@ int main(int argc, char** argv)
     const long applied = commandsAfter - commandsBefore;
     const double cpuEnd = cpuSeconds(a.child.pid);
     const long rssEnd = rssKb(a.child.pid);
+    const ResidentParts partsEnd = residentParts(a.child.pid);
     const double wallEnd = elapsed();
     // The last pass counts when it had its minute.
     finishPass(seconds(Clock::now() - passStart) >= passSeconds - 5);
@@ -1639,11 +1667,11 @@ int main(int argc, char** argv)
 
     std::printf("\n== soak: %.0f s (asked for %d s), seed %u\n", wallEnd, duration, seed);
     std::printf("| measure | figure | rule |\n|---|---|---|\n");
-    std::printf("| resident memory of A after warm-up (%.0f s) | %.1f MB | |\n", wallWarm,
-                rssWarm ? double(*rssWarm) / 1024 : -1.0);
-    std::printf(
-        "| resident memory of A at the end | %.1f MB (growth %+.1f MB, peak %.1f MB) | growth <= 5 MB |\n",
-        double(rssEnd) / 1024, growthMb, double(maxRss) / 1024);
+    std::printf("| resident memory of A after warm-up (%.0f s) | %.1f MB (%s) | |\n", wallWarm,
+                rssWarm ? double(*rssWarm) / 1024 : -1.0, partsWarm.text().c_str());
+    std::printf("| resident memory of A at the end | %.1f MB (growth %+.1f MB, peak %.1f MB; %s) | growth <= "
+                "5 MB |\n",
+                double(rssEnd) / 1024, growthMb, double(maxRss) / 1024, partsEnd.text().c_str());
     std::printf("| CPU of A after warm-up | %.1f %% of one core | |\n", cpuPercent);
     std::printf(
         "| timed messages fired (whole passes) | %ld of %ld in %ld pass(es) | every entry once, in order |\n",
