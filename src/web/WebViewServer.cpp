@@ -12,13 +12,8 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 #include <QWebSocketServer>
-#ifndef QT_NO_SSL
-#include <QSslConfiguration>
-#include <QSslSocket>
-#endif
 
 #include <algorithm>
-#include <atomic>
 
 // The page is compiled into the static library; naming its initialiser keeps the linker from
 // dropping it.
@@ -64,7 +59,6 @@ WebViewServer::WebViewServer(const TimeSource& time, CourseSource course, FaceSo
     watch_.setInterval(watchIntervalMs);
     connect(&watch_, &QTimer::timeout, this, &WebViewServer::lookAtClock);
     connect(&pings_, &QTimer::timeout, this, &WebViewServer::pingViewers);
-    warmUp_.setMaxThreadCount(1);
 }
 
 WebViewServer::~WebViewServer()
@@ -92,19 +86,6 @@ bool WebViewServer::listen(quint16 port)
     error_.clear();
     connect(tcp_, &QTcpServer::newConnection, this, &WebViewServer::accept);
     sockets_ = new QWebSocketServer(QStringLiteral("Tarnwick"), QWebSocketServer::NonSecureMode, this);
-    // Every QWebSocket asks for Qt's default TLS configuration, even on a plain connection, and
-    // the first to ask loads the TLS plug-in and initialises OpenSSL: 15-20 ms of the main loop
-    // when the first viewer arrives. Done here on a worker thread instead, once per process; both
-    // calls are thread-safe (Qt guards the plug-in and the configuration with its own locks).
-#ifndef QT_NO_SSL
-    static std::atomic_flag tlsReady = ATOMIC_FLAG_INIT;
-    if (!tlsReady.test_and_set()) {
-        warmUp_.start([] {
-            QSslSocket::supportsSsl();
-            QSslConfiguration::defaultConfiguration();
-        });
-    }
-#endif
     sockets_->setHandshakeTimeout(limits_.headTimeout);
     connect(sockets_, &QWebSocketServer::newConnection, this, &WebViewServer::viewerArrived);
     pings_.setInterval(int(limits_.pingInterval.count()));

@@ -19,7 +19,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <chrono>
@@ -155,9 +154,6 @@ private:
     QTimer facePush_; // a face change soon after another waits for this
     QTimer watch_;    // looks at the clock a few times a second while viewers are connected
     QTimer pings_;
-    // Sets up Qt's TLS layer before the first viewer needs it (see listen()); waited for on
-    // destruction.
-    QThreadPool warmUp_;
 };
 
 } // namespace tarnwick::web
