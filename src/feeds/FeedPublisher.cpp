@@ -297,8 +297,8 @@ bool FeedPublisher::isBroken() const
 
 bool FeedPublisher::failedToStart() const
 {
-    return !stopped_ && !start_.isReady() && connection_->isAlive() &&
-           (state_ == PW_STREAM_STATE_ERROR || start_.hasTimedOut(StreamStart::Clock::now()));
+    return !stopped_ && start_.hasFailed(connection_->isAlive(), state_ == PW_STREAM_STATE_ERROR,
+                                         StreamStart::Clock::now());
 }
 
 std::uint32_t FeedPublisher::nodeId() const

@@ -20,6 +20,12 @@ public:
     bool isReady() const { return ready_; }
     // No answer in time: the stream will not be counted as started any more.
     bool hasTimedOut(Clock::time_point now) const { return !ready_ && now >= deadline_; }
+    // The stream failed to start: never ready, and refused (an error) or not answered in time
+    // by a daemon still there. A daemon that went away is a lost stream, not a failed start.
+    bool hasFailed(bool daemonAlive, bool streamError, Clock::time_point now) const
+    {
+        return !ready_ && daemonAlive && (streamError || hasTimedOut(now));
+    }
 
 private:
     Clock::time_point deadline_{};

@@ -216,8 +216,8 @@ bool LtcSource::isBroken() const
 
 bool LtcSource::failedToStart() const
 {
-    return !stopped_ && !start_.isReady() && connection_->isAlive() &&
-           (state_ == PW_STREAM_STATE_ERROR || start_.hasTimedOut(StreamStart::Clock::now()));
+    return !stopped_ && start_.hasFailed(connection_->isAlive(), state_ == PW_STREAM_STATE_ERROR,
+                                         StreamStart::Clock::now());
 }
 
 bool LtcSource::hasClients() const
