@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 namespace tarnwick {
@@ -47,6 +48,7 @@ HeadlessControl::HeadlessControl(ClockController& controller, int inputFd, int o
     // named on the command line is read) is not a stall of a running loop.
     QTimer::singleShot(0, this, [this] {
         last_ = account();
+        lastCpu_ = ::sched_getcpu();
         sinceTick_.start();
         probe_.start();
     });
@@ -131,11 +133,15 @@ std::optional<QString> HeadlessControl::perform(const QString& line)
     if (verb == QLatin1String("status")) {
         const auto ms = [](qint64 ns) { return QString::number(double(ns) / 1e6, 'f', 1); };
         const QString answer =
-            QStringLiteral("status stall-ms %1 own-ms %2 stall-max-ms %3 own-max-ms %4 commands %5 ran-ms %6")
+            QStringLiteral(
+                "status stall-ms %1 own-ms %2 stall-max-ms %3 own-max-ms %4 commands %5 ran-ms %6 cpus %7,%8")
                 .arg(ms(stallNs_), ms(ownNs_), ms(stallMaxNs_), ms(ownMaxNs_))
                 .arg(controller_.oscCommandsPerformed())
-                .arg(ms(ownRanNs_));
+                .arg(ms(ownRanNs_))
+                .arg(ownCpus_.first)
+                .arg(ownCpus_.second);
         stallNs_ = ownNs_ = ownRanNs_ = 0;
+        ownCpus_ = {-1, -1};
         return answer;
     }
     if (verb == QLatin1String("shown")) {
@@ -180,8 +186,13 @@ void HeadlessControl::probe()
     const qint64 stall = std::max<qint64>(0, gap - qint64(probeIntervalMs) * 1'000'000);
     const Account now = account();
     const qint64 own = std::max<qint64>(0, stall - (now.waited - last_.waited));
-    if (own > ownNs_) ownRanNs_ = std::min(own, now.ran - last_.ran);
+    const int cpu = ::sched_getcpu();
+    if (own > ownNs_) {
+        ownRanNs_ = std::min(own, now.ran - last_.ran);
+        ownCpus_ = {lastCpu_, cpu};
+    }
     last_ = now;
+    lastCpu_ = cpu;
     stallNs_ = std::max(stallNs_, stall);
     stallMaxNs_ = std::max(stallMaxNs_, stall);
     ownNs_ = std::max(ownNs_, own);

@@ -15,14 +15,18 @@
 //                       stall-max-ms <since start> own-max-ms <since start>
 //                       commands <OSC commands performed>
 //                       ran-ms <of the longest own-ms, the time on a CPU; the rest was blocked,
-//                       as in a disk sync>"
+//                       as in a disk sync>
+//                       cpus <the CPU the main thread was on before the longest own-ms and the
+//                       one after it, as "0,1"; -1 where not known>"
 //   shown             -> one line "shown <field>\t<times>\t<text>" per distinct text the user was
 //                        shown in a status or error field, then "end"
 //
 // The stall probe is a 10 ms timer on the main thread, from the event loop's first turn: a gap
 // longer than that between two of its ticks is time the loop could not serve anything else. The thread's
 // scheduler account tells how much of a gap it was runnable but waiting for a CPU that other programs held
-// (the machine's share); the rest is the program's own work or a wait of its own (a disk sync).
+// (the machine's share); the rest is the program's own work or a wait of its own (a disk sync), or
+// time its CPU was taken from the whole machine, as a virtual machine's host does: the CPUs tell a
+// measurer which ones to watch for that.
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -77,7 +81,9 @@ private:
     QElapsedTimer sinceTick_;
     int schedStat_ = -1; // this thread's scheduler account
     Account last_;       // at the last tick
+    int lastCpu_ = -1;   // where the last tick ran
     qint64 stallNs_ = 0, ownNs_ = 0, ownRanNs_ = 0;
+    std::pair<int, int> ownCpus_{-1, -1}; // before and after the longest own stall since the last status
     qint64 stallMaxNs_ = 0, ownMaxNs_ = 0;
 
     std::map<std::pair<QString, QString>, long long> shown_;

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -302,6 +303,8 @@ TEST(Program, HeadlessControlPerformsCommandsAndReportsWhatWasShown)
     }
     EXPECT_TRUE(status.startsWith("status stall-ms ")) << status.toStdString();
     EXPECT_TRUE(status.contains(" commands 1 ")) << status.toStdString();
+    // The CPUs of the longest stall, which the soak matches against its per-CPU sleepers.
+    EXPECT_TRUE(QRegularExpression(" cpus -?[0-9]+,-?[0-9]+$").match(status).hasMatch()) << status.toStdString();
 
     const struct {
         QString command;

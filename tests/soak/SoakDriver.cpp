@@ -22,7 +22,7 @@
 //
 // Exit status 0 only when every rule held: each pass fired every entry once in order; every valid
 // command was applied; resident memory grew by at most 5 MB after warm-up; no main-loop stall over
-// 50 ms of the program's own (not waiting for a CPU, and beyond what a bare thread of this machine
+// 50 ms of the program's own (not waiting for a CPU, and beyond what a bare thread on the same CPU
 // was late at the same time); nothing shown to the user that the run does not explain; the feeds work after
 // the faults, and so do the timecode (a recording decodes as LTC near the face's time) and the web view; no
 // web viewer failed (each one that connects gets the face, the clock's state and its time exchanges).
@@ -36,6 +36,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -54,6 +56,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -425,21 +428,53 @@ struct TimedReceiver {
 
 // ---- The flood at the listener ------------------------------------------------------------------
 
-// A bare thread of the soak sleeping 10 ms at a time, as the program's stall probe does: how late
-// this machine wakes a thread that has nothing to do. Its lateness, less the time it waited for a
-// CPU, is a pause no program's work explains (a host that held this virtual machine, a kernel that
-// held its timers); the same pause stalls the program's probe, and is not the program's.
-struct BareSleeper {
-    std::atomic<bool> running{true};
-    std::atomic<long> worstUs{0}; // since the last take()
-    std::thread thread;
-
+// Bare threads of the soak, one held to each CPU, sleeping 10 ms at a time as the program's stall
+// probe does: how late this machine wakes a thread that has nothing to do. Their lateness, less the
+// time they waited for a CPU, is a pause no program's work explains (a host that held this virtual
+// machine or one of its CPUs, a kernel that held its timers); the same pause stalls the program's
+// probe when it sleeps on that CPU, and is not the program's. One per CPU because a host takes a
+// virtual CPU away on its own: measured here, a thread held to one CPU woke 15-21 ms late without
+// waiting for it while the thread on the other was on time, so a single thread free to move
+// saw only the pauses of whichever CPU it happened to be on.
+class BareSleepers {
+public:
     void start()
     {
-        thread = std::thread([this] { loop(); });
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        if (::sched_getaffinity(0, sizeof allowed, &allowed) != 0) CPU_SET(0, &allowed);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed)) sleepers_.push_back(std::make_unique<One>(cpu));
+        for (auto& one : sleepers_)
+            one->thread = std::thread([this, &one = *one] { loop(one); });
     }
-    void loop()
+    void stop()
     {
+        running_ = false;
+        for (auto& one : sleepers_) one->thread.join();
+    }
+    // The worst lateness not spent waiting for a CPU since the last call, in ms, of the sleeper on
+    // each CPU (by CPU number).
+    std::map<int, double> take()
+    {
+        std::map<int, double> worst;
+        for (auto& one : sleepers_) worst[one->cpu] = double(one->worstUs.exchange(0)) / 1000.0;
+        return worst;
+    }
+
+private:
+    struct One {
+        explicit One(int cpu) : cpu(cpu) {}
+        int cpu;
+        std::atomic<long> worstUs{0}; // since the last take()
+        std::thread thread;
+    };
+    void loop(One& one)
+    {
+        cpu_set_t only;
+        CPU_ZERO(&only);
+        CPU_SET(one.cpu, &only);
+        ::pthread_setaffinity_np(::pthread_self(), sizeof only, &only);
         const int stat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
         const auto waitedNs = [stat] {
             char text[128] = {};
@@ -448,7 +483,7 @@ struct BareSleeper {
             std::strtoll(text, &end, 10);
             return std::strtoll(end, nullptr, 10);
         };
-        while (running) {
+        while (running_) {
             const long long waitedBefore = waitedNs();
             const auto before = Clock::now();
             std::this_thread::sleep_for(10ms);
@@ -456,14 +491,36 @@ struct BareSleeper {
                 std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - before).count() -
                 10'000'000;
             const long us = long(std::max(0LL, lateNs - (waitedNs() - waitedBefore)) / 1000);
-            for (long worst = worstUs; us > worst && !worstUs.compare_exchange_weak(worst, us);) {
+            for (long worst = one.worstUs; us > worst && !one.worstUs.compare_exchange_weak(worst, us);) {
             }
         }
         if (stat >= 0) ::close(stat);
     }
-    // The worst lateness not spent waiting for a CPU since the last call, in ms.
-    double take() { return double(worstUs.exchange(0)) / 1000.0; }
+
+    std::atomic<bool> running_{true};
+    std::vector<std::unique_ptr<One>> sleepers_;
 };
+
+// How late the machine was where a stall happened: the sleepers on the CPUs the program named
+// (its main thread before and after the stall), in this second and the one before; every CPU when
+// it named none.
+double machineLateness(const std::map<int, double>& now, const std::map<int, double>& before,
+                       std::pair<int, int> cpus)
+{
+    double worst = 0;
+    const auto on = [&](int cpu) {
+        for (const auto* second : {&now, &before})
+            if (const auto found = second->find(cpu); found != second->end()) worst = std::max(worst, found->second);
+    };
+    if (cpus.first < 0 && cpus.second < 0) {
+        for (const auto* second : {&now, &before})
+            for (const auto& [cpu, ms] : *second) worst = std::max(worst, ms);
+        return worst;
+    }
+    if (cpus.first >= 0) on(cpus.first);
+    if (cpus.second >= 0) on(cpus.second);
+    return worst;
+}
 
 struct Flood {
     int port = 0;
@@ -1194,9 +1251,10 @@ int main(int argc, char** argv)
     const long commandsBefore = commandsOf(a.ask("status"));
     const long dropsBefore = tarnwick::test::kernelDrops(listenPort);
     flood.start(seed + 2);
-    BareSleeper sleeper;
-    sleeper.start();
-    double bareBefore = 0, bareMax = 0, programMax = 0;
+    BareSleepers sleepers;
+    sleepers.start();
+    std::map<int, double> bareBefore;
+    double bareMax = 0, programMax = 0;
     if (outputsConsumed) web.start(seed + 3, 2);
 
     // The run, in steps of 50 ms.
@@ -1211,7 +1269,7 @@ int main(int argc, char** argv)
     bool fileAction = false; // since the last status
     struct Stall {
         double at, ms, own, ran; // ran: of own, the time on a CPU (the rest blocked, as in a disk sync)
-        double bare, b;          // the bare thread's lateness, B's own stall, about then
+        double bare, b;          // the bare threads' lateness on A's CPUs, B's own stall, about then
         std::string during;      // what this run did in that second
     };
     std::vector<Stall> stalls;
@@ -1287,13 +1345,17 @@ int main(int argc, char** argv)
             const std::string statusA = a.ask("status"), statusB = b.ask("status");
             double ms = 0, own = 0, ownB = 0;
             // A pause of the machine falls in this second or the one before, as the probes see them.
-            const double bare = sleeper.take(), machine = std::max(bare, bareBefore);
-            bareBefore = bare;
-            bareMax = std::max(bareMax, bare);
+            const std::map<int, double> bare = sleepers.take();
+            for (const auto& [cpu, ms] : bare) bareMax = std::max(bareMax, ms);
             if (std::sscanf(statusB.c_str(), "status stall-ms %lf own-ms %lf", &ms, &ownB) == 2) {
                 stallMaxB = std::max(stallMaxB, ms);
                 ownMaxB = std::max(ownMaxB, ownB);
             }
+            std::pair<int, int> cpus{-1, -1};
+            if (const auto at = statusA.find(" cpus "); at != std::string::npos)
+                std::sscanf(statusA.c_str() + at, " cpus %d,%d", &cpus.first, &cpus.second);
+            const double machine = machineLateness(bare, bareBefore, cpus);
+            bareBefore = bare;
             if (std::sscanf(statusA.c_str(), "status stall-ms %lf own-ms %lf", &ms, &own) == 2) {
                 programMax = std::max(programMax, own - machine);
                 // Pictures and settings files are decoded and written away from the main loop, so
@@ -1316,7 +1378,7 @@ int main(int argc, char** argv)
                     char line[300];
                     std::snprintf(line, sizeof line,
                                   "program A's main loop stalled %.1f ms (%.1f ms of it not waiting for a "
-                                  "CPU, of which %.1f ms on one; a bare thread here was late %.1f ms, B "
+                                  "CPU, of which %.1f ms on one; a bare thread on its CPU was late %.1f ms, B "
                                   "stalled %.1f ms); in that second:",
                                   ms, own, stalls.back().ran, machine, ownB);
                     say(line + stalls.back().during);
@@ -1464,8 +1526,7 @@ int main(int argc, char** argv)
     // The end: the flood stops, the program drains it, the counts are taken.
     flood.stopRequested = true;
     flood.thread.join();
-    sleeper.running = false;
-    sleeper.thread.join();
+    sleepers.stop();
     std::this_thread::sleep_for(1s);
     const long commandsAfter = commandsOf(a.ask("status"));
     consumers.stopAll();
@@ -1681,8 +1742,8 @@ int main(int argc, char** argv)
                 applied, validSent, long(flood.refused), long(flood.maxSize), long(flood.sendFailures),
                 drops);
     std::printf("| longest main-loop stall | A %.1f ms (%.1f ms not waiting for a CPU; %.1f ms beyond what a "
-                "bare thread here was late meanwhile), B %.1f ms (%.1f ms); a bare thread here was late "
-                "by up to %.1f ms | <= 50 ms of the program's own |\n",
+                "bare thread on its CPU was late meanwhile), B %.1f ms (%.1f ms); a bare thread here was "
+                "late by up to %.1f ms | <= 50 ms of the program's own |\n",
                 stallMax, ownMax, std::max(0.0, programMax), stallMaxB, ownMaxB, bareMax);
     std::printf("| stall in a second with an operator's file action (picture import or removal, settings "
                 "load) | %.1f ms "
@@ -1752,7 +1813,7 @@ int main(int argc, char** argv)
     for (const Stall& stall : stalls)
         std::printf(
             "stall of %.1f ms (%.1f ms not waiting for a CPU, of which %.1f ms on one, the rest blocked; a "
-            "bare thread here late %.1f ms, B %.1f ms) at %.0f s; in that second:%s\n",
+            "bare thread on its CPU late %.1f ms, B %.1f ms) at %.0f s; in that second:%s\n",
             stall.ms, stall.own, stall.ran, stall.bare, stall.b, stall.at, stall.during.c_str());
     if (budgetsReported && !overBudget.empty()) {
         std::printf("\nover a budget (reported, not judged in this run):\n");
