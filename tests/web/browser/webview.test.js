@@ -51,12 +51,16 @@ after(async () => {
 });
 
 test('the page draws the face with the hands at the reading', async () => {
-  // 10:08:30, paused, so the screenshot is taken of a still clock.
+  // 10:08:30, paused, so the screenshot is taken of a still clock. The clock runs between the
+  // restart and the pause (a few hundred milliseconds on a busy machine, which turns the seconds
+  // hand past its width at the point probed), so the hands are laid out at the reading it stopped at.
   await probe.send('restart 36510 1');
   await probe.send('pause');
-  await until('the paused time', () => page.evaluate(() => window.tarnwickView.paused));
+  const stopped = (await probe.send('readings ' + Date.now())).readings[0];
+  await until('the page to show the paused reading', () =>
+    page.evaluate((s) => window.tarnwickView.paused && Math.abs(window.tarnwickView.seconds - s) < 0.001, stopped));
   const layout = await page.evaluate(() => window.tarnwickView.layout);
-  const hands = await probe.send('hands 36510');
+  const hands = await probe.send('hands ' + stopped);
   const png = decodePNG(await page.screenshot({ type: 'png' }));
   const k = layout.side / 1000;
   const toScreen = ([x, y]) => [layout.x + x * k, layout.y + y * k];
