@@ -155,6 +155,11 @@ TEST_F(FeedsTest, AnnouncedByNameAsACameraOfFixedSizeBGRA)
         EXPECT_EQ(consumer_.bufferCount(), 8); // pipewiresrc's least, the source's most
         consumer_.unlink();
         ASSERT_TRUE(waitUntil([&] { return !output->hasClients(); }));
+        // The daemon hands a freed node id to the next node, so the next case's node may carry this
+        // one's: the registry must have seen this node go before that one is looked up by id.
+        const std::uint32_t id = output->nodeId();
+        output.reset();
+        ASSERT_TRUE(waitUntil([&] { return !consumer_.node(id).has_value(); }));
     }
 }
 
