@@ -8,6 +8,7 @@
 #include "controller/ClockController.h"
 #include "preferences/IniPreferencesStore.h"
 #include "settings/SettingsDocument.h"
+#include "system/Randomness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,8 +35,8 @@ SettingsDocument busyDocument(int entries)
     std::vector<TimedOSCMessage> messages;
     messages.reserve(std::size_t(entries));
     for (int i = 0; i < entries; ++i)
-        messages.push_back(
-            {Uuid::random(), std::int64_t(i) * 86'400 / entries, "/cue/" + std::to_string(i) + "/start"});
+        messages.push_back({Uuid::version4(randomBytes<16>()), std::int64_t(i) * 86'400 / entries,
+                            "/cue/" + std::to_string(i) + "/start"});
     d.timedOSCMessages = std::move(messages);
     return d;
 }

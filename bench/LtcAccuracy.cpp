@@ -11,9 +11,9 @@
 // cycle on a busy machine) are counted apart and left out. Prints one line per run and exits 1 if
 // a run misses the budget.
 #include "LtcRecorder.h"
-#include "clock/TimeSource.h"
 #include "controller/ClockController.h"
 #include "preferences/PreferencesStore.h"
+#include "system/SystemTimeSource.h"
 #include "timecode/TimecodeOutput.h"
 
 #include <QDeadlineTimer>

@@ -4,6 +4,7 @@
 #include "osc/OSCCommand.h"
 #include "osc/OSCMessage.h"
 #include "osc/TimedOSCMessage.h"
+#include "system/Randomness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -151,7 +152,7 @@ void crossedTimed(benchmark::State& state)
     std::uniform_int_distribution<std::int64_t> second(0, 86'399);
     std::vector<tarnwick::TimedOSCMessage> list(static_cast<std::size_t>(state.range(0)));
     for (auto& m : list)
-        m = {tarnwick::Uuid::random(), second(random), "/cue/1/start"};
+        m = {tarnwick::Uuid::version4(tarnwick::randomBytes<16>()), second(random), "/cue/1/start"};
     double from = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(

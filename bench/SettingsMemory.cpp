@@ -10,6 +10,7 @@
 // Not a test: the figures depend on the allocator and the machine; the program's resident budget
 // is what they are read against.
 #include "settings/SettingsDocument.h"
+#include "system/Randomness.h"
 
 #include <malloc.h>
 #include <sys/resource.h>
@@ -75,7 +76,7 @@ std::string realShow()
     d.timedOSCMessages.emplace();
     for (int i = 0; i < 10'000; ++i) {
         tarnwick::TimedOSCMessage m;
-        m.id = tarnwick::Uuid::random();
+        m.id = tarnwick::Uuid::version4(tarnwick::randomBytes<16>());
         m.seconds = (i * 7) % 86'400;
         m.command =
             i % 2 ? "/cue/" + std::to_string(i) + "/start" : "/lights/scene " + std::to_string(i) + " 0.5";

@@ -19,8 +19,7 @@ public:
     // How the program runs: with its main window, or without one (driven over the network).
     enum class Launch { window, headless };
 
-    // Creates the checker on `defaults` with the release service of this build. Without the
-    // update library the checker is absent and everything else works.
+    // Creates the checker on `defaults` with the release service of this build.
     ClockApplicationDelegate(PreferencesStore& defaults, const TimeSource& time, QObject* parent = nullptr);
     // The same with another release source (a local server in tests).
     ClockApplicationDelegate(PreferencesStore& defaults, const TimeSource& time,

@@ -20,9 +20,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 
-#if TARNWICK_HAVE_UPDATES
 #include "updates/UpdateChecker.h"
-#endif
 
 #include <cmath>
 
@@ -239,9 +237,7 @@ void ClockWindow::checkForUpdates()
     show();
     raise();
     activateWindow();
-#if TARNWICK_HAVE_UPDATES
     if (updates_) updates_->startCheck(true);
-#endif
 }
 
 void ClockWindow::showEvent(QShowEvent* event)

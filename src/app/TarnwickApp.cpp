@@ -9,10 +9,11 @@
 #include "app/HeadlessControl.h"
 #include "app/OutputScreens.h"
 #include "app/SignalQuit.h"
-#include "clock/TimeSource.h"
 #include "controller/ClockController.h"
 #include "preferences/IniPreferencesStore.h"
 #include "preferences/LegacyPreferences.h"
+#include "system/LocalCalendar.h"
+#include "system/SystemTimeSource.h"
 
 #include <tarnwick/BuildSettings.h>
 
@@ -135,6 +136,8 @@ ClockController* TarnwickApp::controller() const
 bool TarnwickApp::start()
 {
     const TimeSource& time = SystemTimeSource::shared();
+    // Wall dates read in the system's local zone, following it when it changes.
+    Calendar::use(LocalCalendar::shared());
 
     // 1. The delegate, and with it the one update checker.
     delegate_ = std::make_unique<ClockApplicationDelegate>(*store_, time);

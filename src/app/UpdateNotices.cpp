@@ -11,14 +11,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#if TARNWICK_HAVE_UPDATES
 #include "updates/Release.h"
 #include "updates/UpdateChecker.h"
-#endif
 
 namespace tarnwick {
 
-#if TARNWICK_HAVE_UPDATES
 namespace {
 
 QString availableText(const Release& release)
@@ -34,7 +31,6 @@ void viewDownload(UpdateChecker* updates, const Release& release)
 }
 
 } // namespace
-#endif
 
 UpdateBanner::UpdateBanner(UpdateChecker* updates, QWidget* parent) : QWidget(parent), updates_(updates)
 {
@@ -56,52 +52,39 @@ UpdateBanner::UpdateBanner(UpdateChecker* updates, QWidget* parent) : QWidget(pa
     buttons->addWidget(dismiss);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-#if TARNWICK_HAVE_UPDATES
     connect(view, &QPushButton::clicked, this, [this] {
         if (updates_ && updates_->automaticNotice()) viewDownload(updates_, *updates_->automaticNotice());
     });
     connect(dismiss, &QPushButton::clicked, this, [this] {
         if (updates_ && updates_->automaticNotice()) updates_->dismiss(*updates_->automaticNotice());
     });
-#endif
     hide();
 }
 
 bool UpdateBanner::wanted(bool live, const ClockTime::Reading& reading) const
 {
-#if TARNWICK_HAVE_UPDATES
     return updates_ && updates_->automaticChecksEnabled() && updates_->automaticNotice().has_value() &&
            (live || reading.isStopped || reading.isPaused);
-#else
-    (void)live;
-    (void)reading;
-    return false;
-#endif
 }
 
 void UpdateBanner::refresh(bool live, const ClockTime::Reading& reading)
 {
     const bool show = wanted(live, reading);
-#if TARNWICK_HAVE_UPDATES
     if (show) {
         const QString text = availableText(*updates_->automaticNotice());
         if (text_->text() != text) text_->setText(text);
     }
-#endif
     if (isVisibleTo(parentWidget()) != show) setVisible(show);
 }
 
 UpdateAlert::UpdateAlert(UpdateChecker* updates, QWidget* window)
     : QObject(window), updates_(updates), window_(window)
 {
-#if TARNWICK_HAVE_UPDATES
     if (updates) connect(updates, &UpdateChecker::manualNoticeChanged, this, &UpdateAlert::show);
-#endif
 }
 
 void UpdateAlert::show()
 {
-#if TARNWICK_HAVE_UPDATES
     if (!updates_ || !updates_->manualNotice()) return;
     if (box_) {
         box_->disconnect(this); // its closing must not clear the new result
@@ -142,7 +125,6 @@ void UpdateAlert::show()
     });
     box_ = box;
     box->open();
-#endif
 }
 
 } // namespace tarnwick

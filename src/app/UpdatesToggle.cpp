@@ -1,15 +1,12 @@
 #include "app/UpdatesToggle.h"
 
-#if TARNWICK_HAVE_UPDATES
 #include "updates/UpdateChecker.h"
-#endif
 
 namespace tarnwick {
 
 UpdatesToggle::UpdatesToggle(UpdateChecker* updates, QWidget* parent)
     : QCheckBox(QStringLiteral("Automatically check for updates"), parent), updates_(updates)
 {
-#if TARNWICK_HAVE_UPDATES
     if (updates) {
         setChecked(updates->automaticChecksEnabled());
         // Setting the value restarts the checker's schedule, so only a real change is passed on.
@@ -19,7 +16,6 @@ UpdatesToggle::UpdatesToggle(UpdateChecker* updates, QWidget* parent)
         connect(updates, &UpdateChecker::automaticChecksEnabledChanged, this, &UpdatesToggle::follow);
         return;
     }
-#endif
     setChecked(false);
     setEnabled(false);
     hide();

@@ -1,9 +1,9 @@
 #pragma once
+// The user's calendar: turns a wall date into the local time of day. The clock reads wall dates
+// through the calendar in use; the program puts the system's local zone in place at start-up
+// (LocalCalendar, which follows changes of zone), and until then, or in a program that never does,
+// wall dates read in UTC.
 #include "clock/Instant.h"
-
-#include <cstdint>
-#include <functional>
-#include <memory>
 
 namespace tarnwick {
 
@@ -14,23 +14,17 @@ struct TimeOfDay {
     long nanosecond = 0;
 };
 
-// The user's calendar: turns a wall date into local time of day.
 class Calendar {
 public:
     virtual ~Calendar() = default;
     virtual TimeOfDay timeOfDay(WallDate date) const = 0;
 
-    // The user's current calendar: the system's local time zone, reloaded when /etc/localtime
-    // or TZ changes, so the clock follows a change of zone without a restart.
+    // The calendar in use.
     static const Calendar& current();
-    // Makes the current calendar look at the zone settings again on its next use, without
-    // waiting for its periodic check (a change of TZ is noticed at once anyway).
-    static void reloadCurrent();
-
-    // Another calendar of the system's local zone that paces its looks at the zone file by
-    // `monotonicNs` (nanoseconds) instead of the monotonic clock, so a test can make a second
-    // pass without waiting for one. It shares the C library's zone state with current().
-    static std::unique_ptr<Calendar> local(std::function<std::int64_t()> monotonicNs);
+    // Puts `calendar` in use for the rest of the process; it must outlive every reading.
+    static void use(const Calendar& calendar);
+    // Coordinated universal time, computed without the system.
+    static const Calendar& utc();
 };
 
 } // namespace tarnwick

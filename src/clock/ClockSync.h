@@ -1,8 +1,8 @@
 #pragma once
 // Whether the computer's own clock can be trusted: what the kernel says of its synchronisation
 // (the unsynchronised flag, the estimated and maximum error), judged into a state and the quiet
-// warning the readout shows. The kernel is read through a ClockSyncSource, so tests can put the
-// clock into every state by hand.
+// warning the readout shows. The kernel is read through a ClockSyncSource (KernelClockSync, in
+// system/), so tests can put the clock into every state by hand.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,13 +23,6 @@ class ClockSyncSource {
 public:
     virtual ~ClockSyncSource() = default;
     virtual std::optional<KernelClockStatus> read() const = 0;
-};
-
-// The kernel itself: ntp_adjtime with no change requested (reading needs no privilege).
-class KernelClockSync final : public ClockSyncSource {
-public:
-    std::optional<KernelClockStatus> read() const override;
-    static const KernelClockSync& shared();
 };
 
 // A source that says what a test tells it to.

@@ -2,9 +2,9 @@
 // The show clock's time model: what the face shows at any instant, and the automatic and
 // requested changes of motion. A plain value with no timer and no thread; every operation
 // is given the monotonic instant and the wall date by its caller.
+#include "base/EnumText.h"
 #include "clock/Calendar.h"
 #include "clock/Direction.h"
-#include "clock/EnumText.h"
 #include "clock/Instant.h"
 
 #include <optional>

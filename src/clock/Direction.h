@@ -1,5 +1,5 @@
 #pragma once
-#include "clock/EnumText.h"
+#include "base/EnumText.h"
 
 namespace tarnwick {
 

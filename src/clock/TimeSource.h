@@ -5,7 +5,8 @@
 
 namespace tarnwick {
 
-// Where the program gets "now". The controller never reads the system clocks itself.
+// Where the program gets "now" (SystemTimeSource, in system/, reads the computer's clocks). The
+// controller never reads the system clocks itself.
 class TimeSource {
 public:
     virtual ~TimeSource() = default;
@@ -14,14 +15,6 @@ public:
     // The kernel clock (a clockid_t) that now() reads, so that a timer can wait for one of its
     // instants; none for a source that moves only by hand.
     virtual std::optional<int> kernelClock() const { return std::nullopt; }
-};
-
-class SystemTimeSource final : public TimeSource {
-public:
-    Instant now() const override;
-    WallDate wallNow() const override;
-    std::optional<int> kernelClock() const override;
-    static const SystemTimeSource& shared();
 };
 
 // A time source that moves only when a test moves it.

@@ -4,7 +4,6 @@
 // It has no widgets: the window shows its state and calls its operations, and it signals
 // `changed()` whenever something a view shows has changed. Time comes only from the injected
 // TimeSource, so tests drive it by hand.
-#include "clock/ClockSync.h"
 #include "clock/ClockTime.h"
 #include "controller/StepTimer.h"
 #include "controller/TimeFields.h"
@@ -15,6 +14,7 @@
 #include "osc/TimedOSCIndex.h"
 #include "osc/TimedOSCMessage.h"
 #include "preferences/Preferences.h"
+#include "system/KernelClockSync.h"
 
 #include <QColor>
 #include <QObject>

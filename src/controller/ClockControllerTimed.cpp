@@ -4,6 +4,7 @@
 #include "controller/ClockController.h"
 
 #include "clock/TimeSource.h"
+#include "system/Randomness.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,7 +92,7 @@ void ClockController::addTimedOSC()
         notify();
         return;
     }
-    TimedOSCMessage entry{Uuid::random(), *t, scheduleCommand_.trimmed().toStdString()};
+    TimedOSCMessage entry{Uuid::version4(randomBytes<16>()), *t, scheduleCommand_.trimmed().toStdString()};
     if (!entry.isValid()) {
         scheduleError_ = QStringLiteral("Enter a valid OSC address and arguments.");
         notify();

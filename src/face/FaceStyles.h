@@ -1,7 +1,7 @@
 #pragma once
 // The six style enumerations of the face. Their raw texts are at once the stored form (preferences,
 // settings file) and the labels the appearance pickers show, in declaration order.
-#include "clock/EnumText.h"
+#include "base/EnumText.h"
 
 namespace tarnwick {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The pictures that ship with the program, in menu order. The raw text is both the menu label
 // and the file name (with ".png") in the "Clock Backdrops" folder installed beside the program.
-#include "clock/EnumText.h"
+#include "base/EnumText.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The three video feeds the program can offer to other programs. The raw text is the name
 // under which the feed is announced and the label of its on/off toggle.
-#include "clock/EnumText.h"
+#include "base/EnumText.h"
 
 #include <QSizeF>
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <random>
 #include <utility>
 
 namespace tarnwick {
@@ -42,19 +41,9 @@ inline double wrapToDay(double x)
 
 } // namespace
 
-Uuid Uuid::random()
+Uuid Uuid::version4(std::array<std::uint8_t, 16> bytes)
 {
-    static thread_local std::mt19937_64 generator = [] {
-        std::random_device device;
-        std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
-        return std::mt19937_64(seed);
-    }();
-    Uuid uuid;
-    for (std::size_t i = 0; i < 16; i += 8) {
-        const std::uint64_t word = generator();
-        for (std::size_t k = 0; k < 8; ++k)
-            uuid.bytes[i + k] = static_cast<std::uint8_t>(word >> (8 * k));
-    }
+    Uuid uuid{bytes};
     uuid.bytes[6] = static_cast<std::uint8_t>((uuid.bytes[6] & 0x0F) | 0x40); // version 4
     uuid.bytes[8] = static_cast<std::uint8_t>((uuid.bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
     return uuid;

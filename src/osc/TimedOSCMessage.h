@@ -21,8 +21,9 @@ struct Uuid {
 
     friend bool operator==(const Uuid&, const Uuid&) = default;
 
-    // A version 4 (random) identifier.
-    static Uuid random();
+    // A version 4 (random) identifier made of `bytes` (random bytes, from the caller: this folder
+    // does no I/O), with the version and variant bits set.
+    static Uuid version4(std::array<std::uint8_t, 16> bytes);
     // The 8-4-4-4-12 form, hexadecimal digits in either case; nothing for anything else.
     static std::optional<Uuid> parse(std::string_view text);
     // The 8-4-4-4-12 form in upper case.

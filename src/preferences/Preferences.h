@@ -2,7 +2,7 @@
 // The controller's persisted settings: thirty-eight keys, each with a kind and a default, read
 // strictly (anything stored that does not read as the key's kind gives the default) and
 // written the moment they change.
-#include "clock/EnumText.h"
+#include "base/EnumText.h"
 #include "preferences/PreferencesStore.h"
 
 #include <QString>

@@ -4,7 +4,7 @@
 // frames, a label ending a ten-minute block falls on the second it names, and midnight is a frame
 // boundary. (Video's 30000/1001 differs by one part in a million, far inside what any reader
 // tolerates.)
-#include "clock/EnumText.h"
+#include "base/EnumText.h"
 
 #include <cstdint>
 #include <string_view>

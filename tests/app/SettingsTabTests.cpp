@@ -31,10 +31,8 @@
 #include <csignal>
 #include <cstring>
 
-#if TARNWICK_HAVE_UPDATES
 #include "updates/ReleaseService.h"
 #include "updates/UpdateChecker.h"
-#endif
 
 namespace tarnwick::apptest {
 namespace {
@@ -546,7 +544,6 @@ TEST_F(SettingsTab, TheFileButtonsStackWhenTheyDoNotFitSideBySide)
     EXPECT_LE(load->y() + load->height(), controls->height());
 }
 
-#if TARNWICK_HAVE_UPDATES
 TEST_F(SettingsTab, TheUpdateToggleFollowsAndWritesTheCheckersSetting)
 {
     EXPECT_FALSE(toggle(QStringLiteral("Automatically check for updates"))->isVisible()) << "no checker";
@@ -577,7 +574,6 @@ TEST_F(SettingsTab, TheUpdateToggleFollowsAndWritesTheCheckersSetting)
     EXPECT_FALSE(checker.isChecking());
     window.reset(); // before the checker goes
 }
-#endif
 
 } // namespace
 } // namespace tarnwick::apptest

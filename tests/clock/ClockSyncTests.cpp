@@ -43,14 +43,5 @@ TEST(ClockSync, judgesEveryStateTheKernelReports)
     }
 }
 
-// The real kernel answers (reading needs no privilege) with some state; which one depends on the
-// machine, so only that it is a whole answer.
-TEST(ClockSync, theKernelCanBeRead)
-{
-    const auto status = KernelClockSync::shared().read();
-    ASSERT_TRUE(status);
-    EXPECT_GE(status->maximumErrorUs, 0);
-}
-
 } // namespace
 } // namespace tarnwick

@@ -1,6 +1,7 @@
 // Settings files from the controller's side: what save refuses, what a file written and read
 // back restores, and what loading a document does to the clock, the fields and the preferences.
 #include "ControllerTests.h"
+#include "TestIds.h"
 
 #include "EventLoop.h"
 #include "settings/SettingsDocument.h"
@@ -116,7 +117,7 @@ TEST_F(SettingsFiles, SettingsTooLargeToLoadAgainAreNotSaved)
     big.color = {1, 1, 1};
     big.timedOSCMessages.emplace();
     for (int i = 0; i < 40'000; ++i)
-        big.timedOSCMessages->push_back({Uuid::random(), i % 86'400, "/go"});
+        big.timedOSCMessages->push_back({test::uuid(std::uint64_t(i)), i % 86'400, "/go"});
     c->load(big);
     ASSERT_EQ(c->scheduledMessages().size(), 40'000u);
     ASSERT_TRUE(c->save());

@@ -1,8 +1,8 @@
 // The engine step's timer against the real clock: armed for an instant, it fires once the clock
 // has reached that instant and never before; a later arming replaces an earlier one either way; a
 // stopped timer stays quiet. With a clock moved by hand it waits for the test to fire it.
-#include "clock/TimeSource.h"
 #include "controller/StepTimer.h"
+#include "system/SystemTimeSource.h"
 
 #include "EventLoop.h"
 #include "TestDay.h"

@@ -1,6 +1,7 @@
 // Timed messages fired by the engine tick: which entries leave, in which order, and when the
 // sampler starts afresh so that nothing fires twice or for time that was skipped.
 #include "ControllerTests.h"
+#include "system/LocalCalendar.h"
 
 #include <algorithm>
 #include <functional>
@@ -160,6 +161,8 @@ TEST_F(Timed, LiveClockAcrossAZoneChangeOrDaylightSavingFiresNothingForTheJump)
         {"daylight saving begins", "CET-1CEST,M3.5.0,M10.5.0/3", "CET-1CEST,M3.5.0,M10.5.0/3",
          WallDate{sys_days{year{2026} / 3 / 29}} + hours{1} - milliseconds{20}, "02:30:00", "03:00:01"},
     };
+    // The system's local zone, as the program reads it, changed while it runs.
+    Calendar::use(LocalCalendar::shared());
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         setenv("TZ", k.zoneBefore, 1);
@@ -184,8 +187,9 @@ TEST_F(Timed, LiveClockAcrossAZoneChangeOrDaylightSavingFiresNothingForTheJump)
         tick(1);
         EXPECT_EQ(fired(), Lines{"/after"});
         sink.close();
-        test::useUtc();
     }
+    setenv("TZ", "UTC0", 1);
+    test::useUtc();
 }
 
 TEST_F(Timed, LiveClockFiresAcrossMidnight)

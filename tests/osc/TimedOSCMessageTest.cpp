@@ -1,5 +1,6 @@
 #include "osc/TimedOSCMessage.h"
 #include "OSCTestPrint.h"
+#include "TestIds.h"
 #include "osc/OSCMessage.h"
 #include "osc/TimedOSCIndex.h"
 
@@ -17,7 +18,7 @@ std::vector<TimedOSCMessage> at(std::initializer_list<std::int64_t> seconds)
 {
     std::vector<TimedOSCMessage> list;
     for (auto s : seconds)
-        list.push_back({Uuid::random(), s, "/cue/" + std::to_string(s) + "/start"});
+        list.push_back({test::uuid(list.size()), s, "/cue/" + std::to_string(s) + "/start"});
     return list;
 }
 
@@ -52,7 +53,7 @@ TEST(TimedOSCMessageCrossing, FiresWhatTheFacePasses)
         SCOPED_TRACE(c.name);
         std::vector<TimedOSCMessage> list;
         for (auto s : c.seconds)
-            list.push_back({Uuid::random(), s, "/a"});
+            list.push_back({test::uuid(list.size()), s, "/a"});
         EXPECT_EQ(TimedOSCMessage::crossed(list, c.from, c.distance, c.direction), c.expected);
         EXPECT_EQ(TimedOSCIndex(list).crossed(list, c.from, c.distance, c.direction), c.expected) << "index";
     }
@@ -173,11 +174,16 @@ TEST(TimedOSCMessageValue, UuidText)
         SCOPED_TRACE(bad);
         EXPECT_FALSE(Uuid::parse(bad));
     }
-    const Uuid a = Uuid::random(), b = Uuid::random();
-    EXPECT_NE(a, b);
-    EXPECT_EQ(Uuid::parse(a.text()), a);
-    EXPECT_EQ(a.text()[14], '4');                                         // version 4
-    EXPECT_NE(std::string("89AB").find(a.text()[19]), std::string::npos); // RFC 4122 variant
+    // Whatever the bytes, a version 4 identifier of the RFC 4122 variant that reads back.
+    for (const std::uint8_t fill : {0x00, 0x5A, 0xFF}) {
+        std::array<std::uint8_t, 16> bytes{};
+        bytes.fill(fill);
+        const Uuid a = Uuid::version4(bytes);
+        EXPECT_EQ(Uuid::parse(a.text()), a);
+        EXPECT_EQ(a.text()[14], '4');                                         // version 4
+        EXPECT_NE(std::string("89AB").find(a.text()[19]), std::string::npos); // RFC 4122 variant
+    }
+    EXPECT_NE(test::uuid(1), test::uuid(2));
 }
 
 } // namespace

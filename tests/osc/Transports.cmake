@@ -3,7 +3,5 @@ set(osc_io_tests
   ${CMAKE_CURRENT_LIST_DIR}/OSCUDPTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/QLabOSCConnectionTest.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OSCInteropTest.cpp)
-if(TARGET tarnwick_osc_net)
-  tarnwick_add_test(NAME tarnwick-osc-io-tests LABEL io QT core SOURCES ${osc_io_tests}
-                    LIBS tarnwick_osc_net Qt6::Network)
-endif()
+tarnwick_add_test(NAME tarnwick-osc-io-tests LABEL io QT core SOURCES ${osc_io_tests}
+                  LIBS tarnwick_osc_net Qt6::Network)

@@ -1,3 +1,4 @@
+#include "TestIds.h"
 #include "settings/SettingsDocument.h"
 
 #include <gtest/gtest.h>
@@ -263,7 +264,7 @@ TEST(SettingsDocument, ReadingTakesOnlyWhatARealFileNeeds)
     show.timedOSCMessages.emplace();
     for (int i = 0; i < 10'000; ++i)
         show.timedOSCMessages->push_back(
-            {Uuid::random(), (i * 7) % 86'400, "/cue/" + std::to_string(i) + "/start"});
+            {test::uuid(std::uint64_t(i)), (i * 7) % 86'400, "/cue/" + std::to_string(i) + "/start"});
     const std::string showText = show.encode();
     EXPECT_LT(showText.size(), 1'400'000u);
     const auto loaded = decode(showText);

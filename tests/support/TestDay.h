@@ -5,7 +5,6 @@
 #include "clock/Instant.h"
 
 #include <chrono>
-#include <cstdlib>
 
 namespace tarnwick::test {
 
@@ -28,11 +27,10 @@ inline WallDate wallAt(double secondsOfDay)
     return dayStart() + std::chrono::nanoseconds{plusSeconds(Instant{}, secondsOfDay).nanoseconds};
 }
 
-// Local time is UTC, and the calendar notices at once.
+// Wall dates read in UTC.
 inline void useUtc()
 {
-    setenv("TZ", "UTC0", 1);
-    Calendar::reloadCurrent();
+    Calendar::use(Calendar::utc());
 }
 
 } // namespace tarnwick::test

@@ -11,10 +11,10 @@
 #include "LtcRecorder.h"
 #include "PrivateDaemon.h"
 #include "TestDay.h"
-#include "clock/TimeSource.h"
 #include "controller/ClockController.h"
 #include "feeds/PipeWireConnection.h"
 #include "preferences/PreferencesStore.h"
+#include "system/SystemTimeSource.h"
 #include "timecode/TimecodeOutput.h"
 
 #include <gtest/gtest.h>

@@ -15,11 +15,12 @@
 //   hands SECONDS           the hands' points as the face lays them out on 1000 x 1000
 //   viewers                 how many pages are connected
 //   quit
-#include "clock/TimeSource.h"
 #include "controller/ClockController.h"
 #include "face/FaceAppearance.h"
 #include "face/FaceGeometry.h"
 #include "preferences/PreferencesStore.h"
+#include "system/LocalCalendar.h"
+#include "system/SystemTimeSource.h"
 #include "web/WebViewServer.h"
 
 #include <nlohmann/json.hpp>
@@ -174,6 +175,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    Calendar::use(LocalCalendar::shared()); // as the program reads its wall dates
     const int port = argc > 1 ? std::atoi(argv[1]) : 8080;
     Probe probe{quint16(port)};
     if (!probe.controller().webViewServing()) {

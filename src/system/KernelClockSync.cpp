@@ -1,5 +1,5 @@
 // The thin adapter between the kernel's clock discipline and ClockSyncHealth.
-#include "clock/ClockSync.h"
+#include "system/KernelClockSync.h"
 
 #include <sys/timex.h>
 
