@@ -1,4 +1,5 @@
 // The clock is read every display frame, every engine tick and every published video frame.
+#include "clock/ClockCourse.h"
 #include "clock/ClockTime.h"
 
 #include <benchmark/benchmark.h>
@@ -50,5 +51,20 @@ void advanceNoEventBench(benchmark::State& state)
     state.counters["events"] = static_cast<double>(clock.frozenReading.has_value() || !clock.catchupTarget);
 }
 BENCHMARK(advanceNoEventBench)->Name("ClockTime/advance/noEvent");
+
+// The course, taken on every change of the clock and a few times a second for the timecode, the
+// web view and the engine's planner (a catch-up on its way, a stop time ahead).
+void courseBench(benchmark::State& state)
+{
+    const ClockTime clock = busyPlayback();
+    const WallDate date{std::chrono::seconds{1'797'379'200}};
+    Instant now = origin;
+    for (auto _ : state) {
+        now.nanoseconds += 20'000'000;
+        if (now.nanoseconds > origin.nanoseconds + 150'000'000'000) now = origin;
+        benchmark::DoNotOptimize(tarnwick::ClockCourse::of(clock, now, date));
+    }
+}
+BENCHMARK(courseBench)->Name("ClockCourse/of");
 
 } // namespace

@@ -3,8 +3,8 @@
 // frame every 40 ms), and one process cycle's buffer. The budget is well under 10 ms a second
 // (1 % of a core). How close the frames come to the face is measured by tarnwick-ltc-accuracy
 // beside a PipeWire daemon.
+#include "clock/ClockCourse.h"
 #include "clock/TimeSource.h"
-#include "timecode/FaceMotion.h"
 #include "timecode/LtcGenerator.h"
 
 #include <benchmark/benchmark.h>
@@ -21,7 +21,7 @@ void generate(benchmark::State& state, TimecodeRate rate, double speed)
     ClockTime clock;
     const Instant start{1'000'000'000'000};
     clock.restartAt(36'000, start, speed, std::nullopt);
-    const FaceMotion motion = FaceMotion::of(clock, start, WallDate{});
+    const ClockCourse course = ClockCourse::of(clock, start, WallDate{});
     LtcGenerator generator;
     const LtcGenerator::Settings settings{rate, -18, 48'000};
     std::array<float, 1'024> buffer{};
@@ -31,7 +31,7 @@ void generate(benchmark::State& state, TimecodeRate rate, double speed)
         // One second of samples, as the graph asks for them.
         for (std::int64_t done = 0; done < samplesPerSecond; done += std::int64_t(buffer.size())) {
             const Instant at{start.nanoseconds + position * 1'000'000'000 / samplesPerSecond};
-            generator.fill(buffer, at, motion, settings);
+            generator.fill(buffer, at, course, settings);
             position += std::int64_t(buffer.size());
             benchmark::DoNotOptimize(buffer.data());
         }
@@ -52,22 +52,8 @@ void oneSecond25At20x(benchmark::State& state)
     generate(state, TimecodeRate::fps25, 20);
 }
 
-// The face's motion taken on the main thread (a playback clock with a stop time ahead).
-void motion(benchmark::State& state)
-{
-    ClockTime clock;
-    const Instant start{1'000'000'000'000};
-    clock.restartAt(36'000, start, 1, 36'600.0);
-    std::int64_t t = start.nanoseconds;
-    for (auto _ : state) {
-        t += 20'000'000;
-        benchmark::DoNotOptimize(FaceMotion::of(clock, Instant{t}, WallDate{}));
-    }
-}
-
 } // namespace
 
 BENCHMARK(oneSecond25)->Name("Timecode/oneSecond/25fps")->Unit(benchmark::kMillisecond);
 BENCHMARK(oneSecond2997)->Name("Timecode/oneSecond/29.97df")->Unit(benchmark::kMillisecond);
 BENCHMARK(oneSecond25At20x)->Name("Timecode/oneSecond/25fps20x")->Unit(benchmark::kMillisecond);
-BENCHMARK(motion)->Name("Timecode/faceMotion");

@@ -1,5 +1,6 @@
 // Any message the decoder accepts, steered towards the clock's addresses: the grammar gives a
 // whole command or nothing, and every command's payload is in its documented range.
+#include "clock/ClockTime.h"
 #include "osc/OSCCommand.h"
 
 #include <cstdlib>
@@ -15,11 +16,11 @@ const char* const addresses[] = {"/clock/start",       "/clock/stop",          "
 
 bool inRange(double m)
 {
-    return m >= 0.01 && m <= 1000;
+    return tarnwick::ClockTime::speedRange.contains(m);
 }
 bool inDay(int t)
 {
-    return t >= 0 && t < 86'400;
+    return tarnwick::secondOfDayRange.contains(t);
 }
 
 } // namespace

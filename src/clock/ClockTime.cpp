@@ -1,13 +1,10 @@
 #include "clock/ClockTime.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
 namespace tarnwick {
-
-static_assert(std::bit_cast<std::uint64_t>(lastSecondOfDay) == 0x40F517FFFFFFFFFFull);
 
 namespace {
 double elapsedOrZero(Instant from, Instant to)
@@ -16,22 +13,6 @@ double elapsedOrZero(Instant from, Instant to)
     return e < 0 ? 0 : e;
 }
 } // namespace
-
-double ClockTime::wrapToDay(double x)
-{
-    // Readings almost always lie within a day of the day itself; there the remainder is a single
-    // exact subtraction, the same value fmod would give at a fraction of its cost.
-    if (x >= 0 && x < secondsPerDay) return x;
-    if (x >= secondsPerDay && x < 2 * secondsPerDay) return x - secondsPerDay;
-    double r = x >= -secondsPerDay && x < 0 ? x : std::fmod(x, secondsPerDay);
-    if (r < 0) {
-        r += secondsPerDay;
-        // A tiny negative remainder rounds up to exactly a day when added; the day is half open
-        // (DayArithmetic.wrapsIntoTheHalfOpenDay).
-        if (r > lastSecondOfDay) r = lastSecondOfDay;
-    }
-    return r;
-}
 
 double ClockTime::distanceAhead(double to, double from) const
 {

@@ -3,7 +3,9 @@
 // requested changes of motion. A plain value with no timer and no thread; every operation
 // is given the monotonic instant and the wall date by its caller.
 #include "base/EnumText.h"
+#include "base/Range.h"
 #include "clock/Calendar.h"
+#include "clock/Day.h"
 #include "clock/Direction.h"
 #include "clock/Instant.h"
 
@@ -12,10 +14,6 @@
 #include <vector>
 
 namespace tarnwick {
-
-inline constexpr double secondsPerDay = 86'400.0;
-// The largest double below 86,400 (bit pattern 0x40F517FFFFFFFFFF).
-inline constexpr double lastSecondOfDay = 86'399.99999999999;
 
 struct ClockTime {
     struct Reading {
@@ -64,8 +62,10 @@ struct ClockTime {
 
     bool isLive() const { return !anchor.has_value(); }
 
-    // Day arithmetic.
-    static double wrapToDay(double x);
+    // The multipliers a clock runs at: 0.01x to 1000x.
+    static constexpr Range<double> speedRange{0.01, 1000};
+
+    // The way from `from` to `to` in the direction of travel, folded into the day.
     double distanceAhead(double to, double from) const;
 
     // Wall-clock seconds of day of a date in a calendar.

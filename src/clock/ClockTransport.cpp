@@ -61,7 +61,7 @@ ClockTime::Events ClockTime::setStopTarget(std::optional<double> target, Instant
 ClockTime::Events ClockTime::setSpeed(double multiplier, Instant instant, WallDate date)
 {
     Events events = advance(instant, date);
-    if (!(multiplier >= 0.01 && multiplier <= 1000)) return events;
+    if (!speedRange.contains(multiplier)) return events;
     if (multiplier == speed && !catchupTarget && (!frozenReading || frozenReading->multiplier == multiplier))
         return events;
     const Reading r = reading(instant, date);

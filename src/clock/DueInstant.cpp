@@ -1,14 +1,13 @@
 #include "clock/DueInstant.h"
 
+#include "clock/ClockCourse.h"
+#include "clock/Crossing.h"
+
 #include <algorithm>
 
 namespace tarnwick {
 
 namespace {
-
-// The same tolerance as the timed-message crossing rule: a time within this distance of the end
-// of an interval belongs to that interval, and one this close ahead of its start to the day after.
-constexpr double crossingTolerance = 1e-8;
 
 std::optional<Instant> earlier(std::optional<Instant> a, std::optional<Instant> b)
 {
@@ -42,28 +41,15 @@ std::optional<Instant> whenTravelled(const ClockTime& clock, Instant at, double 
 std::optional<double> nextTimeAhead(std::span<const std::int32_t> sortedTimes, double from,
                                     Direction direction)
 {
-    const std::size_t n = sortedTimes.size();
-    if (n == 0) return std::nullopt;
-    const bool forward = direction == Direction::forward;
-    // The first time strictly ahead in the direction of travel, then round the day from there.
-    std::size_t first = 0;
-    if (forward) {
-        first =
-            std::size_t(std::upper_bound(sortedTimes.begin(), sortedTimes.end(), from) - sortedTimes.begin());
-        if (first == n) first = 0;
-    } else {
-        const auto below = std::lower_bound(sortedTimes.begin(), sortedTimes.end(), from);
-        first = below == sortedTimes.begin() ? n - 1 : std::size_t(below - sortedTimes.begin()) - 1;
-    }
-    // Distances grow along this walk, except that a time a hair's breadth ahead (or the one
-    // under the face) counts as a day away; the first that does not is the nearest.
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t i = forward ? (first + k) % n : (first + n - k) % n;
-        const double at = double(sortedTimes[i]);
-        const double ahead = ClockTime::wrapToDay(forward ? at - from : from - at);
-        if (ahead >= crossingTolerance) return ahead;
-    }
-    return secondsPerDay; // every time lies under the face: the next crossing is a day away
+    if (sortedTimes.empty()) return std::nullopt;
+    // Along the walk the first time that is not on the starting point is the nearest.
+    double nearest = secondsPerDay; // every time lies under the face: the next crossing is a day away
+    walkAhead(sortedTimes, from, direction, [&](std::size_t, double ahead) {
+        if (ahead >= secondsPerDay) return true;
+        nearest = ahead;
+        return false;
+    });
+    return nearest;
 }
 
 std::optional<Instant> nextDueInstant(const ClockTime& clock, Instant at, WallDate date,
@@ -72,16 +58,12 @@ std::optional<Instant> nextDueInstant(const ClockTime& clock, Instant at, WallDa
     // Paused or stopped: nothing moves until an operation changes that, and each operation plans afresh.
     if (clock.pausedSeconds || clock.frozenReading) return std::nullopt;
 
-    std::optional<Instant> due;
-    if (clock.anchor) {
-        if (const auto crossing = clock.catchupCrossing()) due = crossing->instant;
-        if (const auto stop = clock.stopPoint()) due = earlier(due, stop->instant);
-    }
-
-    const ClockTime::Reading r = clock.reading(at, date);
-    if (r.isStopped) return due; // the stop is due now: advance() will freeze it
+    const ClockCourse course = ClockCourse::of(clock, at, date);
+    const std::optional<Instant> due = course.nextEvent;
+    if (course.pieces[0].stopped) return due; // the stop is due now: advance() will freeze it
+    const double from = course.pieces[0].seconds;
     const Direction direction = clock.anchor ? clock.direction : Direction::forward;
-    const auto ahead = nextTimeAhead(sortedTimes, r.seconds, direction);
+    const auto ahead = nextTimeAhead(sortedTimes, from, direction);
     if (!ahead) return due;
 
     // Live, the face runs with the clocks; in playback the message waits for the face, unless

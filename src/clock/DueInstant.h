@@ -17,15 +17,16 @@ namespace tarnwick {
 // end that advance() has not yet handled gives its own instant, which may be `at` or earlier:
 // it is due now.
 //
-// A time is crossed the way timed messages are (TimedOSCMessage::crossed): the face must have
-// travelled its distance ahead of the reading at `at`, to within 1e-8 face seconds, and a time
-// the face stands on at `at` is a whole day ahead. The instant returned is the first nanosecond
-// at which a step would fire it. Constant work apart from a binary search; no allocation.
+// A time is crossed by the timed messages' rule (Crossing.h): the face must have travelled its
+// crossing distance ahead of the reading at `at`, and a time the face stands on at `at` is a whole
+// day ahead. The clock's own events come from its course (ClockCourse::nextEvent). The instant
+// returned is the first nanosecond at which a step would fire it. Constant work apart from a
+// binary search; no allocation.
 std::optional<Instant> nextDueInstant(const ClockTime& clock, Instant at, WallDate date,
                                       std::span<const std::int32_t> sortedTimes);
 
-// The face distance from `from` to the nearest of `sortedTimes` in the direction of travel, with
-// the crossing rule above (a distance below 1e-8 counts as a full day); none when the list is empty.
+// The crossing distance from `from` to the nearest of `sortedTimes` in the direction of travel;
+// none when the list is empty.
 std::optional<double> nextTimeAhead(std::span<const std::int32_t> sortedTimes, double from,
                                     Direction direction);
 

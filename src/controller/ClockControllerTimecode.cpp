@@ -1,8 +1,8 @@
 // Timecode out: the face's time as LTC on a PipeWire audio source. The output gets the clock's
-// motion at once whenever the clock changes (every operation ends in notify()) and a few times a
+// course at once whenever the clock changes (every operation ends in notify()) and a few times a
 // second besides, so that a live face follows the wall clock (a set clock, a change of zone) and
 // a failure shows within a pass. The samples themselves are made on PipeWire's data thread from
-// the motion handed over here (see LtcSource).
+// the course handed over here (see LtcSource).
 #include "controller/ClockController.h"
 
 #include "clock/TimeSource.h"
@@ -42,7 +42,7 @@ void ClockController::publishTimecode()
     std::optional<TimecodeOutput::Request> request;
     if (timecodeEnabled()) request = TimecodeOutput::Request{timecodeRate(), timecodeLevel()};
     timecodeClock_ = clock_;
-    timecode_->pass(request, FaceMotion::of(clock_, time_.now(), time_.wallNow()));
+    timecode_->pass(request, ClockCourse::of(clock_, time_.now(), time_.wallNow()));
     const QString status = timecodeStatus();
     if (status != timecodeStatus_) {
         timecodeStatus_ = status;

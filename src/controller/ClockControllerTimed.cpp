@@ -40,9 +40,9 @@ void ClockController::sampleTimedOSC(Instant at, WallDate date)
         const double wall = elapsedSeconds(old->date, date);
         const double mono = elapsedSeconds(old->instant, at);
         if (!(wall > 0) || !(std::fabs(wall - mono) < maxClockDisagreement)) return;
-        const double expected = ClockTime::wrapToDay(old->seconds + wall);
-        const double d = std::fabs(current - expected);
-        if (!(std::min(d, secondsPerDay - d) < maxFaceDisagreement)) return;
+        const double expected = wrapToDay(old->seconds + wall);
+        const double d = dayDistance(current, expected);
+        if (!(d < maxFaceDisagreement)) return;
         distance = wall;
     } else if (!clock_.pausedSeconds && !clock_.frozenReading) {
         distance = clock_.distanceTravelled(at) - clock_.distanceTravelled(old->instant);

@@ -5,7 +5,6 @@
 
 #include "app/OutputLayout.h" // the output window's layout constants, header only
 #include "face/FaceAppearance.h"
-#include "web/ClockCourse.h"
 #include "web/WebViewServer.h"
 
 #include <QHostAddress>
@@ -115,7 +114,7 @@ void ClockController::reconcileWebView()
             webView_ = std::make_unique<web::WebViewServer>(
                 time_,
                 [this](Instant now, WallDate date) {
-                    return web::clockCourse(clock_, now, date, appearance());
+                    return web::viewCourse(ClockCourse::of(clock_, now, date), appearance());
                 },
                 [this] {
                     const FaceAppearance a = appearance();

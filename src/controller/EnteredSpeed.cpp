@@ -1,5 +1,7 @@
 #include "controller/EnteredSpeed.h"
 
+#include "clock/ClockTime.h"
+
 #include <regex>
 #include <string>
 
@@ -28,7 +30,7 @@ std::optional<double> enteredSpeed(const QString& text, const QLocale& locale)
 
     bool ok = false;
     const double m = normalised.toDouble(&ok); // always the C locale
-    if (!ok || m < 0.01 || m > 1000) return std::nullopt;
+    if (!ok || !ClockTime::speedRange.contains(m)) return std::nullopt;
     return m;
 }
 

@@ -1,15 +1,17 @@
 #include "osc/OSCCommand.h"
 
+#include "clock/ClockTime.h"
+
 #include <algorithm>
 
 namespace tarnwick {
 
 namespace {
 
-// The nearest 32-bit float to 0.01, widened: a sender that can only write floats must still be
-// able to ask for the slowest speed.
-constexpr double smallestMultiplier = 0.009999999776482582;
-constexpr double largestMultiplier = 1000;
+// The nearest 32-bit float to the slowest speed (0.01), widened: a sender that can only write
+// floats must still be able to ask for it.
+constexpr double smallestMultiplier = double(float(ClockTime::speedRange.low));
+static_assert(smallestMultiplier == 0.009999999776482582);
 
 bool isDigit(char c)
 {
@@ -60,9 +62,9 @@ std::optional<double> OSCCommand::multiplier(const OSCMessage::Value* argument)
         m = *f;
     else
         return std::nullopt;
-    if (!(m >= smallestMultiplier && m <= largestMultiplier)) // also refuses NaN
+    if (!(m >= smallestMultiplier && m <= ClockTime::speedRange.high)) // also refuses NaN
         return std::nullopt;
-    return std::max(m, 0.01);
+    return std::max(m, ClockTime::speedRange.low);
 }
 
 std::optional<int> OSCCommand::time(const OSCMessage::Value* argument)

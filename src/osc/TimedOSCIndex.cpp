@@ -1,5 +1,7 @@
 #include "osc/TimedOSCIndex.h"
 
+#include "clock/Crossing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -8,8 +10,6 @@
 namespace tarnwick {
 
 namespace {
-constexpr double epsilon = 1e-8;     // the crossing rule's tolerance
-constexpr double day = 86'400;       // the measure of a time on the starting point
 constexpr double nearlyDay = 86'000; // intervals this long cross most of the list: look at all of it
 } // namespace
 
@@ -24,8 +24,8 @@ TimedOSCIndex::TimedOSCIndex(std::span<const TimedOSCMessage> messages)
     positions_.reserve(order.size());
     for (std::uint32_t i : order) {
         const std::int64_t s = messages[i].seconds;
-        if (s < 0 || s > 86'399) withinTheDay_ = false;
-        times_.push_back(static_cast<std::int32_t>(std::clamp<std::int64_t>(s, 0, 86'399)));
+        if (!secondOfDayRange.contains(s)) withinTheDay_ = false;
+        times_.push_back(static_cast<std::int32_t>(secondOfDayRange.clamp(s)));
         positions_.push_back(i);
     }
 }
@@ -34,35 +34,19 @@ std::vector<std::size_t> TimedOSCIndex::crossed(std::span<const TimedOSCMessage>
                                                 double distance, Direction direction) const
 {
     if (!(distance > 0)) return {};
-    const double limit = distance + epsilon;
-    if (!withinTheDay_ || !std::isfinite(from) || limit >= nearlyDay || messages.size() != times_.size())
+    if (!withinTheDay_ || !std::isfinite(from) || distance + crossingTolerance >= nearlyDay ||
+        messages.size() != times_.size())
         return TimedOSCMessage::crossed(messages, from, distance, direction);
 
-    // From the first time ahead of `from` round the day: the measure grows along the walk, apart
-    // from the times at the very start that count as a day away, so the walk ends at the first
-    // time beyond the limit.
-    const std::size_t n = times_.size();
-    const bool forward = direction == Direction::forward;
-    std::size_t first = 0;
-    if (forward) {
-        first = std::size_t(std::upper_bound(times_.begin(), times_.end(), from) - times_.begin());
-        if (first == n) first = 0;
-    } else {
-        // Equal times sit in list order; walking backwards, start at the last of a group and the
-        // sort below restores list order within it.
-        const auto below = std::lower_bound(times_.begin(), times_.end(), from);
-        first = below == times_.begin() ? n - 1 : std::size_t(below - times_.begin()) - 1;
-    }
+    // From the first time ahead of `from` round the day: the walk ends at the first time beyond the
+    // distance, passing over the times on the starting point (a day away, wherever they come).
+    // Walking backwards, equal times come last in list order first; the sort below restores it.
     std::vector<std::pair<double, std::size_t>> hits;
-    for (std::size_t k = 0; k < n; ++k) {
-        const std::size_t i = forward ? (first + k) % n : (first + n - k) % n;
-        const double ahead = TimedOSCMessage::ahead(double(times_[i]), from, direction);
-        if (ahead > limit) {
-            if (ahead >= day) continue; // on the starting point: a day away, but the walk goes on
-            break;
-        }
+    walkAhead(times_, from, direction, [&](std::size_t i, double ahead) {
+        if (!crossedWithin(ahead, distance)) return ahead >= secondsPerDay;
         hits.emplace_back(ahead, positions_[i]);
-    }
+        return true;
+    });
     std::sort(hits.begin(), hits.end());
     std::vector<std::size_t> result;
     result.reserve(hits.size());

@@ -1,5 +1,6 @@
 #include "osc/TimedOSCMessage.h"
 
+#include "clock/Crossing.h"
 #include "osc/OSCMessage.h"
 
 #include <nlohmann/json.hpp>
@@ -13,30 +14,12 @@ namespace tarnwick {
 
 namespace {
 
-constexpr double day = 86'400;
-constexpr double lastOfDay = 86'399.99999999999; // the largest double below 86,400
-constexpr double epsilon = 1e-8;
-
 int hexValue(char c)
 {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
-}
-
-// The way ahead from the start of the interval to a message, folded into one day exactly as the
-// clock folds its own time, so that the clock and the schedule agree on what "passed" means.
-// Inlined here because it runs once per message on every engine tick.
-inline double wrapToDay(double x)
-{
-    // Inside one day either way fmod is the identity, so skip it on the common path.
-    const double r = (x > -day && x < day) ? x : std::fmod(x, day);
-    if (r < 0) {
-        const double sum = r + day;
-        return sum > lastOfDay ? lastOfDay : sum;
-    }
-    return r;
 }
 
 } // namespace
@@ -83,7 +66,7 @@ std::string Uuid::text() const
 
 bool TimedOSCMessage::isValid() const
 {
-    if (seconds < 0 || seconds > 86'399) return false;
+    if (!secondOfDayRange.contains(seconds)) return false;
     const auto message = OSCMessage::fromText(command);
     return message && message->packetSize() <= maxOSCPacketSize;
 }
@@ -114,28 +97,16 @@ std::optional<TimedOSCMessage> TimedOSCMessage::fromJSON(const nlohmann::json& j
     return TimedOSCMessage{*uuid, value, command->get<std::string>()};
 }
 
-double TimedOSCMessage::ahead(double at, double from, Direction direction)
-{
-    const double a = wrapToDay(direction == Direction::forward ? at - from : from - at);
-    // The starting point was crossed by the previous interval, if at all.
-    return a < epsilon ? day : a;
-}
-
 std::vector<std::size_t> TimedOSCMessage::crossed(std::span<const TimedOSCMessage> messages, double from,
                                                   double distance, Direction direction)
 {
     std::vector<std::size_t> result;
     if (!(distance > 0)) return result;
-    const double limit = distance + epsilon;
-    const bool forward = direction == Direction::forward;
-
     // Most ticks cross nothing: collect only the hits, so such a tick allocates nothing.
     std::vector<std::pair<double, std::size_t>> hits;
     for (std::size_t i = 0; i < messages.size(); ++i) {
-        const double at = static_cast<double>(messages[i].seconds);
-        double ahead = wrapToDay(forward ? at - from : from - at);
-        if (ahead < epsilon) ahead = day;
-        if (ahead <= limit) hits.emplace_back(ahead, i);
+        const double ahead = crossingDistance(static_cast<double>(messages[i].seconds), from, direction);
+        if (crossedWithin(ahead, distance)) hits.emplace_back(ahead, i);
     }
     std::sort(hits.begin(), hits.end());
     result.reserve(hits.size());

@@ -32,12 +32,12 @@ struct Uuid {
 
 struct TimedOSCMessage {
     Uuid id;
-    std::int64_t seconds = 0; // time of day, 0 to 86,399
+    std::int64_t seconds = 0; // a second of the day (secondOfDayRange)
     std::string command;      // a line in the OSC text syntax
 
     friend bool operator==(const TimedOSCMessage&, const TimedOSCMessage&) = default;
 
-    // A time of day in range, a command that parses, and a packet no larger than maxOSCPacketSize.
+    // A second of the day, a command that parses, and a packet no larger than maxOSCPacketSize.
     bool isValid() const;
 
     // {"command": text, "id": "8-4-4-4-12 upper case", "seconds": integer}
@@ -47,15 +47,10 @@ struct TimedOSCMessage {
     static std::optional<TimedOSCMessage> fromJSON(const nlohmann::json& json);
 
     // The positions in `messages` of the entries whose time the face crosses when it travels
-    // `distance` face seconds from `from` in `direction`, nearest first, ties in list order.
-    // The starting point itself counts as a full day ahead; the end point (within 1e-8) is included.
+    // `distance` face seconds from `from` in `direction` (the clock's crossing rule, Crossing.h),
+    // nearest first, ties in list order.
     static std::vector<std::size_t> crossed(std::span<const TimedOSCMessage> messages, double from,
                                             double distance, Direction direction);
-
-    // How far ahead of `from` the time `at` lies in the direction of travel, folded into the day,
-    // with the starting point itself a full day ahead: the measure crossed() compares with the
-    // distance travelled.
-    static double ahead(double at, double from, Direction direction);
 };
 
 } // namespace tarnwick

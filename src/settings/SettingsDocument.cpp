@@ -84,12 +84,7 @@ template <class T, class Read> std::optional<T> optional(const json& object, con
     return read(*value);
 }
 
-void inRange(double value, double low, double high)
-{
-    if (!(value >= low && value <= high)) throw Refused{};
-}
-
-void inRange(double value, SettingsDocument::Range range)
+template <class T> void inRange(T value, Range<T> range)
 {
     if (!range.contains(value)) throw Refused{};
 }
@@ -163,9 +158,9 @@ void validate(const SettingsDocument& d)
         std::sort(ids.begin(), ids.end(), [](const Uuid& a, const Uuid& b) { return a.bytes < b.bytes; });
         if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) throw Refused{};
     }
-    inRange(double(d.startingTime), 0, 86'399);
-    inRange(double(d.stopTime), 0, 86'399);
-    inRange(d.speed, 0.01, 1000);
+    inRange(d.startingTime, secondOfDayRange);
+    inRange(d.stopTime, secondOfDayRange);
+    inRange(d.speed, ClockTime::speedRange);
 }
 
 json componentsJSON(const SettingsDocument::Components& c)

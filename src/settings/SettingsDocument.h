@@ -2,7 +2,8 @@
 // The settings file: a show's clock configuration, face appearance and timed messages as one
 // JSON object (version 1). The reader validates everything before it returns a document, so a
 // caller never applies half a file.
-#include "clock/Direction.h"
+#include "base/Range.h"
+#include "clock/ClockTime.h"
 #include "face/FaceStyles.h"
 #include "osc/TimedOSCMessage.h"
 #include "timecode/TimecodeLevel.h"
@@ -22,13 +23,7 @@ namespace tarnwick {
 struct SettingsDocument {
     using Components = std::array<double, 3>;
 
-    // An inclusive range of a number the reader accepts.
-    struct Range {
-        double low;
-        double high;
-        constexpr bool contains(double value) const { return value >= low && value <= high; }
-        constexpr double clamp(double value) const { return value < low ? low : value > high ? high : value; }
-    };
+    using Range = tarnwick::Range<double>;
     // The appearance numbers the reader accepts. Preferences can hold others (an earlier edition,
     // a hand edit), so the export clamps into these: every file the program saves, it loads again.
     static constexpr Range faceSizeRange{25, 100};

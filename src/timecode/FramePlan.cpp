@@ -6,7 +6,7 @@
 namespace tarnwick {
 namespace {
 
-// Face times a hair short of a frame's start (rounding in the motion's arithmetic) belong to it.
+// Face times a hair short of a frame's start (rounding in the course's arithmetic) belong to it.
 constexpr double frameTolerance = 1e-6;
 // How far off its beat (in seconds) a frame may start and still be brought back by shortening or
 // lengthening it: a few hundred parts per million of a frame's length, with room for the jitter
@@ -22,22 +22,22 @@ std::int64_t intoDay(std::int64_t frame, TimecodeRate rate)
 
 } // namespace
 
-FramePlan planFrame(const FaceMotion& motion, TimecodeRate rate, Instant firstSample, double sampleRate,
+FramePlan planFrame(const ClockCourse& course, TimecodeRate rate, Instant firstSample, double sampleRate,
                     bool afterSilence)
 {
     const double fps = framesPerSecond(rate);
     const double nominal = sampleRate / fps;
-    const FaceMotion::Piece& piece = motion.pieceAt(firstSample);
+    const ClockCourse::Piece& piece = course.pieceAt(firstSample);
     FramePlan plan;
 
-    if (!piece.moving) {
+    if (!piece.moving()) {
         // Silent for a frame, then decide again: the face only moves again after an operation,
-        // which hands over a new motion.
+        // which hands over a new course.
         plan.samples = nominal;
         return plan;
     }
 
-    const double x = *motion.secondsAt(firstSample) * fps; // the face time in frames
+    const double x = course.secondsAt(firstSample) * fps; // the face time in frames
     plan.silent = false;
     if (piece.rate != 1.0) {
         plan.frameOfDay = intoDay(std::int64_t(std::floor(x + frameTolerance)), rate);

@@ -11,7 +11,7 @@
 // misread frames stretched by much. At any other speed, and in reverse, frames keep their normal
 // length and each carries the face time at its first sample (the frame that time lies in), so a
 // reader chasing the code sees the speed.
-#include "timecode/FaceMotion.h"
+#include "clock/ClockCourse.h"
 #include "timecode/TimecodeRate.h"
 
 #include <cstdint>
@@ -26,7 +26,7 @@ struct FramePlan {
 
 // `afterSilence`: nothing, or silence, was sent just before (so there is no frame to run on
 // from). `sampleRate` in samples per second.
-FramePlan planFrame(const FaceMotion& motion, TimecodeRate rate, Instant firstSample, double sampleRate,
+FramePlan planFrame(const ClockCourse& course, TimecodeRate rate, Instant firstSample, double sampleRate,
                     bool afterSilence);
 
 } // namespace tarnwick

@@ -89,9 +89,9 @@ void LtcGenerator::endRun()
     pendingIndex_ = 0;
 }
 
-void LtcGenerator::beginChunk(Instant at, const FaceMotion& motion)
+void LtcGenerator::beginChunk(Instant at, const ClockCourse& course)
 {
-    const FramePlan plan = planFrame(motion, rate_, at, sampleRate_, afterSilence_);
+    const FramePlan plan = planFrame(course, rate_, at, sampleRate_, afterSilence_);
     if (plan.silent) {
         if (!afterSilence_) {
             // Close the frame that ran up to here, then be silent from the next decision on.
@@ -133,7 +133,7 @@ void LtcGenerator::beginChunk(Instant at, const FaceMotion& motion)
     ++framesBegun_;
 }
 
-void LtcGenerator::fill(std::span<float> out, Instant firstSample, const FaceMotion& motion,
+void LtcGenerator::fill(std::span<float> out, Instant firstSample, const ClockCourse& course,
                         const Settings& settings)
 {
     if (!encoder_) {
@@ -162,7 +162,7 @@ void LtcGenerator::fill(std::span<float> out, Instant firstSample, const FaceMot
             continue;
         }
         const Instant at{firstSample.nanoseconds + std::llround(double(pos) * nsPerSample)};
-        beginChunk(at, motion);
+        beginChunk(at, course);
     }
 }
 

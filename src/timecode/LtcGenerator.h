@@ -1,8 +1,8 @@
 #pragma once
-// Turns the face's motion into LTC audio: mono float samples, frame after frame as FramePlan
+// Turns the clock's course into LTC audio: mono float samples, frame after frame as FramePlan
 // decides, encoded by libltc. Everything it needs is made when it is created, so filling a buffer
 // allocates nothing, takes no lock and makes no system call: it runs on the audio thread.
-#include "timecode/FaceMotion.h"
+#include "clock/ClockCourse.h"
 #include "timecode/FramePlan.h"
 #include "timecode/TimecodeLevel.h"
 #include "timecode/TimecodeRate.h"
@@ -36,7 +36,7 @@ public:
 
     // Fills `out` with the samples heard from `firstSample` on, one sample every 1/sampleRate s.
     // A change of rate or sample rate starts afresh, as after silence.
-    void fill(std::span<float> out, Instant firstSample, const FaceMotion& motion, const Settings& settings);
+    void fill(std::span<float> out, Instant firstSample, const ClockCourse& course, const Settings& settings);
 
     // The label of the last frame begun, and how many frames have been begun.
     std::int64_t lastFrame() const { return lastFrame_; }
@@ -44,7 +44,7 @@ public:
 
 private:
     void configure(const Settings& settings);
-    void beginChunk(Instant at, const FaceMotion& motion);
+    void beginChunk(Instant at, const ClockCourse& course);
     void endRun();
 
     LTCEncoder* encoder_ = nullptr;

@@ -114,7 +114,7 @@ struct LtcSource::StreamEvents {
 
         auto* samples = static_cast<float*>(d.data);
         if (sampleRate > 0) {
-            self->generator_.fill(std::span<float>(samples, count), firstSample, self->current_.motion,
+            self->generator_.fill(std::span<float>(samples, count), firstSample, self->current_.course,
                                   {self->current_.rate, self->current_.level, sampleRate});
         } else {
             std::fill_n(samples, count, 0.0f);
@@ -204,9 +204,9 @@ void LtcSource::stop()
     }
 }
 
-void LtcSource::publish(const FaceMotion& motion, TimecodeRate rate, double level)
+void LtcSource::publish(const ClockCourse& course, TimecodeRate rate, double level)
 {
-    shared_.store(Shared{motion, rate, level});
+    shared_.store(Shared{course, rate, level});
 }
 
 bool LtcSource::isBroken() const

@@ -5,13 +5,13 @@
 // The samples are made on PipeWire's real-time data thread, in the stream's process callback,
 // the moment the graph asks for them: the main thread may be busy drawing a window or reading a
 // flood of OSC just then, and audio that comes late is a click and a lost frame for every reader.
-// The main thread hands over what to send (the face's motion, the rate, the level) through a
+// The main thread hands over what to send (the clock's course, the rate, the level) through a
 // SnapshotCell; the data thread reads it, asks the stream when the buffer's first sample will be
 // heard and fills the buffer (LtcGenerator). Nothing on either side takes a lock. Everything else
 // (creating, the stream's state, stopping) runs on the main thread through the feeds' PipeWire
 // connection.
+#include "clock/ClockCourse.h"
 #include "feeds/StreamStart.h"
-#include "timecode/FaceMotion.h"
 #include "timecode/LtcGenerator.h"
 #include "timecode/SnapshotCell.h"
 #include "timecode/TimecodeRate.h"
@@ -59,7 +59,7 @@ public:
     LtcSource& operator=(const LtcSource&) = delete;
 
     // What to send from now on. Main thread only.
-    void publish(const FaceMotion& motion, TimecodeRate rate, double level);
+    void publish(const ClockCourse& course, TimecodeRate rate, double level);
 
     // Withdraws the node. Idempotent; also runs when the application is about to quit.
     void stop();
@@ -88,7 +88,7 @@ private:
     LtcSource() = default;
 
     struct Shared {
-        FaceMotion motion = FaceMotion::still();
+        ClockCourse course = ClockCourse::still();
         TimecodeRate rate = TimecodeRate::fps25;
         double level = lowestTimecodeLevel;
     };

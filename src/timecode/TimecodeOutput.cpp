@@ -27,7 +27,7 @@ void TimecodeOutput::start(const Request& request, int preferredSampleRate)
     }
 }
 
-void TimecodeOutput::pass(const std::optional<Request>& request, const FaceMotion& motion)
+void TimecodeOutput::pass(const std::optional<Request>& request, const ClockCourse& course)
 {
     const std::optional<TimecodeRate> wanted = request ? std::optional(request->rate) : std::nullopt;
     const bool changed = wanted != requestedRate_;
@@ -80,7 +80,7 @@ void TimecodeOutput::pass(const std::optional<Request>& request, const FaceMotio
         start(*request, graph);
         if (!source_) return;
     }
-    source_->publish(motion, request->rate, request->level);
+    source_->publish(course, request->rate, request->level);
 }
 
 void TimecodeOutput::stop()

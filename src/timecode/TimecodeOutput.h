@@ -1,12 +1,12 @@
 #pragma once
 // The timecode output between passes: the one LTC source while timecode is on, and why it could
-// not be started or stopped working. The owner calls pass() whenever the face's motion or the
+// not be started or stopped working. The owner calls pass() whenever the clock's course or the
 // settings change and a few times a second besides. As with the video feeds: a source that could
 // not be started is tried again only when the request changes (switched off and on, another
 // rate); a source whose daemon went away while it was sending is tried again every
 // `lostRetryInterval` too, so that a restarted daemon gets its timecode back on a show machine
 // that nobody switches.
-#include "timecode/FaceMotion.h"
+#include "clock/ClockCourse.h"
 #include "timecode/LtcSource.h"
 #include "timecode/TimecodeRate.h"
 
@@ -42,8 +42,8 @@ public:
     TimecodeOutput(const TimecodeOutput&) = delete;
     TimecodeOutput& operator=(const TimecodeOutput&) = delete;
 
-    // Brings the source in line with `request` (none: timecode off) and hands it `motion`.
-    void pass(const std::optional<Request>& request, const FaceMotion& motion);
+    // Brings the source in line with `request` (none: timecode off) and hands it `course`.
+    void pass(const std::optional<Request>& request, const ClockCourse& course);
     // Withdraws the source (the view went away). A later pass starts afresh.
     void stop();
 

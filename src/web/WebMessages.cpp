@@ -18,11 +18,11 @@ std::string epochName(Instant epoch)
     return std::to_string(epoch.nanoseconds);
 }
 
-std::string stateMessage(const ClockCourse& course, Instant epoch, Instant now)
+std::string stateMessage(const ViewCourse& view, Instant epoch, Instant now)
 {
     json pieces = json::array();
-    for (std::size_t i = 0; i < course.count; ++i) {
-        const CoursePiece& p = course.pieces[i];
+    for (std::size_t i = 0; i < view.course.count; ++i) {
+        const ClockCourse::Piece& p = view.course.pieces[i];
         pieces.push_back({{"t", millisecondsSince(epoch, p.from)},
                           {"s", p.seconds},
                           {"r", p.rate},
@@ -30,7 +30,7 @@ std::string stateMessage(const ClockCourse& course, Instant epoch, Instant now)
                           {"live", p.live},
                           {"paused", p.paused},
                           {"stopped", p.stopped},
-                          {"secondsHand", p.secondsHand}});
+                          {"secondsHand", view.secondsHand[i]}});
     }
     json m;
     m["type"] = "state";

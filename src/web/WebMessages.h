@@ -4,7 +4,7 @@
 // Instants travel as milliseconds since the server's own epoch (its start), so that they stay exact
 // in a browser's numbers however long the machine has been up.
 #include "clock/Instant.h"
-#include "web/ClockCourse.h"
+#include "web/ViewCourse.h"
 
 #include <cstddef>
 #include <string>
@@ -22,7 +22,7 @@ double millisecondsSince(Instant epoch, Instant at);
 std::string epochName(Instant epoch);
 
 // {"type":"state","epoch":name,"sent":ms,"pieces":[{"t":ms,"s":seconds,"r":rate,"m":multiplier,"live":...}]}
-std::string stateMessage(const ClockCourse& course, Instant epoch, Instant now);
+std::string stateMessage(const ViewCourse& view, Instant epoch, Instant now);
 
 // The page's clock at sending, echoed with the server's: {"type":"sync","epoch":name,"client":c,"server":ms}.
 std::string syncReply(double client, Instant epoch, Instant now);

@@ -388,7 +388,7 @@ void WebViewServer::lookAtClock()
 {
     if (viewers_.empty()) return;
     const Instant now = time_.now();
-    const ClockCourse course = courseSource_(now, time_.wallNow());
+    const ViewCourse course = courseSource_(now, time_.wallNow());
     if (sentCourse_ && sameCourse(*sentCourse_, course, now, courseTolerance)) return;
     sentCourse_ = course;
     stateText_ = qText(stateMessage(course, epoch_, now));

@@ -10,8 +10,8 @@
 // The server pushes the clock's course to every viewer when it changes (not frames: the page
 // animates by itself), the face when its style changes, and answers each page's time exchanges.
 #include "clock/Instant.h"
-#include "web/ClockCourse.h"
 #include "web/HttpRequest.h"
+#include "web/ViewCourse.h"
 #include "web/WebFace.h"
 
 #include <QByteArray>
@@ -68,7 +68,7 @@ class WebViewServer : public QObject {
     Q_OBJECT
 
 public:
-    using CourseSource = std::function<ClockCourse(Instant now, WallDate date)>;
+    using CourseSource = std::function<ViewCourse(Instant now, WallDate date)>;
     using FaceSource = std::function<WebFaceKey()>;
 
     // The view's layout constants (the output window's), given by whoever owns them.
@@ -146,7 +146,7 @@ private:
     std::map<QWebSocket*, std::unique_ptr<Viewer>> viewers_;
 
     bool lookPending_ = false;
-    std::optional<ClockCourse> sentCourse_;
+    std::optional<ViewCourse> sentCourse_;
     QString stateText_;
     std::optional<WebFaceKey> faceKey_;
     QString faceText_;

@@ -28,7 +28,7 @@ double circularGap(double a, double b)
 ::testing::AssertionResult knownState(const ClockTime& c)
 {
     const bool ok =
-        (c.speed >= 0.01 && c.speed <= 1000) &&
+        ClockTime::speedRange.contains(c.speed) &&
         (c.anchor || (!c.pausedSeconds && !c.frozenReading && !c.catchupTarget && !c.liveDistance &&
                       !c.transitioningToPlayback)) &&
         !(c.pausedSeconds && c.frozenReading) &&

@@ -27,7 +27,7 @@ TEST(DayArithmetic, wrapsIntoTheHalfOpenDay)
         {lastSecondOfDay, lastSecondOfDay},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ClockTime::wrapToDay(c.x), c.expected) << c.x;
+        EXPECT_EQ(wrapToDay(c.x), c.expected) << c.x;
 }
 
 TEST(DayArithmetic, distanceAheadFollowsTheDirection)

@@ -191,7 +191,7 @@ TEST_F(UtcTest, setDirection)
     catching.setDirection(reverse, after(30), wallAt(33'030));
     EXPECT_EQ(catching.anchor, (Anchor{32'700, after(30)}));
     EXPECT_NEAR(*catching.liveDistance, 10 * 86'070.0 / 11, 1e-6);
-    EXPECT_NEAR(*catching.catchupTarget, ClockTime::wrapToDay(33'030 + 86'070.0 / 11), 1e-6);
+    EXPECT_NEAR(*catching.catchupTarget, wrapToDay(33'030 + 86'070.0 / 11), 1e-6);
 }
 
 // Each operation handed an instant past a catch-up's end or a stop completes that first, as

@@ -1,7 +1,7 @@
-// Which timecode a frame carries: the face's motion taken from the clock in each of its states,
-// and the frame (or silence) planned at an instant from it, as tables.
+// Which timecode a frame carries: the frame (or silence) planned at an instant from the clock's
+// course, as tables.
 #include "TestDay.h"
-#include "timecode/FaceMotion.h"
+#include "clock/ClockCourse.h"
 #include "timecode/FramePlan.h"
 #include "timecode/Timecode.h"
 
@@ -18,17 +18,9 @@ using test::after;
 using test::t0;
 using test::wallAt;
 
-class FaceMotionTest : public testing::Test {
+class FramePlanTest : public testing::Test {
 protected:
     void SetUp() override { test::useUtc(); }
-};
-
-struct MotionCase {
-    std::string name;
-    ClockTime clock;
-    double at;    // seconds after t0 the motion is taken (the wall time then is 09:00:00 + at)
-    double later; // seconds after t0 it is read
-    std::optional<double> seconds; // none: silent
 };
 
 ClockTime playback(double start, double speed, Direction direction = Direction::forward)
@@ -37,48 +29,6 @@ ClockTime playback(double start, double speed, Direction direction = Direction::
     c.direction = direction;
     c.restartAt(start, t0, speed, std::nullopt);
     return c;
-}
-
-TEST_F(FaceMotionTest, FaceTimeAtLaterInstantsInEveryState)
-{
-    ClockTime liveReverse; // live runs forward whatever direction playback is set to
-    liveReverse.direction = Direction::reverse;
-    ClockTime paused = playback(36'000, 1);
-    paused.togglePlayback(after(2), wallAt(32'402));
-    ClockTime stopsAhead = playback(36'000, 1);
-    stopsAhead.setStopTarget(36'003, t0, wallAt(32'400));
-    ClockTime transition; // from live 09:00:00 to 10:00:00 at 20x: there after 180 s, then 1x
-    transition.transitionToPlayback(20, 32'400, t0, 36'000);
-    ClockTime toLive = playback(32'000, 5); // 400 s behind the wall clock, closing at 4x: 100 s
-    toLive.catchUpToLive(5, 32'000, t0, wallAt(32'400));
-
-    const std::vector<MotionCase> cases = {
-        {"live", ClockTime{}, 0, 1.5, 32'401.5},
-        {"live, reverse set for playback", liveReverse, 0, 1.5, 32'401.5},
-        {"1x", playback(36'000, 1), 10, 10.5, 36'010.5},
-        {"2x reverse", playback(36'000, 2, Direction::reverse), 1, 3, 35'994},
-        {"read before the motion was taken", playback(36'000, 1), 10, 9.75, 36'009.75},
-        {"paused", paused, 3, 4, std::nullopt},
-        {"before the stop", stopsAhead, 1, 2.5, 36'002.5},
-        {"past the stop", stopsAhead, 1, 3.5, std::nullopt},
-        {"transition, still at 20x", transition, 0, 170, 32'400 + 3'400},
-        {"transition, past its end at 1x", transition, 0, 190, 36'010},
-        {"catch-up to live, still at 5x", toLive, 0, 50, 32'250},
-        {"catch-up to live, met the wall clock", toLive, 0, 120, 32'520},
-        {"forward over midnight", playback(86'399.5, 1), 0, 1, 0.5},
-        {"reverse over midnight", playback(0.25, 1, Direction::reverse), 0, 0.5, 86'399.75},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const FaceMotion motion = FaceMotion::of(c.clock, after(c.at), wallAt(32'400 + c.at));
-        const auto got = motion.secondsAt(after(c.later));
-        ASSERT_EQ(got.has_value(), c.seconds.has_value());
-        if (c.seconds) {
-            EXPECT_NEAR(*got, *c.seconds, 1e-6);
-            // The same as the clock's own reading at that instant.
-            EXPECT_NEAR(*got, c.clock.reading(after(c.later), wallAt(32'400 + c.later)).seconds, 1e-6);
-        }
-    }
 }
 
 struct PlanCase {
@@ -90,7 +40,7 @@ struct PlanCase {
     FramePlan expected; // samples at 48 kHz
 };
 
-TEST_F(FaceMotionTest, TheFrameEachInstantCarries)
+TEST_F(FramePlanTest, TheFrameEachInstantCarries)
 {
     const double n25 = 1'920; // samples in a 25 fps frame
     const double n2997 = 48'000 / 29.97;
@@ -173,8 +123,8 @@ TEST_F(FaceMotionTest, TheFrameEachInstantCarries)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const FaceMotion motion = FaceMotion::of(c.clock, t0, wallAt(32'400));
-        const FramePlan plan = planFrame(motion, c.rate, after(c.at), 48'000, c.afterSilence);
+        const ClockCourse course = ClockCourse::of(c.clock, t0, wallAt(32'400));
+        const FramePlan plan = planFrame(course, c.rate, after(c.at), 48'000, c.afterSilence);
         EXPECT_EQ(plan.silent, c.expected.silent);
         if (!plan.silent) {
             EXPECT_EQ(plan.frameOfDay, c.expected.frameOfDay);
@@ -186,24 +136,24 @@ TEST_F(FaceMotionTest, TheFrameEachInstantCarries)
 // At 1x a run of frames planned back to back, each starting where the last ended (in whole
 // samples, as they are sent), keeps to the beat: the labels run on one by one and every frame
 // begins within a sample of its own face time, also across midnight and a drop-frame minute.
-TEST_F(FaceMotionTest, FramesPlannedBackToBackKeepTheBeat)
+TEST_F(FramePlanTest, FramesPlannedBackToBackKeepTheBeat)
 {
     for (const TimecodeRate rate : allCases<TimecodeRate>()) {
         SCOPED_TRACE(std::string(rawText(rate)));
         const ClockTime clock = playback(86'340.013, 1); // 23:59:00, a little after a beat
-        const FaceMotion motion = FaceMotion::of(clock, t0, wallAt(0));
+        const ClockCourse course = ClockCourse::of(clock, t0, wallAt(0));
         const double sampleRate = 44'100;
         std::int64_t position = 0; // samples since t0
         bool afterSilence = true;
         std::optional<std::int64_t> previous;
         for (int i = 0; i < 3'000; ++i) {
             const Instant at = plusSeconds(t0, double(position) / sampleRate);
-            const FramePlan plan = planFrame(motion, rate, at, sampleRate, afterSilence);
+            const FramePlan plan = planFrame(course, rate, at, sampleRate, afterSilence);
             if (!plan.silent) {
                 if (previous) {
                     ASSERT_EQ(plan.frameOfDay, (*previous + 1) % framesPerDay(rate)) << i;
                 }
-                const double face = *motion.secondsAt(at);
+                const double face = course.secondsAt(at);
                 const double beat =
                     plan.frameOfDay == 0 && face > 43'200 ? 86'400 : secondsOfFrame(plan.frameOfDay, rate);
                 if (previous) {

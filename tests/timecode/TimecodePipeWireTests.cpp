@@ -412,18 +412,18 @@ TEST(TimecodeWithoutDaemon, SaysSoAndTriesAgainOnlyWhenSwitchedOffAndOn)
         return LtcSource::create(s, failure);
     });
     const TimecodeOutput::Request on{TimecodeRate::fps25, -18};
-    output.pass(on, FaceMotion::still());
-    output.pass(on, FaceMotion::still()); // not retried while nothing changes
+    output.pass(on, ClockCourse::still());
+    output.pass(on, ClockCourse::still()); // not retried while nothing changes
     EXPECT_EQ(attempts, 1);
     EXPECT_EQ(output.problem(), TimecodeOutput::Problem::noDaemon);
     EXPECT_EQ(output.status(on), "Could not send timecode: no PipeWire daemon is running.");
-    output.pass(std::nullopt, FaceMotion::still()); // off: the message goes
+    output.pass(std::nullopt, ClockCourse::still()); // off: the message goes
     EXPECT_EQ(output.problem(), std::nullopt);
     EXPECT_EQ(output.status(std::nullopt), "");
-    output.pass(on, FaceMotion::still()); // on again: one more try
+    output.pass(on, ClockCourse::still()); // on again: one more try
     EXPECT_EQ(attempts, 2);
     output.pass(TimecodeOutput::Request{TimecodeRate::fps30, -18},
-                FaceMotion::still()); // another rate: another
+                ClockCourse::still()); // another rate: another
     EXPECT_EQ(attempts, 3);
 
     qputenv("XDG_RUNTIME_DIR", savedRuntime);
@@ -488,25 +488,25 @@ TEST(TimecodeDaemonPaused, ANodeTheDaemonNeverAnswersIsNotWaitedForAndRefused)
     });
     const TimecodeOutput::Request on{TimecodeRate::fps25, -18};
     daemon.pause();
-    output.pass(on, FaceMotion::still());
+    output.pass(on, ClockCourse::still());
     ASSERT_NE(output.source(), nullptr);
     EXPECT_FALSE(output.source()->isReady());
     EXPECT_EQ(output.problem(), std::nullopt);
     ASSERT_TRUE(waitUntil([&] { return output.source()->failedToStart(); }));
-    output.pass(on, FaceMotion::still());
+    output.pass(on, ClockCourse::still());
     EXPECT_EQ(output.source(), nullptr);
     EXPECT_EQ(output.problem(), TimecodeOutput::Problem::refused);
     test::spin(100);
-    output.pass(on, FaceMotion::still()); // not tried again while nothing changes
+    output.pass(on, ClockCourse::still()); // not tried again while nothing changes
     EXPECT_EQ(attempts, 1);
 
     daemon.resume();
-    output.pass(std::nullopt, FaceMotion::still());
-    output.pass(on, FaceMotion::still());
+    output.pass(std::nullopt, ClockCourse::still());
+    output.pass(on, ClockCourse::still());
     EXPECT_EQ(attempts, 2);
     ASSERT_NE(output.source(), nullptr);
     ASSERT_TRUE(waitUntil([&] { return output.source()->isReady(); }));
-    output.pass(on, FaceMotion::still());
+    output.pass(on, ClockCourse::still());
     EXPECT_EQ(output.problem(), std::nullopt);
 
     output.stop();

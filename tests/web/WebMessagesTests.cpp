@@ -14,11 +14,12 @@ using json = nlohmann::json;
 TEST(WebMessages, TheCourseTravelsInMillisecondsSinceTheServersStart)
 {
     const Instant epoch = test::t0;
-    ClockCourse course;
-    course.count = 2;
-    course.pieces[0] = {test::after(10), 3599.5, 1, 1, false, false, false, true};
-    course.pieces[1] = {test::after(10.5), 3600, 0, 1, false, false, true, true};
-    const json m = json::parse(stateMessage(course, epoch, test::after(10.25)));
+    ViewCourse view;
+    view.course.count = 2;
+    view.course.pieces[0] = {test::after(10), 3599.5, 1, 1, false, false, false};
+    view.course.pieces[1] = {test::after(10.5), 3600, 0, 1, false, false, true};
+    view.secondsHand = {true, false, false};
+    const json m = json::parse(stateMessage(view, epoch, test::after(10.25)));
     EXPECT_EQ(m["type"], "state");
     EXPECT_EQ(m["epoch"], epochName(epoch));
     EXPECT_EQ(m["sent"], 10'250.0);
@@ -28,6 +29,8 @@ TEST(WebMessages, TheCourseTravelsInMillisecondsSinceTheServersStart)
     EXPECT_EQ(m["pieces"][1]["t"], 10'500.0);
     EXPECT_EQ(m["pieces"][1]["stopped"], true);
     EXPECT_EQ(m["pieces"][1]["r"], 0.0);
+    EXPECT_EQ(m["pieces"][0]["secondsHand"], true);
+    EXPECT_EQ(m["pieces"][1]["secondsHand"], false);
 
     const json sync = json::parse(syncReply(1234.5678, epoch, test::after(2.000001)));
     EXPECT_EQ(sync["client"], 1234.5678);
@@ -40,10 +43,9 @@ TEST(WebMessages, ThePagesOwnCopyOfTheClockCannotEndItsScriptElement)
 {
     const std::string face =
         R"({"type":"face","dial":"<g class=\"dial\"><path d=\"M0 0Z\"/></g></script><script>x</script>"})";
-    ClockCourse course;
-    course.count = 1;
     const std::string block =
-        initialBlock(face, stateMessage(course, test::t0, test::t0), test::t0, test::after(0.5));
+        initialBlock(face, stateMessage(ViewCourse{ClockCourse::still(), {}}, test::t0, test::t0), test::t0,
+                     test::after(0.5));
     EXPECT_EQ(block.find("</"), std::string::npos);
     const json m = json::parse(block);
     EXPECT_EQ(m["face"], json::parse(face));

@@ -2,7 +2,7 @@
 // (oversized and slow requests, other methods, unknown paths), the viewer limit, the bounds on what
 // a page may send, and pushes that go out when the clock or the face changes, and only then.
 #include "clock/TimeSource.h"
-#include "web/ClockCourse.h"
+#include "web/ViewCourse.h"
 #include "web/WebViewServer.h"
 
 #include "EventLoop.h"
@@ -67,7 +67,10 @@ protected:
     void start()
     {
         server = std::make_unique<WebViewServer>(
-            time, [this](Instant now, WallDate date) { return clockCourse(clock, now, date, look); },
+            time,
+            [this](Instant now, WallDate date) {
+                return viewCourse(ClockCourse::of(clock, now, date), look);
+            },
             [this] { return key; }, ViewLayout{0.03, 0.16, 0.04});
         server->setLimits(limits);
         ASSERT_TRUE(server->listen(0)) << server->errorString().toStdString();
@@ -324,7 +327,8 @@ TEST_F(WebViewServerTest, StyleChangesInARowReachThePageAFewTimesEndingWithTheLa
 TEST_F(WebViewServerTest, APortInUseIsReportedAsSuch)
 {
     WebViewServer other(
-        time, [this](Instant now, WallDate date) { return clockCourse(clock, now, date, look); },
+        time,
+        [this](Instant now, WallDate date) { return viewCourse(ClockCourse::of(clock, now, date), look); },
         [this] { return key; }, ViewLayout{});
     EXPECT_FALSE(other.listen(server->port()));
     EXPECT_EQ(other.failure(), WebViewServer::Failure::addressInUse);
