@@ -4,9 +4,9 @@
 // when none is set), with the digital readout under it when asked for. The pointer disappears after
 // two seconds without movement. Escape or a double-click asks for it to close; it takes keys only
 // from its own keyboard focus, never from another window's.
-#include "app/OutputLayout.h"
 #include "face/ClockFace.h"
 #include "face/FaceCanvas.h"
+#include "face/OutputLayout.h"
 #include "face/TextPathCache.h"
 
 #include <QColor>

@@ -2,8 +2,7 @@
 
 #include "app/AppStyle.h"
 #include "controller/ClockController.h"
-#include "timecode/TimecodeLevel.h"
-#include "timecode/TimecodeRate.h"
+#include "timecode/FrameRate.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -59,7 +58,7 @@ TimecodeGroup::TimecodeGroup(ClockController& controller, QWidget* parent)
 
     level_ = new QDoubleSpinBox(content);
     level_->setAccessibleName(QStringLiteral("Level"));
-    level_->setRange(lowestTimecodeLevel, highestTimecodeLevel);
+    level_->setRange(timecodeLevelRange.low, timecodeLevelRange.high);
     level_->setDecimals(1);
     level_->setSingleStep(1);
     level_->setSuffix(QStringLiteral(" dBFS"));

@@ -67,7 +67,7 @@ std::optional<std::array<double, 3>> ClockController::colorComponents(const QStr
 QString ClockController::storedValue(const QColor& color)
 {
     const QColor srgb = color.toRgb();
-    return QString::fromStdString(tarnwick::storedValue({srgb.redF(), srgb.greenF(), srgb.blueF()}));
+    return QString::fromStdString(colorText({srgb.redF(), srgb.greenF(), srgb.blueF()}));
 }
 
 void ClockController::setColorPreference(Pref key, const QColor& color)

@@ -4,6 +4,7 @@
 #include "controller/ClockController.h"
 
 #include "clock/TimeSource.h"
+#include "face/ColorText.h"
 #include "face/DecimalText.h"
 #include "osc/OSCCommand.h"
 #include "osc/OSCUDP.h"
@@ -237,13 +238,8 @@ void ClockController::catchUp(double multiplier, int target, Instant now)
 void ClockController::storeHexFaceColour(const std::string& hex)
 {
     // "#RRGGBB", already checked by the command grammar.
-    const unsigned long rgb = std::strtoul(hex.c_str() + 1, nullptr, 16);
-    const double components[] = {double((rgb >> 16) & 0xFF) / 255.0, double((rgb >> 8) & 0xFF) / 255.0,
-                                 double(rgb & 0xFF) / 255.0};
-    QStringList parts;
-    for (double c : components)
-        parts << QString::fromStdString(shortestDecimal(c));
-    prefs_.setText(Pref::faceColor, parts.join(u','));
+    if (const auto components = hexComponents(hex))
+        prefs_.setText(Pref::faceColor, QString::fromStdString(colorText(*components)));
 }
 
 // --- Sending -------------------------------------------------------------------------------------

@@ -18,8 +18,7 @@ namespace {
 
 QString colourText(const SettingsDocument::Components& c)
 {
-    return QString::fromStdString(shortestDecimal(c[0]) + "," + shortestDecimal(c[1]) + "," +
-                                  shortestDecimal(c[2]));
+    return QString::fromStdString(colorText(c));
 }
 
 } // namespace

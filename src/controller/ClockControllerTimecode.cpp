@@ -66,7 +66,7 @@ double ClockController::timecodeLevel() const
     const double stored = prefs_.real(Pref::timecodeLevel);
     // Stored by hand or by another version outside the range: the nearest level offered.
     if (!std::isfinite(stored)) return Preferences::defaultValue(Pref::timecodeLevel).toDouble();
-    return std::clamp(stored, lowestTimecodeLevel, highestTimecodeLevel);
+    return timecodeLevelRange.clamp(stored);
 }
 
 void ClockController::setTimecodeEnabled(bool on)
@@ -89,7 +89,7 @@ void ClockController::setTimecodeRate(TimecodeRate rate)
 void ClockController::setTimecodeLevel(double dBFS)
 {
     if (!std::isfinite(dBFS)) return;
-    const double level = std::clamp(dBFS, lowestTimecodeLevel, highestTimecodeLevel);
+    const double level = timecodeLevelRange.clamp(dBFS);
     if (level == prefs_.real(Pref::timecodeLevel)) return;
     prefs_.setReal(Pref::timecodeLevel, level);
     publishTimecode();

@@ -3,8 +3,8 @@
 // it the clock's course and the face from the same state and settings the window draws from.
 #include "controller/ClockController.h"
 
-#include "app/OutputLayout.h" // the output window's layout constants, header only
 #include "face/FaceAppearance.h"
+#include "face/OutputLayout.h"
 #include "web/WebViewServer.h"
 
 #include <QHostAddress>

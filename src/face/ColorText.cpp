@@ -52,11 +52,11 @@ std::optional<ColorComponents> colorComponents(std::string_view text)
     return result;
 }
 
-std::string storedValue(const std::array<float, 3>& components)
+std::string colorText(const ColorComponents& components)
 {
     std::string text;
     for (std::size_t i = 0; i < components.size(); ++i) {
-        float c = components[i];
+        float c = static_cast<float>(components[i]);
         if (!(c > 0)) // also NaN and -0
             c = 0;
         else if (c > 1)
@@ -65,6 +65,20 @@ std::string storedValue(const std::array<float, 3>& components)
         text += shortestDecimal(c);
     }
     return text;
+}
+
+std::optional<ColorComponents> hexComponents(std::string_view text)
+{
+    if (text.size() != 7 || text[0] != '#') return std::nullopt;
+    ColorComponents result{};
+    for (std::size_t i = 0; i < 3; ++i) {
+        unsigned value = 0;
+        const char* first = text.data() + 1 + 2 * i;
+        const auto [end, error] = std::from_chars(first, first + 2, value, 16);
+        if (error != std::errc{} || end != first + 2) return std::nullopt;
+        result[i] = double(value) / 255.0;
+    }
+    return result;
 }
 
 double relativeLuminance(const ColorComponents& c)

@@ -16,10 +16,14 @@ using ColorComponents = std::array<double, 3>;
 // each lies in 0–1.
 std::optional<ColorComponents> colorComponents(std::string_view text);
 
-// Writes a colour text from sRGB components as the picker resolves them (32-bit floats): each is
-// clamped to 0–1 (wide-gamut picks are clipped, a value that is not a number becomes 0) and written
-// as the shortest text that reads back to the same float, always with a fraction ("1.0").
-std::string storedValue(const std::array<float, 3>& components);
+// The one writer of colour texts, whoever stores the colour (a colour well, an OSC command, a
+// settings file): each component is clamped to 0–1 (wide-gamut picks are clipped, a value that is
+// not a number becomes 0), taken at the colour picker's precision (a 32-bit float) and written as
+// the shortest text that reads back to the same float, always with a fraction ("1.0").
+std::string colorText(const ColorComponents& components);
+
+// "#RRGGBB" (either case) as components; nothing for any other text.
+std::optional<ColorComponents> hexComponents(std::string_view text);
 
 // Relative luminance of gamma-encoded sRGB components.
 double relativeLuminance(const ColorComponents& components);

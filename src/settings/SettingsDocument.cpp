@@ -147,7 +147,7 @@ void validate(const SettingsDocument& d)
     if (d.secondsHandThreshold) inRange(double(*d.secondsHandThreshold), d.secondsHandThresholdRange);
     if (d.squareCornerRadius) inRange(*d.squareCornerRadius, d.cornerRadiusRange);
     if (d.webViewPort) inRange(double(*d.webViewPort), d.webViewPortRange);
-    if (d.timecodeLevel) inRange(*d.timecodeLevel, d.timecodeLevelRange);
+    if (d.timecodeLevel) inRange(*d.timecodeLevel, timecodeLevelRange);
     if (d.timedOSCMessages) {
         std::vector<Uuid> ids;
         ids.reserve(d.timedOSCMessages->size());

@@ -4,10 +4,9 @@
 // caller never applies half a file.
 #include "base/Range.h"
 #include "clock/ClockTime.h"
+#include "clock/TimecodeRate.h"
 #include "face/FaceStyles.h"
 #include "osc/TimedOSCMessage.h"
-#include "timecode/TimecodeLevel.h"
-#include "timecode/TimecodeRate.h"
 
 #include <array>
 #include <cstdint>
@@ -29,7 +28,6 @@ struct SettingsDocument {
     static constexpr Range faceSizeRange{25, 100};
     static constexpr Range cornerRadiusRange{1, 45};
     static constexpr Range secondsHandThresholdRange{1, 1000};
-    static constexpr Range timecodeLevelRange{lowestTimecodeLevel, highestTimecodeLevel};
 
     enum class SettingsError { unsupportedVersion, invalidFile };
 

@@ -12,7 +12,7 @@
 // length and each carries the face time at its first sample (the frame that time lies in), so a
 // reader chasing the code sees the speed.
 #include "clock/ClockCourse.h"
-#include "timecode/TimecodeRate.h"
+#include "timecode/FrameRate.h"
 
 #include <cstdint>
 

@@ -36,8 +36,7 @@ LTC_TV_STANDARD standardOf(TimecodeRate rate)
 
 float levelGain(double dBFS)
 {
-    const double level = std::isfinite(dBFS) ? std::clamp(dBFS, lowestTimecodeLevel, highestTimecodeLevel)
-                                             : lowestTimecodeLevel;
+    const double level = std::isfinite(dBFS) ? timecodeLevelRange.clamp(dBFS) : timecodeLevelRange.low;
     return float(std::pow(10.0, level / 20.0));
 }
 

@@ -4,8 +4,7 @@
 // allocates nothing, takes no lock and makes no system call: it runs on the audio thread.
 #include "clock/ClockCourse.h"
 #include "timecode/FramePlan.h"
-#include "timecode/TimecodeLevel.h"
-#include "timecode/TimecodeRate.h"
+#include "timecode/FrameRate.h"
 
 #include <cstdint>
 #include <span>
@@ -22,7 +21,7 @@ public:
 
     struct Settings {
         TimecodeRate rate = TimecodeRate::fps25;
-        double level = lowestTimecodeLevel; // dBFS, taken into the offered range
+        double level = timecodeLevelRange.low; // dBFS, taken into the offered range
         int sampleRate = preferredSampleRate;
     };
 

@@ -12,9 +12,9 @@
 // connection.
 #include "clock/ClockCourse.h"
 #include "feeds/StreamStart.h"
+#include "timecode/FrameRate.h"
 #include "timecode/LtcGenerator.h"
 #include "timecode/SnapshotCell.h"
-#include "timecode/TimecodeRate.h"
 
 #include <QMetaObject>
 
@@ -40,7 +40,7 @@ public:
 
     struct Settings {
         TimecodeRate rate = TimecodeRate::fps25;
-        double level = lowestTimecodeLevel;
+        double level = timecodeLevelRange.low;
         // The rate the node offers first; the other is offered too.
         int preferredSampleRate = LtcGenerator::preferredSampleRate;
     };
@@ -90,7 +90,7 @@ private:
     struct Shared {
         ClockCourse course = ClockCourse::still();
         TimecodeRate rate = TimecodeRate::fps25;
-        double level = lowestTimecodeLevel;
+        double level = timecodeLevelRange.low;
     };
     struct StreamEvents;
     friend struct StreamEvents;

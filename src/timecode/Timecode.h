@@ -2,7 +2,7 @@
 // A timecode label (hours, minutes, seconds, frames) and the frames of a day it names. Frames are
 // counted from midnight; drop-frame numbering skips the labels ;00 and ;01 at the start of every
 // minute that is not a tenth, so the labels keep up with the clock at 29.97 frames a second.
-#include "timecode/TimecodeRate.h"
+#include "timecode/FrameRate.h"
 
 #include <cstdint>
 #include <optional>

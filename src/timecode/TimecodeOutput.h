@@ -7,8 +7,8 @@
 // `lostRetryInterval` too, so that a restarted daemon gets its timecode back on a show machine
 // that nobody switches.
 #include "clock/ClockCourse.h"
+#include "timecode/FrameRate.h"
 #include "timecode/LtcSource.h"
-#include "timecode/TimecodeRate.h"
 
 #include <chrono>
 #include <functional>
@@ -33,7 +33,7 @@ public:
 
     struct Request {
         TimecodeRate rate = TimecodeRate::fps25;
-        double level = lowestTimecodeLevel;
+        double level = timecodeLevelRange.low;
     };
 
     // `factory` makes the source (LtcSource::create by default).

@@ -304,7 +304,8 @@ TEST(Program, HeadlessControlPerformsCommandsAndReportsWhatWasShown)
     EXPECT_TRUE(status.startsWith("status stall-ms ")) << status.toStdString();
     EXPECT_TRUE(status.contains(" commands 1 ")) << status.toStdString();
     // The CPUs of the longest stall, which the soak matches against its per-CPU sleepers.
-    EXPECT_TRUE(QRegularExpression(" cpus -?[0-9]+,-?[0-9]+$").match(status).hasMatch()) << status.toStdString();
+    EXPECT_TRUE(QRegularExpression(" cpus -?[0-9]+,-?[0-9]+$").match(status).hasMatch())
+        << status.toStdString();
 
     const struct {
         QString command;
@@ -326,7 +327,8 @@ TEST(Program, HeadlessControlPerformsCommandsAndReportsWhatWasShown)
     EXPECT_FALSE(QFileInfo::exists(home.filePath("data/Tarnwick/SyphonImage.plist")));
     QFile saved(home.filePath("saved.json"));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(saved.readAll().contains("\"color\": [\n    0.0,\n    1.0,\n    0.5019607843137255"));
+    // #00ff80 sent over OSC, stored at the colour picker's precision like every colour.
+    EXPECT_TRUE(saved.readAll().contains("\"color\": [\n    0.0,\n    1.0,\n    0.5019608"));
 
     program.write("shown\n");
     QString shown;

@@ -72,7 +72,7 @@ TEST_F(RemoteControl, EveryCommandDoesWhatTheOnScreenControlDoes)
         {R"(/clock/face/colour "#00ff80")",
          live,
          {},
-         [&] { EXPECT_EQ(store.value("faceColor").toString(), "0.0,1.0,0.5019607843137255"); }},
+         [&] { EXPECT_EQ(store.value("faceColor").toString(), "0.0,1.0,0.5019608"); }},
         {R"(/clock/face/colour "#FF6633")",
          live,
          {},

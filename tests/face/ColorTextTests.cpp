@@ -50,22 +50,33 @@ TEST(ColorText, ReadsExactlyThreeComponentsInRange)
 
 TEST(ColorText, WritesClampedShortestFloats)
 {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
-        std::array<float, 3> components;
+        ColorComponents components;
         const char* expected;
     } cases[] = {
         {{1, 1, 1}, "1.0,1.0,1.0"},
-        {{0.95f, 0.88f, 0.71f}, "0.95,0.88,0.71"},
-        {{-0.2f, 1.7f, 0.5f}, "0.0,1.0,0.5"}, // wide-gamut picks are clipped
-        {{-0.0f, nan, 0.25f}, "0.0,0.0,0.25"},
-        {{1.0f / 3, 0.5019608f, 1e-7f}, "0.33333334,0.5019608,1e-07"},
+        {{0.95, 0.88, 0.71}, "0.95,0.88,0.71"},
+        {{-0.2, 1.7, 0.5}, "0.0,1.0,0.5"}, // wide-gamut picks are clipped
+        {{-0.0, nan, 0.25}, "0.0,0.0,0.25"},
+        {{1.0 / 3, 128.0 / 255, 1e-7}, "0.33333334,0.5019608,1e-07"}, // at the picker's precision
+        {{0.1, 0.2, 0.3}, "0.1,0.2,0.3"},
     };
     for (const Case& c : cases) {
-        const std::string text = storedValue(c.components);
+        const std::string text = colorText(c.components);
         EXPECT_EQ(text, c.expected);
         // Whatever is written must read back.
         EXPECT_TRUE(colorComponents(text)) << text;
+    }
+}
+
+TEST(ColorText, HexColoursReadExactlySixDigits)
+{
+    EXPECT_EQ(hexComponents("#00ff80"), (ColorComponents{0, 1, 128.0 / 255}));
+    EXPECT_EQ(hexComponents("#FF6633"), (ColorComponents{1, 0.4, 0.2}));
+    for (const char* bad : {"", "#", "00ff80", "#00ff8", "#00ff800", "#00fg80", "#+0ff80", " #00ff80"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(hexComponents(bad), std::nullopt);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "timecode/TimecodeRate.h"
+#include "timecode/FrameRate.h"
 
 namespace tarnwick {
 

@@ -1,4 +1,4 @@
-#include "app/OutputLayout.h"
+#include "face/OutputLayout.h"
 
 #include <algorithm>
 #include <cmath>
