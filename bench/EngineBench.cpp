@@ -1,11 +1,11 @@
-// One engine tick of the controller with a busy timed-message list: a playback clock at 1000x
+// One engine step of the hub with a busy timed-message list: a playback clock at 1000x
 // crosses 20 face seconds per 20 ms tick, so with thousands of entries spread over the day some
 // fire on most ticks. Preferences live in a real settings file and the messages go to a loopback
 // UDP socket, as in the running application. Each tick is the step and the planning of the next
 // one, as the engine timer runs them.
 #include "clock/DueInstant.h"
 #include "clock/TimeSource.h"
-#include "controller/ClockController.h"
+#include "controller/ClockFeatures.h"
 #include "preferences/IniPreferencesStore.h"
 #include "settings/SettingsDocument.h"
 #include "system/Randomness.h"
@@ -51,12 +51,13 @@ void engineTickBench(benchmark::State& state)
         state.SkipWithError("no loopback socket");
         return;
     }
-    auto controller = std::make_unique<ClockController>(store, time);
-    controller->setOscDestinationHost(QStringLiteral("127.0.0.1"));
-    controller->setOscDestinationPort(QString::number(sink.localPort()));
-    controller->setOscSendEnabled(true);
-    controller->load(busyDocument(int(state.range(0))));
-    const TimedOSCIndex index(controller->scheduledMessages());
+    auto features = std::make_unique<ClockFeatures>(store, time);
+    features->osc.setDestinationHost(QStringLiteral("127.0.0.1"));
+    features->osc.setDestinationPort(QString::number(sink.localPort()));
+    features->osc.setSendEnabled(true);
+    features->files.load(busyDocument(int(state.range(0))));
+    const TimedOSCIndex index(features->timed.messages());
+    ClockController* controller = &features->hub;
 
     auto drain = [&] {
         QCoreApplication::processEvents();
@@ -74,7 +75,7 @@ void engineTickBench(benchmark::State& state)
         drain();
         state.ResumeTiming();
     }
-    controller.reset();
+    features.reset();
     drain();
     state.counters["entries"] = double(state.range(0));
 }

@@ -1,4 +1,4 @@
-// How close the timecode's frames come to the face: the real controller sends LTC on the
+// How close the timecode's frames come to the face: the real features send LTC on the
 // "Tarnwick LTC" node, a recorder (a separate PipeWire client) records it with the graph time of
 // every sample, libltc's decoder reads the recording back, and each decoded frame's label is
 // compared with the clock's own reading at the graph time of the frame's first sample.
@@ -11,7 +11,7 @@
 // cycle on a busy machine) are counted apart and left out. Prints one line per run and exits 1 if
 // a run misses the budget.
 #include "LtcRecorder.h"
-#include "controller/ClockController.h"
+#include "controller/ClockFeatures.h"
 #include "preferences/PreferencesStore.h"
 #include "system/SystemTimeSource.h"
 #include "timecode/TimecodeOutput.h"
@@ -48,7 +48,7 @@ struct Figures {
     double mean = 0, median = 0, low = 0, high = 0, worst = 0;
 };
 
-Figures measure(ClockController& c, test::LtcRecorder& recorder, TimecodeRate rate, double seconds)
+Figures measure(const ClockController& c, test::LtcRecorder& recorder, TimecodeRate rate, double seconds)
 {
     const auto& real = SystemTimeSource::shared();
     const Instant started = real.now();
@@ -108,11 +108,13 @@ int main(int argc, char** argv)
     const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 10.0;
 
     MemoryStore store;
-    ClockController c(store, SystemTimeSource::shared());
+    ClockFeatures features(store, SystemTimeSource::shared());
+    ClockController& c = features.hub;
+    TimecodeSender& timecode = features.timecode;
     c.viewAppeared();
-    c.setTimecodeEnabled(true);
-    if (!c.timecodeOutput().source()) {
-        std::fprintf(stderr, "tarnwick-ltc-accuracy: %s\n", qPrintable(c.timecodeStatus()));
+    timecode.setEnabled(true);
+    if (!timecode.output().source()) {
+        std::fprintf(stderr, "tarnwick-ltc-accuracy: %s\n", qPrintable(timecode.status()));
         return 2;
     }
     test::LtcRecorder recorder;
@@ -134,12 +136,12 @@ int main(int argc, char** argv)
     };
     std::printf("graph rate %d Hz, %.0f s per run; error = face time at the frame's first sample minus the "
                 "frame's own time\n",
-                c.timecodeOutput().source()->sampleRate(), seconds);
+                timecode.output().source()->sampleRate(), seconds);
     std::printf("%-13s %7s %7s %5s %9s %9s %9s %9s %9s\n", "run", "frames", "breaks", "gaps", "mean ms",
                 "median", "min", "max", "|worst|");
     bool within = true;
     for (const Run& run : runs) {
-        c.setTimecodeRate(run.rate);
+        timecode.setRate(run.rate);
         if (run.live) {
             c.setMode(true);
         } else {

@@ -17,6 +17,7 @@
 // counted apart, so that a reader of ours falling behind is not taken for commands the program missed. The
 // exit status is 0 only when every budget held.
 #include "UdpDrops.h"
+#include "diagnostics/ThreadAccount.h"
 #include "osc/OSCMessage.h"
 
 #include <arpa/inet.h>
@@ -68,18 +69,17 @@ std::vector<std::uint8_t> packet(const OSCMessage& m)
 
 // Datagrams dropped by the kernel at the program's listening socket (the last column of
 // /proc/net/udp for that local port).
-// The main thread's scheduler account (/proc/PID/task/PID/schedstat): nanoseconds on a CPU and
-// nanoseconds runnable but waiting for one. The second is the machine's share of any lateness.
+// The main thread's scheduler account: seconds on a CPU and seconds runnable but waiting for one.
+// The second is the machine's share of any lateness.
 struct SchedStat {
     double onCpu = 0, waiting = 0;
 };
 
 SchedStat schedStat(pid_t pid)
 {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/schedstat");
-    double running = 0, queued = 0;
-    file >> running >> queued;
-    return {running / 1e9, queued / 1e9};
+    const tarnwick::ThreadAccount account(pid, pid);
+    const auto spent = account.now();
+    return {double(spent.ran) / 1e9, double(spent.waited) / 1e9};
 }
 
 struct Busy {

@@ -1,13 +1,14 @@
 #include "app/AppearanceTab.h"
 
-#include "app/HiddenFromAccessibility.h"
 #include "app/AppStyle.h"
 #include "app/ColorWell.h"
+#include "app/HiddenFromAccessibility.h"
 #include "app/LengthLimit.h"
 #include "app/PercentSlider.h"
 #include "app/SegmentedControl.h"
 #include "app/TimeInputs.h"
 #include "app/TimeTab.h"
+#include "controller/Appearance.h"
 #include "controller/ClockController.h"
 #include "face/AppearanceControls.h"
 #include "face/FaceAppearance.h"
@@ -70,23 +71,24 @@ void setCheck(QCheckBox* box, bool on)
 }
 
 // Sliders show whole numbers within their range; a stored 62.7 shows as 62, as the caption does.
-void setSlider(QSlider* slider, double stored, SliderRange range)
+void setSlider(QSlider* slider, double stored, Range<double> range)
 {
-    const auto shown = std::clamp<long long>(truncatedPercent(stored), static_cast<long long>(range.minimum),
-                                             static_cast<long long>(range.maximum));
+    const auto shown = std::clamp<long long>(truncatedPercent(stored), static_cast<long long>(range.low),
+                                             static_cast<long long>(range.high));
     setSlider(slider, int(shown));
 }
 
-void setRange(QSlider* slider, SliderRange range)
+// Whole percent, one at a time.
+void setRange(QSlider* slider, Range<double> range)
 {
-    slider->setRange(int(range.minimum), int(range.maximum));
-    slider->setSingleStep(int(range.step));
+    slider->setRange(int(range.low), int(range.high));
+    slider->setSingleStep(1);
 }
 
 } // namespace
 
-AppearanceTab::AppearanceTab(ClockController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller)
+AppearanceTab::AppearanceTab(Appearance& appearance, const ClockController& hub, QWidget* parent)
+    : QWidget(parent), appearance_(appearance)
 {
     labelWidth_ = fontMetrics().horizontalAdvance(QStringLiteral("Seconds hand motion")) + 14;
     auto* layout = new QVBoxLayout(this);
@@ -96,8 +98,7 @@ AppearanceTab::AppearanceTab(ClockController& controller, QWidget* parent)
     // 1-3: shape and size.
     shape_ = new SegmentedControl(QStringLiteral("Face shape"), rawTexts<FaceShape>(), this);
     connect(shape_, &SegmentedControl::activated, this, [this](int index) {
-        controller_.preferences().setEnumeration(Pref::faceShape, caseAt<FaceShape>(index));
-        written();
+        change([&](FaceAppearance& a) { a.faceShape = caseAt<FaceShape>(index); });
     });
     layout->addWidget(labelledRow(QStringLiteral("Face shape"), shape_, true));
 
@@ -116,10 +117,8 @@ AppearanceTab::AppearanceTab(ClockController& controller, QWidget* parent)
     sizeLine->addWidget(low);
     sizeLine->addWidget(size_, 1);
     sizeLine->addWidget(high);
-    connect(size_, &QSlider::valueChanged, this, [this](int value) {
-        controller_.preferences().setReal(Pref::squareFaceSize, value);
-        written();
-    });
+    connect(size_, &QSlider::valueChanged, this,
+            [this](int value) { change([&](FaceAppearance& a) { a.faceSize = value; }); });
     layout->addWidget(labelledRow(QStringLiteral("Face size"), sizeBox, true));
     // The captions repeat the sliders' values for sighted users; the sliders speak them.
     sizeCaption_ = style::footnoteLabel(this);
@@ -129,23 +128,18 @@ AppearanceTab::AppearanceTab(ClockController& controller, QWidget* parent)
     // 4-7: only for a square face.
     tickLayout_ = new SegmentedControl(QStringLiteral("Tick layout"), rawTexts<TickLayout>(), this);
     connect(tickLayout_, &SegmentedControl::activated, this, [this](int index) {
-        controller_.preferences().setEnumeration(Pref::squareTickLayout, caseAt<TickLayout>(index));
-        written();
+        change([&](FaceAppearance& a) { a.squareTickLayout = caseAt<TickLayout>(index); });
     });
     tickLayoutRow_ = labelledRow(QStringLiteral("Tick layout"), tickLayout_, true);
     layout->addWidget(tickLayoutRow_);
     rounded_ = new QCheckBox(QStringLiteral("Rounded corners"), this);
-    connect(rounded_, &QCheckBox::clicked, this, [this](bool on) {
-        controller_.preferences().setBoolean(Pref::squareRoundedCorners, on);
-        written();
-    });
+    connect(rounded_, &QCheckBox::clicked, this,
+            [this](bool on) { change([&](FaceAppearance& a) { a.squareRoundedCorners = on; }); });
     layout->addWidget(rounded_);
     radius_ = new PercentSlider(QStringLiteral("Corner radius"), cornerRadiusAccessibilityValue, this);
     setRange(radius_, cornerRadiusRange);
-    connect(radius_, &QSlider::valueChanged, this, [this](int value) {
-        controller_.preferences().setReal(Pref::squareCornerRadius, value);
-        written();
-    });
+    connect(radius_, &QSlider::valueChanged, this,
+            [this](int value) { change([&](FaceAppearance& a) { a.squareCornerRadius = value; }); });
     radiusRow_ = labelledRow(QStringLiteral("Corner radius"), radius_, true);
     layout->addWidget(radiusRow_);
     radiusCaption_ = style::footnoteLabel(this);
@@ -155,56 +149,44 @@ AppearanceTab::AppearanceTab(ClockController& controller, QWidget* parent)
     // 8-9: face and panel colours.
     faceWell_ = new ColorWell(QStringLiteral("Face colour"), this);
     connect(faceWell_, &ColorWell::colorPicked, this, [this](const QColor& c) {
-        controller_.setColorPreference(Pref::faceColor, c);
-        refresh();
+        change([&](FaceAppearance& a) { a.faceColor = Appearance::colorText(c); });
     });
     layout->addWidget(labelledRow(QStringLiteral("Face colour"), faceWell_));
     panelWell_ = new ColorWell(QStringLiteral("Clock panel colour"), this);
     connect(panelWell_, &ColorWell::colorPicked, this, [this](const QColor& c) {
-        controller_.setColorPreference(Pref::panelColor, c);
-        refresh();
+        change([&](FaceAppearance& a) { a.panelColor = Appearance::colorText(c); });
     });
     layout->addWidget(labelledRow(QStringLiteral("Clock panel colour"), panelWell_));
 
     // 10-12: hands, ticks and the tick colour.
     hands_ = picker(QStringLiteral("Hands"), rawTexts<HandStyle>());
-    connect(hands_, &QComboBox::activated, this, [this](int index) {
-        controller_.preferences().setEnumeration(Pref::handStyle, caseAt<HandStyle>(index));
-        written();
-    });
+    connect(hands_, &QComboBox::activated, this,
+            [this](int index) { change([&](FaceAppearance& a) { a.hands = caseAt<HandStyle>(index); }); });
     layout->addWidget(labelledRow(QStringLiteral("Hands"), hands_));
     ticks_ = picker(QStringLiteral("Ticks"), rawTexts<TickStyle>());
-    connect(ticks_, &QComboBox::activated, this, [this](int index) {
-        controller_.preferences().setEnumeration(Pref::tickStyle, caseAt<TickStyle>(index));
-        written();
-    });
+    connect(ticks_, &QComboBox::activated, this,
+            [this](int index) { change([&](FaceAppearance& a) { a.ticks = caseAt<TickStyle>(index); }); });
     layout->addWidget(labelledRow(QStringLiteral("Ticks"), ticks_));
     tickWell_ = new ColorWell(QStringLiteral("Tick colour"), this);
     connect(tickWell_, &ColorWell::colorPicked, this, [this](const QColor& c) {
-        controller_.setColorPreference(Pref::tickColor, c);
-        refresh();
+        change([&](FaceAppearance& a) { a.tickColor = Appearance::colorText(c); });
     });
     layout->addWidget(labelledRow(QStringLiteral("Tick colour"), tickWell_));
 
     // 13-16: the seconds hand.
     showSeconds_ = new QCheckBox(QStringLiteral("Show seconds hand"), this);
-    connect(showSeconds_, &QCheckBox::clicked, this, [this](bool on) {
-        controller_.preferences().setBoolean(Pref::showSecondsHand, on);
-        written();
-    });
+    connect(showSeconds_, &QCheckBox::clicked, this,
+            [this](bool on) { change([&](FaceAppearance& a) { a.showSecondsHand = on; }); });
     layout->addWidget(showSeconds_);
     motion_ = picker(QStringLiteral("Seconds hand motion"), rawTexts<SecondsHandMotion>());
     connect(motion_, &QComboBox::activated, this, [this](int index) {
-        controller_.preferences().setEnumeration(Pref::secondsHandMotion, caseAt<SecondsHandMotion>(index));
-        written();
+        change([&](FaceAppearance& a) { a.secondsHandMotion = caseAt<SecondsHandMotion>(index); });
     });
     motionRow_ = labelledRow(QStringLiteral("Seconds hand motion"), motion_);
     layout->addWidget(motionRow_);
     hideAtSpeed_ = new QCheckBox(QStringLiteral("Hide seconds hand above"), this);
-    connect(hideAtSpeed_, &QCheckBox::clicked, this, [this](bool on) {
-        controller_.preferences().setBoolean(Pref::hideSecondsAtHighSpeed, on);
-        written();
-    });
+    connect(hideAtSpeed_, &QCheckBox::clicked, this,
+            [this](bool on) { change([&](FaceAppearance& a) { a.hideSecondsAtHighSpeed = on; }); });
     layout->addWidget(hideAtSpeed_);
     thresholdRow_ = new QWidget(this);
     auto* thresholdLine = new QHBoxLayout(thresholdRow_);
@@ -228,19 +210,17 @@ AppearanceTab::AppearanceTab(ClockController& controller, QWidget* parent)
     // 17-18: hand colour and numerals.
     handWell_ = new ColorWell(QStringLiteral("Hand colour"), this);
     connect(handWell_, &ColorWell::colorPicked, this, [this](const QColor& c) {
-        controller_.setColorPreference(Pref::handColor, c);
-        refresh();
+        change([&](FaceAppearance& a) { a.handColor = Appearance::colorText(c); });
     });
     layout->addWidget(labelledRow(QStringLiteral("Hand colour"), handWell_));
     numerals_ = picker(QStringLiteral("Numbers"), rawTexts<NumeralStyle>());
     connect(numerals_, &QComboBox::activated, this, [this](int index) {
-        controller_.preferences().setEnumeration(Pref::numeralStyle, caseAt<NumeralStyle>(index));
-        written();
+        change([&](FaceAppearance& a) { a.numerals = caseAt<NumeralStyle>(index); });
     });
     layout->addWidget(labelledRow(QStringLiteral("Numbers"), numerals_));
     layout->addStretch(1);
 
-    connect(&controller_, &ClockController::viewChanged, this, [this] {
+    connect(&hub, &ClockController::viewChanged, this, [this] {
         if (isVisible()) refresh();
     });
     refresh();
@@ -273,9 +253,11 @@ QComboBox* AppearanceTab::picker(const QString& name, const QStringList& options
     return combo;
 }
 
-void AppearanceTab::written()
+void AppearanceTab::change(const std::function<void(FaceAppearance&)>& edit)
 {
-    controller_.notifyPreferencesChanged();
+    FaceAppearance a = appearance_.appearance();
+    edit(a);
+    appearance_.set(a);
     refresh();
 }
 
@@ -287,11 +269,8 @@ void AppearanceTab::commitThreshold()
     bool ok = false;
     const qlonglong entered = QLocale().toLongLong(text, &ok);
     const qlonglong plain = ok ? entered : text.toLongLong(&ok);
-    if (ok) {
-        controller_.preferences().setInteger(Pref::secondsHandThreshold, clampedSecondsHandThreshold(plain));
-        controller_.notifyPreferencesChanged();
-    }
-    const QString shown = QString::number(controller_.preferences().integer(Pref::secondsHandThreshold));
+    if (ok) change([&](FaceAppearance& a) { a.secondsHandThreshold = clampedSecondsHandThreshold(plain); });
+    const QString shown = QString::number(appearance_.appearance().secondsHandThreshold);
     if (threshold_->text() != shown) threshold_->setText(shown);
     refresh();
 }
@@ -313,7 +292,7 @@ void AppearanceTab::refresh()
 {
     // The rules (what shows, what the captions say, what the wells show) are AppearanceControls';
     // this only lays their answers out.
-    const FaceAppearance a = controller_.appearance();
+    const FaceAppearance a = appearance_.appearance();
     const AppearanceVisibility visible = appearanceVisibility(a);
     shape_->setCurrent(indexOf(a.faceShape));
     setSlider(size_, a.faceSize, faceSizeRange);
@@ -330,8 +309,8 @@ void AppearanceTab::refresh()
 
     faceWell_->setColor(toQColor(faceWellColor(a)));
     panelWell_->setColor(toQColor(panelWellColor(a, style::isDark(this))));
-    tickWell_->setColor(controller_.tickColor());
-    handWell_->setColor(controller_.handColor());
+    tickWell_->setColor(appearance_.tickColor());
+    handWell_->setColor(appearance_.handColor());
 
     setCombo(hands_, indexOf(a.hands));
     setCombo(ticks_, indexOf(a.ticks));

@@ -1,8 +1,10 @@
 #pragma once
 // The Appearance tab: face shape and size, corners, the four colours, hands, ticks, numerals and
-// the seconds-hand options. Every control writes its preference at once; the preview picks the
+// the seconds-hand options. Every control changes the appearance at once; the preview picks the
 // change up on its next frame.
 #include <QWidget>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -12,15 +14,18 @@ class QSlider;
 
 namespace tarnwick {
 
+class Appearance;
 class ColorWell;
 class ClockController;
+struct FaceAppearance;
 class SegmentedControl;
 
 class AppearanceTab : public QWidget {
     Q_OBJECT
 
 public:
-    AppearanceTab(ClockController& controller, QWidget* parent = nullptr);
+    // `hub` tells it when to look again.
+    AppearanceTab(Appearance& appearance, const ClockController& hub, QWidget* parent = nullptr);
 
     // Re-reads every setting; touches only the widgets whose value changed.
     void refresh();
@@ -32,10 +37,11 @@ protected:
 private:
     QWidget* labelledRow(const QString& label, QWidget* control, bool stretchControl = false);
     QComboBox* picker(const QString& name, const QStringList& options);
-    void written();
+    // Changes the stored appearance as `edit` does, and shows it.
+    void change(const std::function<void(FaceAppearance&)>& edit);
     void commitThreshold();
 
-    ClockController& controller_;
+    Appearance& appearance_;
     int labelWidth_ = 0;
 
     SegmentedControl* shape_ = nullptr;

@@ -1,14 +1,18 @@
 #include "app/ClockOutput.h"
 
 #include "app/OutputWindow.h"
+#include "controller/Appearance.h"
 #include "controller/ClockController.h"
+#include "controller/OutputSettings.h"
 
 #include <QGuiApplication>
 
 namespace tarnwick {
 
-ClockOutput::ClockOutput(ClockController& controller, QObject* parent)
-    : QObject(parent), controller_(controller), screens_(QGuiApplication::screens())
+ClockOutput::ClockOutput(OutputSettings& settings, const ClockController& hub, const Appearance& appearance,
+                         QObject* parent)
+    : QObject(parent), settings_(settings), hub_(hub), appearance_(appearance),
+      screens_(QGuiApplication::screens())
 {
     // screenRemoved arrives while the screen still exists but is already out of the list; the
     // window moves before Qt would move it to a screen of its own choosing.
@@ -46,7 +50,7 @@ void ClockOutput::screensChanged(const QList<QScreen*>& screens)
 void ClockOutput::sync()
 {
     if (exiting_) return;
-    if (!controller_.outputWindowVisible()) {
+    if (!settings_.windowVisible()) {
         if (window_ && window_->isVisible()) {
             window_->hide();
             placed_ = nullptr;
@@ -57,17 +61,17 @@ void ClockOutput::sync()
     if (!window_) {
         window_ = std::make_unique<OutputWindow>();
         connect(window_.get(), &OutputWindow::closeRequested, this, [this] {
-            controller_.setOutputWindowVisible(false);
+            settings_.setWindowVisible(false);
             sync();
         });
     }
-    window_->setReadoutShown(controller_.outputShowsDigitalReadout());
+    window_->setReadoutShown(settings_.showsDigitalReadout());
     place();
 }
 
 void ClockOutput::place()
 {
-    const auto index = screenForOutput(describe(screens_), controller_.outputScreen());
+    const auto index = screenForOutput(describe(screens_), settings_.screen());
     QScreen* target = index ? screens_[qsizetype(*index)] : nullptr;
     if (!target) {
         // Only Qt's placeholder is left: nothing to show the clock on until a screen returns.
@@ -87,8 +91,8 @@ void ClockOutput::place()
     placed_ = target;
     if (opening) {
         // The first frame at once, not a display tick later.
-        const auto reading = controller_.currentReading();
-        showFrame(reading, controller_.clockFace(reading), controller_.panelBackground());
+        const auto reading = hub_.currentReading();
+        showFrame(reading, appearance_.clockFace(reading), appearance_.panelBackground());
     }
     if (opening || moved) emit placementChanged();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The output window's life. It opens and closes the window as the controller's settings say, keeps
+// The output window's life. It opens and closes the window as the output settings say, keeps
 // it full screen on its screen while screens come and go (on the primary screen while its own is
 // unplugged, back on its own when that returns, hidden while no real screen is left) and hands it
 // each display frame.
@@ -18,14 +18,18 @@
 
 namespace tarnwick {
 
+class Appearance;
 class ClockController;
+class OutputSettings;
 class OutputWindow;
 
 class ClockOutput : public QObject {
     Q_OBJECT
 
 public:
-    explicit ClockOutput(ClockController& controller, QObject* parent = nullptr);
+    // The window shows the hub's clock in the appearance's face.
+    ClockOutput(OutputSettings& settings, const ClockController& hub, const Appearance& appearance,
+                QObject* parent = nullptr);
     ~ClockOutput() override;
 
     // Opens, closes or moves the window and shows or hides its readout, as the settings say.
@@ -55,7 +59,9 @@ signals:
 private:
     void place();
 
-    ClockController& controller_;
+    OutputSettings& settings_;
+    const ClockController& hub_;
+    const Appearance& appearance_;
     std::unique_ptr<OutputWindow> window_;
     QList<QScreen*> screens_;
     QPointer<QScreen> placed_;

@@ -10,7 +10,7 @@
 #include "app/SettingsTab.h"
 #include "app/SidebarDivider.h"
 #include "app/UpdateNotices.h"
-#include "controller/ClockController.h"
+#include "controller/ClockFeatures.h"
 #include "face/ClockFace.h"
 
 #include <QAction>
@@ -27,9 +27,9 @@
 namespace tarnwick {
 
 // ---------------------------------------------------------------------------------------------
-ClockContent::ClockContent(ClockController& controller, UpdateChecker* updates, QWidget* parent)
-    : QWidget(parent), controller_(controller), preview_(new ClockPreview(this)),
-      divider_(new SidebarDivider(this)), sidebar_(new SettingsSidebar(controller, updates, this))
+ClockContent::ClockContent(ClockFeatures& features, UpdateChecker* updates, QWidget* parent)
+    : QWidget(parent), features_(features), preview_(new ClockPreview(this)),
+      divider_(new SidebarDivider(this)), sidebar_(new SettingsSidebar(features, updates, this))
 {
     setMinimumSize(ClockWindow::minimumContentWidth, ClockWindow::minimumContentHeight);
     connect(divider_, &SidebarDivider::dragChanged, this, &ClockContent::dragChanged);
@@ -38,9 +38,9 @@ ClockContent::ClockContent(ClockController& controller, UpdateChecker* updates, 
             [this](int direction) { setPreferred(sidebar::stepped(layout_.sidebar, direction, width())); });
     connect(divider_, &SidebarDivider::widthRequested, this,
             [this](double requested) { setPreferred(sidebar::clamp(requested, width())); });
-    // The tabs follow the controller's changes once a frame at most; the face and readout follow
+    // The tabs follow the features' changes once a frame at most; the face and readout follow
     // the tick.
-    connect(&controller_, &ClockController::viewChanged, this, [this] { sidebar_->showSelectedTab(); });
+    connect(&features_.hub, &ClockController::viewChanged, this, [this] { sidebar_->showSelectedTab(); });
     setWindowTitle(QStringLiteral("Tarnwick"));
 }
 
@@ -54,7 +54,7 @@ void ClockContent::relayout()
 {
     const double w = width();
     const double h = height();
-    layout_ = sidebar::layout(controller_.preferredSidebarWidth(), controller_.draggedSidebarWidth(), w, h);
+    layout_ = sidebar::layout(features_.sidebar.preferredWidth(), features_.sidebar.draggedWidth(), w, h);
     // Whole pixels for the widgets; the face frame keeps the exact diameter.
     const int sidebarWidth = int(std::lround(layout_.sidebar));
     const int dividerWidth = int(sidebar::dividerWidth);
@@ -68,33 +68,32 @@ void ClockContent::relayout()
 
 void ClockContent::dragChanged(double translation)
 {
-    const double origin = controller_.sidebarDragOrigin().value_or(layout_.sidebar);
-    controller_.setSidebarDrag(origin, sidebar::dragged(origin, translation, width()));
+    const double origin = features_.sidebar.dragOrigin().value_or(layout_.sidebar);
+    features_.sidebar.setDrag(origin, sidebar::dragged(origin, translation, width()));
     relayout();
 }
 
 void ClockContent::dragEnded()
 {
     // Only the end of a drag writes the stored width.
-    if (const auto dragged = controller_.draggedSidebarWidth())
-        controller_.setPreferredSidebarWidth(*dragged);
-    controller_.setSidebarDrag(std::nullopt, std::nullopt);
+    if (const auto dragged = features_.sidebar.draggedWidth()) features_.sidebar.setPreferredWidth(*dragged);
+    features_.sidebar.setDrag(std::nullopt, std::nullopt);
     relayout();
 }
 
 void ClockContent::setPreferred(double width)
 {
-    controller_.setPreferredSidebarWidth(width);
+    features_.sidebar.setPreferredWidth(width);
     relayout();
 }
 
 void ClockContent::tick()
 {
     // Whatever changed since the last frame reaches the views once, however many commands arrived.
-    controller_.flushViewChanges();
-    const ClockTime::Reading reading = controller_.currentReading();
-    const ClockFace face = controller_.clockFace(reading);
-    const QColor panel = controller_.panelBackground();
+    features_.hub.flushViewChanges();
+    const ClockTime::Reading reading = features_.hub.currentReading();
+    const ClockFace face = features_.appearance.clockFace(reading);
+    const QColor panel = features_.appearance.panelBackground();
     preview_->setFace(face);
     preview_->setPanelColor(panel);
     sidebar_->refresh(reading);
@@ -104,19 +103,18 @@ void ClockContent::tick()
 // ---------------------------------------------------------------------------------------------
 ClockWindow::ClockWindow(PreferencesStore& store, const TimeSource& time, UpdateChecker* updates,
                          QWidget* parent)
-    : QMainWindow(parent), controller_(std::make_unique<ClockController>(store, time, updates)),
-      updates_(updates)
+    : QMainWindow(parent), features_(std::make_unique<ClockFeatures>(store, time)), updates_(updates)
 {
     setWindowTitle(QStringLiteral("Tarnwick"));
     setObjectName(QStringLiteral("clock"));
     setWindowIcon(applicationIcon());
-    content_ = new ClockContent(*controller_, updates, this);
+    content_ = new ClockContent(*features_, updates, this);
     setCentralWidget(content_);
-    output_ = std::make_unique<ClockOutput>(*controller_);
+    output_ = std::make_unique<ClockOutput>(features_->output, features_->hub, features_->appearance);
     connect(content_, &ClockContent::frameShown, output_.get(), &ClockOutput::showFrame);
     buildMenus();
     connect(output_.get(), &ClockOutput::placementChanged, this, &ClockWindow::refreshViewMenu);
-    connect(controller_.get(), &ClockController::viewChanged, this, [this] {
+    connect(&features_->hub, &ClockController::viewChanged, this, [this] {
         output_->sync(); // a settings file may have opened or moved it
         refreshViewMenu();
     });
@@ -137,8 +135,8 @@ ClockWindow::~ClockWindow()
 {
     displayTimer_.stop();
     output_->closeForExit();
-    if (appeared_ && controller_->isViewActive()) controller_->viewDisappeared();
-    // The content refers to the controller: let it go first.
+    if (appeared_ && features_->hub.isViewActive()) features_->hub.viewDisappeared();
+    // The content refers to the features: let it go first.
     delete takeCentralWidget();
 }
 
@@ -172,7 +170,7 @@ void ClockWindow::buildViewMenu()
     showOutput_->setCheckable(true);
     showOutput_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
     connect(showOutput_, &QAction::triggered, this, [this](bool on) {
-        controller_->setOutputWindowVisible(on);
+        features_->output.setWindowVisible(on);
         output_->sync();
         refreshViewMenu();
     });
@@ -182,7 +180,7 @@ void ClockWindow::buildViewMenu()
     showReadout_ = viewMenu_->addAction(QStringLiteral("Show Digital Readout on Output"));
     showReadout_->setCheckable(true);
     connect(showReadout_, &QAction::triggered, this, [this](bool on) {
-        controller_->setOutputShowsDigitalReadout(on);
+        features_->output.setShowsDigitalReadout(on);
         output_->sync();
         refreshViewMenu();
     });
@@ -192,10 +190,10 @@ void ClockWindow::buildViewMenu()
 void ClockWindow::refreshViewMenu()
 {
     if (!viewMenu_) return;
-    showOutput_->setChecked(controller_->outputWindowVisible());
-    showReadout_->setChecked(controller_->outputShowsDigitalReadout());
+    showOutput_->setChecked(features_->output.windowVisible());
+    showReadout_->setChecked(features_->output.showsDigitalReadout());
 
-    const QString chosen = controller_->outputScreen();
+    const QString chosen = features_->output.screen();
     const std::vector<ScreenInfo> screens = ClockOutput::describe(output_->screens());
     QStringList key{chosen};
     for (const ScreenInfo& s : screens)
@@ -212,7 +210,7 @@ void ClockWindow::refreshViewMenu()
         a->setEnabled(enabled);
         group->addAction(a);
         connect(a, &QAction::triggered, this, [this, name] {
-            controller_->setOutputScreen(name);
+            features_->output.setScreen(name);
             output_->sync();
             refreshViewMenu();
         });
@@ -248,7 +246,7 @@ void ClockWindow::showEvent(QShowEvent* event)
         // Keyboard focus starts on the tab picker, not on the divider at the far left.
         if (QWidget* first = content_->sidebar()->tabPicker()->segment(0))
             first->setFocus(Qt::OtherFocusReason);
-        controller_->viewAppeared();
+        features_->hub.viewAppeared();
         content_->tick();
         // An output left open at the last exit (or asked for on the command line) opens with the
         // main window.
@@ -260,7 +258,7 @@ void ClockWindow::showEvent(QShowEvent* event)
 void ClockWindow::closeEvent(QCloseEvent* event)
 {
     displayTimer_.stop();
-    if (appeared_ && controller_->isViewActive()) controller_->viewDisappeared();
+    if (appeared_ && features_->hub.isViewActive()) features_->hub.viewDisappeared();
     if (AboutTarnwick* about = AboutTarnwick::instance()) about->close();
     // The program ends with the main window; an open output opens again at the next start.
     output_->closeForExit();

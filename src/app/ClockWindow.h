@@ -1,6 +1,6 @@
 #pragma once
 // The main window "Tarnwick": the live preview on the left, the divider, and the settings sidebar
-// on the right. It owns the controller for as long as it exists and drives the display tick: one
+// on the right. It owns the clock's features for as long as it exists and drives the display tick: one
 // clock reading per frame, at most 60 frames a second, feeding the face, the readout, the tabs and
 // the output window. The View menu opens the output window and chooses its screen.
 #include "app/SidebarGeometry.h"
@@ -20,7 +20,7 @@ class ClockOutput;
 class ClockPreview;
 class UpdateChecker;
 class PreferencesStore;
-class ClockController;
+struct ClockFeatures;
 class SettingsSidebar;
 class SidebarDivider;
 class TimeSource;
@@ -31,11 +31,11 @@ class ClockContent : public QWidget {
     Q_OBJECT
 
 public:
-    ClockContent(ClockController& controller, UpdateChecker* updates, QWidget* parent = nullptr);
+    ClockContent(ClockFeatures& features, UpdateChecker* updates, QWidget* parent = nullptr);
 
     void relayout();
     // One display frame: one reading for the face, the readout and the tabs, which refresh from the
-    // controller's changes at most once here. frameShown() passes the frame on.
+    // features' changes at most once here. frameShown() passes the frame on.
     void tick();
 
     sidebar::Layout currentLayout() const { return layout_; }
@@ -55,7 +55,7 @@ private:
     void dragEnded();
     void setPreferred(double width);
 
-    ClockController& controller_;
+    ClockFeatures& features_;
     ClockPreview* preview_;
     SidebarDivider* divider_;
     SettingsSidebar* sidebar_;
@@ -77,7 +77,7 @@ public:
                 QWidget* parent = nullptr);
     ~ClockWindow() override;
 
-    ClockController& controller() const { return *controller_; }
+    ClockFeatures& features() const { return *features_; }
     ClockContent* content() const { return content_; }
     ClockOutput& output() const { return *output_; }
     QTimer& displayTimer() { return displayTimer_; }
@@ -88,7 +88,7 @@ public:
     void checkForUpdates();
 
 signals:
-    // The window has closed and its controller has stopped its tasks.
+    // The window has closed and its features have stopped their tasks.
     void closed();
 
 protected:
@@ -101,7 +101,7 @@ private:
     // The View menu's checks and the screen list follow the settings and the connected screens.
     void refreshViewMenu();
 
-    std::unique_ptr<ClockController> controller_;
+    std::unique_ptr<ClockFeatures> features_;
     UpdateChecker* updates_;
     ClockContent* content_;
     std::unique_ptr<ClockOutput> output_;

@@ -7,6 +7,8 @@
 #include "app/TimeInputs.h"
 #include "app/TimeTab.h"
 #include "controller/ClockController.h"
+#include "controller/OSCLink.h"
+#include "controller/TimedMessages.h"
 #include "osc/TimedOSCMessage.h"
 
 #include <QCheckBox>
@@ -60,15 +62,16 @@ QStringList OSCTab::commandLines()
     };
 }
 
-OSCTab::OSCTab(ClockController& controller, QWidget* parent) : QWidget(parent), controller_(controller)
+OSCTab::OSCTab(OSCLink& osc, TimedMessages& timed, const ClockController& hub, QWidget* parent)
+    : QWidget(parent), osc_(osc), timedMessages_(timed)
 {
     auto* layout = column(this, 14);
     QStringList sections;
-    for (const auto& [section, text] : EnumCases<ClockController::OSCSection>::list)
+    for (const auto& [section, text] : EnumCases<OSCLink::Section>::list)
         sections << QString::fromUtf8(text.data(), qsizetype(text.size()));
     section_ = new SegmentedControl(QStringLiteral("OSC section"), sections, this);
     connect(section_, &SegmentedControl::activated, this, [this](int index) {
-        controller_.setOscSection(allCases<ClockController::OSCSection>()[std::size_t(index)]);
+        osc_.setSection(allCases<OSCLink::Section>()[std::size_t(index)]);
         refresh();
     });
     layout->addWidget(section_);
@@ -80,7 +83,7 @@ OSCTab::OSCTab(ClockController& controller, QWidget* parent) : QWidget(parent), 
     layout->addWidget(timed_);
     layout->addStretch(1);
 
-    connect(&controller_, &ClockController::viewChanged, this, [this] {
+    connect(&hub, &ClockController::viewChanged, this, [this] {
         if (isVisible()) refresh();
     });
     refresh();
@@ -109,14 +112,14 @@ QWidget* OSCTab::buildReceive()
     auto* layout = column(box, 12);
     receiveEnabled_ = new QCheckBox(QStringLiteral("Receive OSC"), box);
     connect(receiveEnabled_, &QCheckBox::clicked, this, [this](bool on) {
-        controller_.setOscReceiveEnabled(on);
+        osc_.setReceiveEnabled(on);
         refresh();
     });
     layout->addWidget(receiveEnabled_);
     layout->addWidget(field(listenPort_, QStringLiteral("Listen port"), box));
     limitLength(listenPort_, 16);
     connect(listenPort_, &QLineEdit::textEdited, this,
-            [this](const QString& text) { controller_.setOscListenPort(text); });
+            [this](const QString& text) { osc_.setListenPort(text); });
     listenStatus_ = style::footnoteLabel(box);
     layout->addWidget(listenStatus_);
     lastReceived_ = style::footnoteLabel(box);
@@ -158,7 +161,7 @@ QWidget* OSCTab::buildSend()
     auto* layout = column(box, 12);
     sendEnabled_ = new QCheckBox(QStringLiteral("Send OSC"), box);
     connect(sendEnabled_, &QCheckBox::clicked, this, [this](bool on) {
-        controller_.setOscSendEnabled(on);
+        osc_.setSendEnabled(on);
         refresh();
     });
     layout->addWidget(sendEnabled_);
@@ -168,30 +171,26 @@ QWidget* OSCTab::buildSend()
         types << QString::fromUtf8(text.data(), qsizetype(text.size()));
     destinationType_ = new SegmentedControl(QStringLiteral("Destination type"), types, box);
     connect(destinationType_, &SegmentedControl::activated, this, [this](int index) {
-        controller_.setOscDestinationType(allCases<OSCDestinationType>()[std::size_t(index)]);
+        osc_.setDestinationType(allCases<OSCDestinationType>()[std::size_t(index)]);
         refresh();
     });
     layout->addWidget(destinationType_);
 
     layout->addWidget(field(host_, QStringLiteral("Destination host"), box));
-    connect(host_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { controller_.setOscDestinationHost(t); });
+    connect(host_, &QLineEdit::textEdited, this, [this](const QString& t) { osc_.setDestinationHost(t); });
     layout->addWidget(field(port_, QStringLiteral("Destination port"), box));
     limitLength(port_, 16);
-    connect(port_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { controller_.setOscDestinationPort(t); });
+    connect(port_, &QLineEdit::textEdited, this, [this](const QString& t) { osc_.setDestinationPort(t); });
     workspaceRow_ = field(workspace_, QStringLiteral("QLab workspace ID"), box);
-    connect(workspace_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { controller_.setQlabWorkspace(t); });
+    connect(workspace_, &QLineEdit::textEdited, this, [this](const QString& t) { osc_.setQlabWorkspace(t); });
     layout->addWidget(workspaceRow_);
     passcodeRow_ = field(passcode_, QStringLiteral("QLab passcode (optional)"), box);
-    // A secret: never echoed, never copied out, kept only in memory by the controller.
+    // A secret: never echoed, never copied out, kept only in memory by the OSC link.
     passcode_->setEchoMode(QLineEdit::Password);
     passcode_->setAccessibleName(QStringLiteral("QLab passcode"));
     passcode_->setPlaceholderText(QStringLiteral("Optional"));
     passcode_->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    connect(passcode_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { controller_.setQlabPasscode(t); });
+    connect(passcode_, &QLineEdit::textEdited, this, [this](const QString& t) { osc_.setQlabPasscode(t); });
     layout->addWidget(passcodeRow_);
 
     message_ = new QLineEdit(box);
@@ -199,11 +198,10 @@ QWidget* OSCTab::buildSend()
     message_->setAccessibleName(QStringLiteral("Custom OSC message"));
     message_->setFont(style::monospacedDigits());
     limitLength(message_, 8192);
-    connect(message_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { controller_.setOscMessageText(t); });
+    connect(message_, &QLineEdit::textEdited, this, [this](const QString& t) { osc_.setMessageText(t); });
     auto send = [this] {
-        controller_.setOscMessageText(message_->text());
-        if (controller_.oscSendEnabled()) controller_.sendCustomMessage();
+        osc_.setMessageText(message_->text());
+        if (osc_.sendEnabled()) osc_.sendCustomMessage();
         refresh();
     };
     connect(message_, &QLineEdit::returnPressed, this, send);
@@ -226,7 +224,7 @@ QWidget* OSCTab::buildTimed()
     auto* layout = column(box, 10);
     timedSendEnabled_ = new QCheckBox(QStringLiteral("Send OSC"), box);
     connect(timedSendEnabled_, &QCheckBox::clicked, this, [this](bool on) {
-        controller_.setOscSendEnabled(on);
+        osc_.setSendEnabled(on);
         refresh();
     });
     layout->addWidget(timedSendEnabled_);
@@ -260,13 +258,13 @@ QWidget* OSCTab::buildTimed()
     layout->addWidget(timedEditor_);
 
     connect(scheduleTime_, &TimeInputs::edited, this,
-            [this](const TimeFields& fields) { controller_.setScheduleTime(fields); });
+            [this](const TimeFields& fields) { timedMessages_.setScheduleTime(fields); });
     connect(scheduleCommand_, &QLineEdit::textEdited, this,
-            [this](const QString& t) { controller_.setScheduleCommand(t); });
+            [this](const QString& t) { timedMessages_.setScheduleCommand(t); });
     auto addMessage = [this] {
-        controller_.setScheduleTime(scheduleTime_->fields());
-        controller_.setScheduleCommand(scheduleCommand_->text());
-        controller_.addTimedOSC();
+        timedMessages_.setScheduleTime(scheduleTime_->fields());
+        timedMessages_.setScheduleCommand(scheduleCommand_->text());
+        timedMessages_.add();
         refresh();
     };
     connect(scheduleTime_, &TimeInputs::submitted, this, addMessage);
@@ -277,7 +275,7 @@ QWidget* OSCTab::buildTimed()
 
 void OSCTab::rebuildTimedRows()
 {
-    const auto& messages = controller_.scheduledMessages();
+    const auto& messages = timedMessages_.messages();
     std::vector<std::string> wanted;
     wanted.reserve(messages.size());
     for (const TimedOSCMessage& message : messages)
@@ -321,7 +319,7 @@ void OSCTab::rebuildTimedRows()
         remove->setToolTip(label);
         const Uuid id = message.id;
         connect(remove, &QToolButton::clicked, this, [this, id] {
-            controller_.removeTimedOSC(id);
+            timedMessages_.remove(id);
             refresh();
         });
         line->addWidget(remove, 0, Qt::AlignTop);
@@ -337,34 +335,34 @@ void OSCTab::showEvent(QShowEvent* event)
 
 void OSCTab::refresh()
 {
-    const auto section = controller_.oscSection();
+    const auto section = osc_.section();
     section_->setCurrent(int(section));
-    setShown(receive_, section == ClockController::OSCSection::receive);
-    setShown(send_, section == ClockController::OSCSection::send);
-    setShown(timed_, section == ClockController::OSCSection::timed);
+    setShown(receive_, section == OSCLink::Section::receive);
+    setShown(send_, section == OSCLink::Section::send);
+    setShown(timed_, section == OSCLink::Section::timed);
 
     // Receive.
-    setCheck(receiveEnabled_, controller_.oscReceiveEnabled());
-    setTextIfChanged(listenPort_, controller_.oscListenPort());
-    setLabelText(listenStatus_, controller_.oscListenStatus());
-    const auto& last = controller_.oscLastReceived();
+    setCheck(receiveEnabled_, osc_.receiveEnabled());
+    setTextIfChanged(listenPort_, osc_.listenPort());
+    setLabelText(listenStatus_, osc_.listenStatus());
+    const auto& last = osc_.lastReceived();
     if (last) setLabelText(lastReceived_, *last);
     setShown(lastReceived_, last.has_value());
 
     // Send.
-    const bool sending = controller_.oscSendEnabled();
-    const bool qlab = controller_.oscDestinationType() == OSCDestinationType::qlab;
+    const bool sending = osc_.sendEnabled();
+    const bool qlab = osc_.destinationType() == OSCDestinationType::qlab;
     setCheck(sendEnabled_, sending);
     destinationType_->setCurrent(qlab ? 1 : 0);
-    setTextIfChanged(host_, controller_.oscDestinationHost());
-    setTextIfChanged(port_, controller_.oscDestinationPort());
+    setTextIfChanged(host_, osc_.destinationHost());
+    setTextIfChanged(port_, osc_.destinationPort());
     setShown(workspaceRow_, qlab);
     setShown(passcodeRow_, qlab);
-    setTextIfChanged(workspace_, controller_.qlabWorkspace());
-    setTextIfChanged(passcode_, controller_.qlabPasscode());
-    setTextIfChanged(message_, controller_.oscMessageText());
+    setTextIfChanged(workspace_, osc_.qlabWorkspace());
+    setTextIfChanged(passcode_, osc_.qlabPasscode());
+    setTextIfChanged(message_, osc_.messageText());
     if (sendMessage_->isEnabled() != sending) sendMessage_->setEnabled(sending);
-    const auto& status = controller_.oscSendStatus();
+    const auto& status = osc_.sendStatus();
     if (status) setLabelText(sendStatus_, *status);
     setShown(sendStatus_, sending && status.has_value());
 
@@ -372,11 +370,11 @@ void OSCTab::refresh()
     setShown(timedSendEnabled_, !sending);
     setCheck(timedSendEnabled_, sending);
     setShown(timedEditor_, sending);
-    scheduleTime_->setFields(controller_.scheduleTime());
-    setTextIfChanged(scheduleCommand_, controller_.scheduleCommand());
+    scheduleTime_->setFields(timedMessages_.scheduleTime());
+    setTextIfChanged(scheduleCommand_, timedMessages_.scheduleCommand());
     const QString placeholder = qlab ? QStringLiteral("/cue/12/start") : QStringLiteral("/device/trigger 1");
     if (scheduleCommand_->placeholderText() != placeholder) scheduleCommand_->setPlaceholderText(placeholder);
-    const auto& error = controller_.scheduleError();
+    const auto& error = timedMessages_.scheduleError();
     if (error) setLabelText(scheduleError_, *error);
     setShown(scheduleError_, error.has_value());
     rebuildTimedRows();

@@ -1,7 +1,7 @@
 #pragma once
-// The OSC tab: a section picker over Receive, Send and Timed Messages. It shows the controller's
-// OSC state and calls its operations; the sockets, the QLab connection and the timed-message
-// sampler live in the controller.
+// The OSC tab: a section picker over Receive, Send and Timed Messages. It shows the OSC link's and
+// the timed messages' state and calls their operations; the sockets, the QLab connection and the
+// timed-message sampler live there.
 #include <QWidget>
 
 #include <string>
@@ -17,6 +17,8 @@ class QVBoxLayout;
 namespace tarnwick {
 
 class ClockController;
+class OSCLink;
+class TimedMessages;
 class SegmentedControl;
 class TimeInputs;
 
@@ -24,7 +26,8 @@ class OSCTab : public QWidget {
     Q_OBJECT
 
 public:
-    OSCTab(ClockController& controller, QWidget* parent = nullptr);
+    // `hub` tells it when to look again.
+    OSCTab(OSCLink& osc, TimedMessages& timed, const ClockController& hub, QWidget* parent = nullptr);
     void refresh();
 
     // The command lines of the "OSC commands" list, in order.
@@ -40,7 +43,8 @@ private:
     QWidget* field(QLineEdit*& edit, const QString& label, QWidget* parent);
     void rebuildTimedRows();
 
-    ClockController& controller_;
+    OSCLink& osc_;
+    TimedMessages& timedMessages_;
     SegmentedControl* section_ = nullptr;
     QWidget* receive_ = nullptr;
     QWidget* send_ = nullptr;

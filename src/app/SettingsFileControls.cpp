@@ -3,6 +3,7 @@
 #include "app/AppStyle.h"
 #include "app/Buttons.h"
 #include "controller/ClockController.h"
+#include "controller/SettingsFiles.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -43,16 +44,16 @@ QString askOpenPath(QWidget* parent)
 
 } // namespace
 
-SettingsFileControls::SettingsFileControls(ClockController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller), saveDialog_(askSavePath), openDialog_(askOpenPath)
+SettingsFileControls::SettingsFileControls(SettingsFiles& files, const ClockController& hub, QWidget* parent)
+    : QWidget(parent), files_(files), saveDialog_(askSavePath), openDialog_(askOpenPath)
 {
     save_ = borderedButton(QStringLiteral("Save Settings"), this);
     load_ = borderedButton(QStringLiteral("Load Settings"), this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     connect(save_, &QPushButton::clicked, this, &SettingsFileControls::saveSettings);
     connect(load_, &QPushButton::clicked, this, &SettingsFileControls::loadSettings);
-    // The alert answers the controller whether or not this tab is in view.
-    connect(&controller_, &ClockController::viewChanged, this, &SettingsFileControls::syncAlert);
+    // The alert answers the settings files whether or not this tab is in view.
+    connect(&hub, &ClockController::viewChanged, this, &SettingsFileControls::syncAlert);
     placeButtons();
 }
 
@@ -77,11 +78,11 @@ QString SettingsFileControls::withJsonExtension(const QString& path)
 
 void SettingsFileControls::saveSettings()
 {
-    // Invalid time fields: the controller shows the Time tab with its messages; no dialog.
-    if (!controller_.save()) return;
+    // Invalid time fields: the Time tab shows with its messages; no dialog.
+    if (!files_.save()) return;
     const QString path = withJsonExtension(saveDialog_ ? saveDialog_(window(), suggestedPath()) : QString());
     if (path.isEmpty()) return;
-    controller_.writeExportedSettings(path); // a failure arrives as the file error
+    files_.writeExported(path); // a failure arrives as the file error
 }
 
 void SettingsFileControls::loadSettings()
@@ -89,12 +90,12 @@ void SettingsFileControls::loadSettings()
     const QString path = openDialog_ ? openDialog_(window()) : QString();
     if (path.isEmpty()) return;
     // Decoded away from the main loop; a failure changes nothing and arrives as the file error.
-    controller_.beginLoadingFile(path);
+    files_.beginLoading(path);
 }
 
 void SettingsFileControls::syncAlert()
 {
-    const std::optional<QString>& error = controller_.fileError();
+    const std::optional<QString>& error = files_.error();
     if (!error) {
         if (alert_) {
             QMessageBox* box = alert_;
@@ -124,7 +125,7 @@ void SettingsFileControls::syncAlert()
     // Any way of dismissing it (the button, Escape, closing the window) clears the error.
     connect(box, &QDialog::finished, this, [this, box] {
         if (alert_ == box) alert_.clear();
-        if (controller_.fileError()) controller_.clearFileError();
+        if (files_.error()) files_.clearError();
     });
     alert_ = box;
     box->open();

@@ -1,6 +1,6 @@
 #pragma once
 // "Save Settings" and "Load Settings" in the Settings tab, the save and open dialogs they run,
-// and the "Settings File" alert, which is shown whenever the controller holds a file error
+// and the "Settings File" alert, which is shown whenever the settings files hold an error
 // (from these buttons, a failed write, or a file named on the command line).
 #include <QMessageBox>
 #include <QPointer>
@@ -13,6 +13,7 @@ class QPushButton;
 namespace tarnwick {
 
 class ClockController;
+class SettingsFiles;
 
 class SettingsFileControls : public QWidget {
     Q_OBJECT
@@ -22,7 +23,8 @@ public:
     using SaveDialog = std::function<QString(QWidget* parent, const QString& suggested)>;
     using OpenDialog = std::function<QString(QWidget* parent)>;
 
-    explicit SettingsFileControls(ClockController& controller, QWidget* parent = nullptr);
+    // `hub` tells it when to look again.
+    SettingsFileControls(SettingsFiles& files, const ClockController& hub, QWidget* parent = nullptr);
 
     // Replace the platform's dialogs (tests hand in paths).
     void setDialogs(SaveDialog save, OpenDialog open);
@@ -54,7 +56,7 @@ private:
     bool fitsSideBySide(int width) const;
     void placeButtons();
 
-    ClockController& controller_;
+    SettingsFiles& files_;
     SaveDialog saveDialog_;
     OpenDialog openDialog_;
     QPushButton* save_ = nullptr;

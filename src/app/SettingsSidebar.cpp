@@ -10,7 +10,7 @@
 #include "app/TimeReadout.h"
 #include "app/TimeTab.h"
 #include "app/UpdateNotices.h"
-#include "controller/ClockController.h"
+#include "controller/ClockFeatures.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -23,8 +23,8 @@ constexpr int inset = int(sidebar::contentInset / 2); // each side
 
 } // namespace
 
-SettingsSidebar::SettingsSidebar(ClockController& controller, UpdateChecker* updates, QWidget* parent)
-    : QWidget(parent), controller_(controller)
+SettingsSidebar::SettingsSidebar(ClockFeatures& features, UpdateChecker* updates, QWidget* parent)
+    : QWidget(parent), features_(features)
 {
     setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
@@ -40,11 +40,11 @@ SettingsSidebar::SettingsSidebar(ClockController& controller, UpdateChecker* upd
     title->setFont(style::sidebarTitle());
     headerLayout->addWidget(title);
     QStringList names;
-    for (const auto& [tab, text] : EnumCases<ClockController::SettingsTab>::list)
+    for (const auto& [tab, text] : EnumCases<SidebarState::Tab>::list)
         names << QString::fromUtf8(text.data(), qsizetype(text.size()));
     tabs_ = new SegmentedControl(QStringLiteral("Settings tab"), names, header);
     connect(tabs_, &SegmentedControl::activated, this, [this](int index) {
-        controller_.setSelectedTab(allCases<ClockController::SettingsTab>()[std::size_t(index)]);
+        features_.sidebar.setSelectedTab(allCases<SidebarState::Tab>()[std::size_t(index)]);
         showSelectedTab();
     });
     headerLayout->addWidget(tabs_);
@@ -72,14 +72,14 @@ SettingsSidebar::SettingsSidebar(ClockController& controller, UpdateChecker* upd
     scroll_->setAccessibleName(QStringLiteral("Settings"));
     layout->addWidget(scroll_, 1);
 
-    time_ = new TimeTab(controller_);
-    appearance_ = new AppearanceTab(controller_);
-    settings_ = new SettingsTab(controller_);
-    osc_ = new OSCTab(controller_);
+    time_ = new TimeTab(features_.hub);
+    appearance_ = new AppearanceTab(features_.appearance, features_.hub);
+    settings_ = new SettingsTab(features_, updates);
+    osc_ = new OSCTab(features_.osc, features_.timed, features_.hub);
     pages_ = {page(time_), page(appearance_), page(settings_), page(osc_)};
 
     layout->addWidget(style::separatorLine(this));
-    readout_ = new TimeReadout(controller_, this);
+    readout_ = new TimeReadout(features_.clockSync, this);
     layout->addWidget(readout_);
 
     showSelectedTab();
@@ -100,7 +100,7 @@ QWidget* SettingsSidebar::page(QWidget* content)
 
 void SettingsSidebar::showSelectedTab()
 {
-    const int index = int(controller_.selectedTab());
+    const int index = int(features_.sidebar.selectedTab());
     tabs_->setCurrent(index);
     if (index == shownPage_) return;
     if (scroll_->widget()) {
@@ -116,12 +116,12 @@ void SettingsSidebar::showSelectedTab()
 
 void SettingsSidebar::refresh(const ClockTime::Reading& reading)
 {
-    if (int(controller_.selectedTab()) != shownPage_) showSelectedTab();
+    if (int(features_.sidebar.selectedTab()) != shownPage_) showSelectedTab();
     readout_->refresh(reading);
-    banner_->refresh(controller_.clock().isLive(), reading);
+    banner_->refresh(features_.hub.clock().isLive(), reading);
     const bool bannerShown = banner_->isVisibleTo(bannerBlock_);
     if (bannerBlock_->isVisibleTo(this) != bannerShown) bannerBlock_->setVisible(bannerShown);
-    if (shownPage_ == int(ClockController::SettingsTab::time)) time_->refresh(reading);
+    if (shownPage_ == int(SidebarState::Tab::time)) time_->refresh(reading);
 }
 
 } // namespace tarnwick

@@ -14,7 +14,7 @@ namespace tarnwick {
 class AppearanceTab;
 class UpdateChecker;
 class OSCTab;
-class ClockController;
+struct ClockFeatures;
 class SegmentedControl;
 class SettingsTab;
 class TimeReadout;
@@ -25,11 +25,11 @@ class SettingsSidebar : public QWidget {
     Q_OBJECT
 
 public:
-    SettingsSidebar(ClockController& controller, UpdateChecker* updates, QWidget* parent = nullptr);
+    SettingsSidebar(ClockFeatures& features, UpdateChecker* updates, QWidget* parent = nullptr);
 
     // One display frame: the readout, the banner and the visible tab from the frame's reading.
     void refresh(const ClockTime::Reading& reading);
-    // Shows the controller's selected tab (after the picker or the controller changed it).
+    // Shows the selected tab (after the picker or a feature changed it).
     void showSelectedTab();
 
     TimeTab* timeTab() const { return time_; }
@@ -44,7 +44,7 @@ public:
 private:
     QWidget* page(QWidget* content);
 
-    ClockController& controller_;
+    ClockFeatures& features_;
     SegmentedControl* tabs_ = nullptr;
     QWidget* bannerBlock_ = nullptr;
     UpdateBanner* banner_ = nullptr;

@@ -6,7 +6,7 @@
 #include "app/UpdatesToggle.h"
 #include "app/VideoFeedsGroup.h"
 #include "app/WebViewGroup.h"
-#include "controller/ClockController.h"
+#include "controller/ClockFeatures.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -27,7 +27,7 @@ QVBoxLayout* slot(QVBoxLayout* page, int spacing)
 
 } // namespace
 
-SettingsTab::SettingsTab(ClockController& controller, QWidget* parent) : QWidget(parent)
+SettingsTab::SettingsTab(ClockFeatures& features, UpdateChecker* updates, QWidget* parent) : QWidget(parent)
 {
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
@@ -35,12 +35,13 @@ SettingsTab::SettingsTab(ClockController& controller, QWidget* parent) : QWidget
     videoFeeds_ = slot(page, 12);
     settingsFile_ = slot(page, 8);
     updates_ = slot(page, 8);
-    videoFeeds_->addWidget(new VideoFeedsGroup(controller, this));
+    const ClockController& hub = features.hub;
+    videoFeeds_->addWidget(new VideoFeedsGroup(features.feeds, hub, this));
     // The web view's group sits with the other ways the clock leaves the program.
-    page->insertWidget(1, new WebViewGroup(controller, this));
-    videoFeeds_->addWidget(new TimecodeGroup(controller, this));
-    settingsFile_->addWidget(new SettingsFileControls(controller, this));
-    updates_->addWidget(new UpdatesToggle(controller.updates(), this));
+    page->insertWidget(1, new WebViewGroup(features.web, hub, this));
+    videoFeeds_->addWidget(new TimecodeGroup(features.timecode, hub, this));
+    settingsFile_->addWidget(new SettingsFileControls(features.files, hub, this));
+    updates_->addWidget(new UpdatesToggle(updates, this));
 
     about_ = borderedButton(QStringLiteral("About Tarnwick"), this);
     connect(about_, &QPushButton::clicked, this, &SettingsTab::aboutRequested);

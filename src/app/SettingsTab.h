@@ -10,13 +10,15 @@ class QVBoxLayout;
 
 namespace tarnwick {
 
-class ClockController;
+struct ClockFeatures;
+class UpdateChecker;
 
 class SettingsTab : public QWidget {
     Q_OBJECT
 
 public:
-    SettingsTab(ClockController& controller, QWidget* parent = nullptr);
+    // Each group gets its own feature; `updates` may be absent (no update checks).
+    SettingsTab(ClockFeatures& features, UpdateChecker* updates, QWidget* parent = nullptr);
 
     QVBoxLayout* videoFeedsSlot() const { return videoFeeds_; }
     QVBoxLayout* settingsFileSlot() const { return settingsFile_; }

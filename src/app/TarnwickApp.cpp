@@ -5,11 +5,11 @@
 #include "app/ClockOutput.h"
 #include "app/ClockPreview.h"
 #include "app/ClockWindow.h"
-#include "app/FrameTrace.h"
-#include "app/HeadlessControl.h"
 #include "app/OutputScreens.h"
 #include "app/SignalQuit.h"
-#include "controller/ClockController.h"
+#include "controller/ClockFeatures.h"
+#include "diagnostics/FrameTrace.h"
+#include "diagnostics/HeadlessControl.h"
 #include "preferences/IniPreferencesStore.h"
 #include "preferences/LegacyPreferences.h"
 #include "system/LocalCalendar.h"
@@ -119,18 +119,18 @@ TarnwickApp::TarnwickApp(const CommandLine& line, std::unique_ptr<PreferencesSto
 
 TarnwickApp::~TarnwickApp()
 {
-    // The window (or the headless controller) stops its tasks before the checker goes away.
+    // The window (or the headless features) stops its tasks before the checker goes away.
     window_.reset();
     if (headless_) {
-        if (headless_->isViewActive()) headless_->viewDisappeared();
+        if (headless_->hub.isViewActive()) headless_->hub.viewDisappeared();
         headless_.reset();
     }
     delegate_.reset();
 }
 
-ClockController* TarnwickApp::controller() const
+ClockFeatures* TarnwickApp::features() const
 {
-    return window_ ? &window_->controller() : headless_.get();
+    return window_ ? &window_->features() : headless_.get();
 }
 
 bool TarnwickApp::start()
@@ -147,34 +147,34 @@ bool TarnwickApp::start()
 
     signals_ = std::make_unique<SignalQuit>();
 
-    // 3. The main window with its controller, or the controller alone.
+    // 3. The main window with the clock's features, or the features alone.
     if (line_.headless) {
-        headless_ = std::make_unique<ClockController>(*store_, time, delegate_->updates());
+        headless_ = std::make_unique<ClockFeatures>(*store_, time);
         // Without a window the operator learns of an untrustworthy system clock from the log.
-        QObject::connect(
-            headless_.get(), &ClockController::clockSyncStateChanged, this,
-            [](const QString& line) { std::fprintf(stderr, "tarnwick: %s\n", qPrintable(line)); });
+        QObject::connect(&headless_->clockSync, &ClockSyncWatch::stateChanged, this, [](const QString& line) {
+            std::fprintf(stderr, "tarnwick: %s\n", qPrintable(line));
+        });
         // So does the timecode's state, as it changes ("Sending 25 fps LTC", or what went wrong).
-        QObject::connect(headless_.get(), &ClockController::timecodeStatusChanged, this,
+        QObject::connect(&headless_->timecode, &TimecodeSender::statusChanged, this,
                          [](const QString& status) {
                              if (!status.isEmpty())
                                  std::fprintf(stderr, "tarnwick: %s\n", qPrintable(status));
                          });
-        headless_->viewAppeared();
+        headless_->hub.viewAppeared();
         // TARNWICK_TRACE_CONTROL=1 takes commands on standard input and reports the longest stall
         // of the main loop, for the soak and crash campaigns; nothing happens otherwise.
         if (qEnvironmentVariable("TARNWICK_TRACE_CONTROL") == QLatin1String("1"))
-            new HeadlessControl(*headless_, STDIN_FILENO, STDOUT_FILENO, headless_.get());
+            new HeadlessControl(*headless_, STDIN_FILENO, STDOUT_FILENO, &headless_->hub);
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
-            if (headless_ && headless_->isViewActive()) headless_->viewDisappeared();
+            if (headless_ && headless_->hub.isViewActive()) headless_->hub.viewDisappeared();
         });
     } else {
         window_ = std::make_unique<ClockWindow>(*store_, time, delegate_->updates());
         // --output opens the output window, on the named screen when one was given; both are kept
         // for the next start as a choice from the View menu would be.
         if (line_.output) {
-            if (!line_.outputScreen.isEmpty()) window_->controller().setOutputScreen(line_.outputScreen);
-            window_->controller().setOutputWindowVisible(true);
+            if (!line_.outputScreen.isEmpty()) window_->features().output.setScreen(line_.outputScreen);
+            window_->features().output.setWindowVisible(true);
         }
         // Closing the main window ends the program.
         QObject::connect(window_.get(), &ClockWindow::closed, qApp, &QCoreApplication::quit,
@@ -189,9 +189,9 @@ bool TarnwickApp::start()
         // TARNWICK_TRACE_FRAMES=<tab> opens that tab ("OSC") and reports the display ticks once a
         // second, for measuring the window under load; nothing happens otherwise.
         if (qEnvironmentVariableIsSet("TARNWICK_TRACE_FRAMES")) {
-            const auto tab = fromRawText<ClockController::SettingsTab>(
-                qEnvironmentVariable("TARNWICK_TRACE_FRAMES").toStdString());
-            if (tab) window_->controller().setSelectedTab(*tab);
+            const auto tab =
+                fromRawText<SidebarState::Tab>(qEnvironmentVariable("TARNWICK_TRACE_FRAMES").toStdString());
+            if (tab) window_->features().sidebar.setSelectedTab(*tab);
             new FrameTrace(window_->displayTimer(), window_.get());
         }
         window_->show();
@@ -210,14 +210,14 @@ bool TarnwickApp::start()
 
 bool TarnwickApp::openSettingsFile(const QString& path)
 {
-    ClockController* target = controller();
+    ClockFeatures* target = features();
     if (!target) return false;
-    // The controller reads, checks and applies the file; a failure changes nothing and sets its
-    // file error, which the window shows in its "Settings File" alert. Without a window the error
-    // goes to standard error instead.
-    const bool loaded = target->loadFile(path);
-    if (!loaded && headless_ && target->fileError())
-        std::fprintf(stderr, "tarnwick: %s: %s\n", qPrintable(path), qPrintable(*target->fileError()));
+    // The settings files read, check and apply the file; a failure changes nothing and sets their
+    // error, which the window shows in its "Settings File" alert. Without a window the error goes
+    // to standard error instead.
+    const bool loaded = target->files.loadFile(path);
+    if (!loaded && headless_ && target->files.error())
+        std::fprintf(stderr, "tarnwick: %s: %s\n", qPrintable(path), qPrintable(*target->files.error()));
     return loaded;
 }
 

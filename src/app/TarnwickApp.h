@@ -15,7 +15,7 @@ namespace tarnwick {
 class ClockApplicationDelegate;
 class ClockWindow;
 class PreferencesStore;
-class ClockController;
+struct ClockFeatures;
 class SignalQuit;
 
 class TarnwickApp : public QObject {
@@ -28,13 +28,14 @@ public:
     TarnwickApp(const CommandLine& line, std::unique_ptr<PreferencesStore> store);
     ~TarnwickApp() override;
 
-    // Start-up in order: delegate (and checker), migration, main window or headless controller,
+    // Start-up in order: delegate (and checker), migration, main window or the features alone,
     // launching finished, then the settings file named on the command line.
     bool start();
 
     ClockApplicationDelegate& delegate() const { return *delegate_; }
     ClockWindow* window() const { return window_.get(); }
-    ClockController* controller() const;
+    // The clock's features, the window's or the headless program's.
+    ClockFeatures* features() const;
 
 private:
     bool openSettingsFile(const QString& path);
@@ -43,7 +44,7 @@ private:
     std::unique_ptr<PreferencesStore> store_;
     std::unique_ptr<ClockApplicationDelegate> delegate_;
     std::unique_ptr<ClockWindow> window_;
-    std::unique_ptr<ClockController> headless_;
+    std::unique_ptr<ClockFeatures> headless_;
     std::unique_ptr<SignalQuit> signals_;
 };
 

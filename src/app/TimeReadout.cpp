@@ -3,14 +3,15 @@
 #include "app/AppStyle.h"
 #include "app/TimeTab.h"
 #include "controller/ClockController.h"
+#include "controller/ClockSyncWatch.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace tarnwick {
 
-TimeReadout::TimeReadout(const ClockController& controller, QWidget* parent)
-    : QWidget(parent), controller_(controller)
+TimeReadout::TimeReadout(const ClockSyncWatch& clockSync, QWidget* parent)
+    : QWidget(parent), clockSync_(clockSync)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 10, 0, 10);
@@ -46,7 +47,7 @@ void TimeReadout::refresh(const ClockTime::Reading& reading)
     const bool halted = reading.isStopped || reading.isPaused;
     if (halted) setLabelText(status_, ClockController::readoutStatus(reading));
     setShown(status_, halted);
-    const auto warning = controller_.clockSyncWarning();
+    const auto warning = clockSync_.warning();
     if (warning) setLabelText(warning_, *warning);
     setShown(warning_, warning.has_value());
 }

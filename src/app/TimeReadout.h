@@ -10,13 +10,13 @@ class QLabel;
 
 namespace tarnwick {
 
-class ClockController;
+class ClockSyncWatch;
 
 class TimeReadout : public QWidget {
     Q_OBJECT
 
 public:
-    explicit TimeReadout(const ClockController& controller, QWidget* parent = nullptr);
+    explicit TimeReadout(const ClockSyncWatch& clockSync, QWidget* parent = nullptr);
     void refresh(const ClockTime::Reading& reading);
 
     QLabel* timeLabel() const { return time_; }
@@ -24,7 +24,7 @@ public:
     QLabel* clockWarningLabel() const { return warning_; }
 
 private:
-    const ClockController& controller_;
+    const ClockSyncWatch& clockSync_;
     QLabel* time_;
     QLabel* status_;
     QLabel* warning_;

@@ -2,6 +2,7 @@
 
 #include "app/AppStyle.h"
 #include "controller/ClockController.h"
+#include "controller/TimecodeSender.h"
 #include "timecode/FrameRate.h"
 
 #include <QApplication>
@@ -23,8 +24,8 @@ QString text(std::string_view raw)
 
 } // namespace
 
-TimecodeGroup::TimecodeGroup(ClockController& controller, QWidget* parent)
-    : QGroupBox(QStringLiteral("Timecode"), parent), controller_(controller)
+TimecodeGroup::TimecodeGroup(TimecodeSender& timecode, const ClockController& hub, QWidget* parent)
+    : QGroupBox(QStringLiteral("Timecode"), parent), timecode_(timecode)
 {
     // Styled as the "Video Feeds" group beside it: a heading title over body-weight content.
     setFont(style::subheadline());
@@ -40,7 +41,7 @@ TimecodeGroup::TimecodeGroup(ClockController& controller, QWidget* parent)
     layout->setSpacing(8);
 
     enabled_ = new QCheckBox(QStringLiteral("Send LTC timecode"), content);
-    connect(enabled_, &QCheckBox::clicked, this, [this](bool on) { controller_.setTimecodeEnabled(on); });
+    connect(enabled_, &QCheckBox::clicked, this, [this](bool on) { timecode_.setEnabled(on); });
     layout->addWidget(enabled_);
 
     auto* form = new QFormLayout;
@@ -52,7 +53,7 @@ TimecodeGroup::TimecodeGroup(ClockController& controller, QWidget* parent)
         rate_->addItem(text(rateLabel(rate)), text(rawText(rate)));
     connect(rate_, &QComboBox::activated, this, [this](int index) {
         if (const auto rate = fromRawText<TimecodeRate>(rate_->itemData(index).toString().toStdString()))
-            controller_.setTimecodeRate(*rate);
+            timecode_.setRate(*rate);
     });
     form->addRow(QStringLiteral("Frame rate"), rate_);
 
@@ -63,8 +64,7 @@ TimecodeGroup::TimecodeGroup(ClockController& controller, QWidget* parent)
     level_->setSingleStep(1);
     level_->setSuffix(QStringLiteral(" dBFS"));
     level_->setKeyboardTracking(false); // stored when a value is complete, not at every keystroke
-    connect(level_, &QDoubleSpinBox::valueChanged, this,
-            [this](double value) { controller_.setTimecodeLevel(value); });
+    connect(level_, &QDoubleSpinBox::valueChanged, this, [this](double value) { timecode_.setLevel(value); });
     form->addRow(QStringLiteral("Level"), level_);
     layout->addLayout(form);
 
@@ -79,7 +79,7 @@ TimecodeGroup::TimecodeGroup(ClockController& controller, QWidget* parent)
                        "while the clock is paused or stopped."));
     layout->addWidget(caption);
 
-    connect(&controller_, &ClockController::viewChanged, this, [this] {
+    connect(&hub, &ClockController::viewChanged, this, [this] {
         if (isVisible()) refresh();
     });
     refresh();
@@ -93,19 +93,19 @@ void TimecodeGroup::showEvent(QShowEvent* event)
 
 void TimecodeGroup::refresh()
 {
-    const bool on = controller_.timecodeEnabled();
+    const bool on = timecode_.enabled();
     if (enabled_->isChecked() != on) enabled_->setChecked(on);
-    const int index = rate_->findData(text(rawText(controller_.timecodeRate())));
+    const int index = rate_->findData(text(rawText(timecode_.rate())));
     if (index >= 0 && rate_->currentIndex() != index) {
         const QSignalBlocker quiet(rate_);
         rate_->setCurrentIndex(index);
     }
-    const double level = controller_.timecodeLevel();
+    const double level = timecode_.level();
     if (!level_->hasFocus() && level_->value() != level) {
         const QSignalBlocker quiet(level_);
         level_->setValue(level);
     }
-    const QString status = controller_.timecodeStatus();
+    const QString status = timecode_.status();
     const bool error = !status.isEmpty() && !status.startsWith(QStringLiteral("Sending"));
     if (status_->text() != status) status_->setText(status);
     if (error != statusIsError_) {

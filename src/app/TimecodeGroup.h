@@ -1,7 +1,7 @@
 #pragma once
 // The "Timecode" group of the Settings tab, below the video feeds: the switch, the frame rate, the
 // level, the status line ("Sending 25 fps LTC", or what went wrong) and a caption saying where the
-// timecode goes. Everything it shows comes from the controller; every control only calls an
+// timecode goes. Everything it shows comes from the timecode sender; every control only calls an
 // operation.
 #include <QGroupBox>
 
@@ -13,26 +13,28 @@ class QLabel;
 namespace tarnwick {
 
 class ClockController;
+class TimecodeSender;
 
 class TimecodeGroup : public QGroupBox {
     Q_OBJECT
 
 public:
-    explicit TimecodeGroup(ClockController& controller, QWidget* parent = nullptr);
+    // `hub` tells it when to look again.
+    TimecodeGroup(TimecodeSender& timecode, const ClockController& hub, QWidget* parent = nullptr);
 
     QCheckBox* enabledSwitch() const { return enabled_; }
     QComboBox* ratePicker() const { return rate_; }
     QDoubleSpinBox* levelField() const { return level_; }
     QLabel* statusLine() const { return status_; }
 
-    // Brings every control in line with the controller; unchanged values are left alone.
+    // Brings every control in line with the sender; unchanged values are left alone.
     void refresh();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    ClockController& controller_;
+    TimecodeSender& timecode_;
     QCheckBox* enabled_ = nullptr;
     QComboBox* rate_ = nullptr;
     QDoubleSpinBox* level_ = nullptr;

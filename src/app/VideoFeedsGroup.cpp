@@ -3,6 +3,7 @@
 #include "app/AppStyle.h"
 #include "app/Buttons.h"
 #include "controller/ClockController.h"
+#include "controller/VideoFeeds.h"
 #include "feeds/BuiltInImage.h"
 #include "feeds/StillImage.h"
 #include "feeds/VideoFeed.h"
@@ -149,8 +150,8 @@ QString chooseImageFile(QWidget* parent)
 
 } // namespace
 
-VideoFeedsGroup::VideoFeedsGroup(ClockController& controller, QWidget* parent)
-    : QGroupBox(QStringLiteral("Video Feeds"), parent), controller_(controller),
+VideoFeedsGroup::VideoFeedsGroup(VideoFeeds& feeds, const ClockController& hub, QWidget* parent)
+    : QGroupBox(QStringLiteral("Video Feeds"), parent), feeds_(feeds),
       chooser_(chooseImageFile), rows_{{VideoFeed::analog}, {VideoFeed::digital}, {VideoFeed::image}}
 {
     // The title reads as a section heading like those of the other tabs; the content keeps the
@@ -177,7 +178,7 @@ VideoFeedsGroup::VideoFeedsGroup(ClockController& controller, QWidget* parent)
                                     "on this computer can receive."));
     layout->addWidget(caption);
 
-    connect(&controller_, &ClockController::viewChanged, this, [this] {
+    connect(&hub, &ClockController::viewChanged, this, [this] {
         // The prompt and its field follow the controller even while the tab is out of view.
         refreshPrompt();
         if (isVisible()) refresh();
@@ -193,14 +194,12 @@ QWidget* VideoFeedsGroup::buildFeedRow(FeedRow& row)
     const VideoFeed feed = row.feed;
 
     row.enabled = new QCheckBox(name, box);
-    connect(row.enabled, &QCheckBox::clicked, this,
-            [this, feed](bool on) { controller_.setFeedEnabled(feed, on); });
+    connect(row.enabled, &QCheckBox::clicked, this, [this, feed](bool on) { feeds_.setEnabled(feed, on); });
     layout->addWidget(row.enabled);
 
     row.flipped = new QCheckBox(QStringLiteral("Flip vertically"), box);
     row.flipped->setAccessibleName(QStringLiteral("Flip ") + name + QStringLiteral(" vertically"));
-    connect(row.flipped, &QCheckBox::clicked, this,
-            [this, feed](bool on) { controller_.setFeedFlipped(feed, on); });
+    connect(row.flipped, &QCheckBox::clicked, this, [this, feed](bool on) { feeds_.setFlipped(feed, on); });
     layout->addWidget(row.flipped);
 
     row.status = style::footnoteLabel(box);
@@ -248,13 +247,13 @@ QWidget* VideoFeedsGroup::buildImageControls()
     QPalette removePalette = remove_->palette();
     removePalette.setColor(QPalette::ButtonText, style::errorText(remove_));
     remove_->setPalette(removePalette);
-    connect(remove_, &QPushButton::clicked, this, [this] { controller_.removeStillImage(); });
+    connect(remove_, &QPushButton::clicked, this, [this] { feeds_.removeStillImage(); });
     chooseRow->addWidget(remove_);
     chooseRow->addStretch(1);
     layout->addLayout(chooseRow);
 
     saveAsPreset_ = borderedButton(QStringLiteral("Save Image as Preset…"), box);
-    connect(saveAsPreset_, &QPushButton::clicked, this, [this] { controller_.beginSaveImagePreset(); });
+    connect(saveAsPreset_, &QPushButton::clicked, this, [this] { feeds_.beginSaveImagePreset(); });
     auto* saveRow = new QHBoxLayout;
     saveRow->addWidget(saveAsPreset_);
     saveRow->addStretch(1);
@@ -286,7 +285,7 @@ QDialog* VideoFeedsGroup::buildPrompt()
     presetName_->setAccessibleName(QStringLiteral("Preset name"));
     presetName_->setMinimumWidth(280);
     connect(presetName_, &QLineEdit::textEdited, this,
-            [this](const QString& name) { controller_.setImagePresetName(name); });
+            [this](const QString& name) { feeds_.setImagePresetName(name); });
     layout->addWidget(presetName_);
     auto* buttons = new QDialogButtonBox(dialog);
     QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
@@ -297,8 +296,8 @@ QDialog* VideoFeedsGroup::buildPrompt()
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     layout->addWidget(buttons);
     // Closing the window counts as Cancel.
-    connect(dialog, &QDialog::accepted, this, [this] { controller_.saveImagePreset(); });
-    connect(dialog, &QDialog::rejected, this, [this] { controller_.cancelSaveImagePreset(); });
+    connect(dialog, &QDialog::accepted, this, [this] { feeds_.saveImagePreset(); });
+    connect(dialog, &QDialog::rejected, this, [this] { feeds_.cancelSaveImagePreset(); });
     return dialog;
 }
 
@@ -326,22 +325,12 @@ void VideoFeedsGroup::refresh()
 
 void VideoFeedsGroup::refreshFeeds()
 {
-    const Preferences& prefs = controller_.preferences();
-    const auto& failures = controller_.feedFailures();
-    const StillImage* image = controller_.stillImage();
+    const auto& failures = feeds_.failures();
+    const StillImage* image = feeds_.stillImage();
     const std::optional<QSize> imageSize = image ? std::optional<QSize>(image->frame.size()) : std::nullopt;
     for (FeedRow& row : rows_) {
-        Pref enabled = Pref::faceFeedEnabled;
-        Pref flipped = Pref::flipFaceFeed;
-        if (row.feed == VideoFeed::digital) {
-            enabled = Pref::digitalFeedEnabled;
-            flipped = Pref::flipDigitalFeed;
-        } else if (row.feed == VideoFeed::image) {
-            enabled = Pref::imageFeedEnabled;
-            flipped = Pref::flipImageFeed;
-        }
-        setCheck(row.enabled, prefs.boolean(enabled));
-        setCheck(row.flipped, prefs.boolean(flipped));
+        setCheck(row.enabled, feeds_.enabled(row.feed));
+        setCheck(row.flipped, feeds_.flipped(row.feed));
 
         const bool failed = failures.count(row.feed) > 0;
         const QString status = statusText(row.feed, failed, imageSize);
@@ -359,8 +348,8 @@ void VideoFeedsGroup::refreshFeeds()
 
 void VideoFeedsGroup::refreshImage()
 {
-    const StillImage* image = controller_.stillImage();
-    const bool imageFeedOn = controller_.preferences().boolean(Pref::imageFeedEnabled);
+    const StillImage* image = feeds_.stillImage();
+    const bool imageFeedOn = feeds_.enabled(VideoFeed::image);
     setShown(imageHint_, !image && imageFeedOn);
     setShown(pictureRow_, image != nullptr);
     setShown(remove_, image != nullptr);
@@ -383,18 +372,18 @@ void VideoFeedsGroup::refreshImage()
         }
     }
 
-    if (menuPresets_ != controller_.customImagePresets()) rebuildPresetMenu();
+    if (menuPresets_ != feeds_.customImagePresets()) rebuildPresetMenu();
 
-    const auto& error = controller_.stillImageError();
+    const auto& error = feeds_.stillImageError();
     setLabelText(imageError_, error.value_or(QString()));
     setShown(imageError_, error.has_value());
 }
 
 void VideoFeedsGroup::refreshPrompt()
 {
-    const bool showing = controller_.showingImagePresetName();
-    if (showing && presetName_->text() != controller_.imagePresetName())
-        presetName_->setText(controller_.imagePresetName());
+    const bool showing = feeds_.showingImagePresetName();
+    if (showing && presetName_->text() != feeds_.imagePresetName())
+        presetName_->setText(feeds_.imagePresetName());
     if (prompt_->isVisible() == showing) return;
     if (showing) {
         presetName_->selectAll();
@@ -409,18 +398,18 @@ void VideoFeedsGroup::refreshPrompt()
 
 void VideoFeedsGroup::rebuildPresetMenu()
 {
-    menuPresets_ = controller_.customImagePresets();
+    menuPresets_ = feeds_.customImagePresets();
     presetMenu_->clear();
     presetMenu_->addSection(QStringLiteral("Built-in"));
     for (BuiltInImage image : allCases<BuiltInImage>()) {
         QAction* action = presetMenu_->addAction(menuText(text(rawText(image))));
-        connect(action, &QAction::triggered, this, [this, image] { controller_.loadBuiltInImage(image); });
+        connect(action, &QAction::triggered, this, [this, image] { feeds_.loadBuiltInImage(image); });
     }
     if (menuPresets_->isEmpty()) return;
     presetMenu_->addSection(QStringLiteral("My Presets"));
     for (const QString& name : *menuPresets_) {
         QAction* action = presetMenu_->addAction(menuText(name));
-        connect(action, &QAction::triggered, this, [this, name] { controller_.loadPresetImage(name); });
+        connect(action, &QAction::triggered, this, [this, name] { feeds_.loadPresetImage(name); });
     }
 }
 
@@ -428,7 +417,7 @@ void VideoFeedsGroup::chooseImage()
 {
     const QString path = chooser_ ? chooser_(window()) : QString();
     if (path.isEmpty()) return; // cancelled: nothing to say
-    controller_.importImage(path);
+    feeds_.importImage(path);
 }
 
 } // namespace tarnwick

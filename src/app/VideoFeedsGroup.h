@@ -2,7 +2,7 @@
 // The "Video Feeds" group of the Settings tab: one column per video feed (its switch, its flip switch
 // and what it sends), then the image feed's still picture with the preset menu, the file chooser
 // and the preset-name prompt, and a caption saying how the feeds reach other programs here.
-// Everything it shows comes from the controller; every control only calls an operation.
+// Everything it shows comes from the video feeds; every control only calls one of their operations.
 #include <QGroupBox>
 #include <QSize>
 #include <QString>
@@ -22,6 +22,7 @@ class QPushButton;
 namespace tarnwick {
 
 class ClockController;
+class VideoFeeds;
 enum class VideoFeed;
 
 class VideoFeedsGroup : public QGroupBox {
@@ -31,7 +32,8 @@ public:
     // Asks the operator for a picture file; an empty text means the chooser was cancelled.
     using ImageChooser = std::function<QString(QWidget* parent)>;
 
-    explicit VideoFeedsGroup(ClockController& controller, QWidget* parent = nullptr);
+    // `hub` tells it when to look again.
+    VideoFeedsGroup(VideoFeeds& feeds, const ClockController& hub, QWidget* parent = nullptr);
 
     // Replaces the file dialog (tests hand in a path).
     void setImageChooser(ImageChooser chooser) { chooser_ = std::move(chooser); }
@@ -67,7 +69,7 @@ private:
     void refreshPrompt();
     void chooseImage();
 
-    ClockController& controller_;
+    VideoFeeds& feeds_;
     ImageChooser chooser_;
     FeedRow rows_[3];
 

@@ -2,6 +2,7 @@
 
 #include "app/AppStyle.h"
 #include "controller/ClockController.h"
+#include "controller/WebView.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -12,8 +13,8 @@
 
 namespace tarnwick {
 
-WebViewGroup::WebViewGroup(ClockController& controller, QWidget* parent)
-    : QGroupBox(QStringLiteral("Web View"), parent), controller_(controller),
+WebViewGroup::WebViewGroup(WebView& web, const ClockController& hub, QWidget* parent)
+    : QGroupBox(QStringLiteral("Web View"), parent), web_(web),
       enabled_(new QCheckBox(QStringLiteral("Show the clock in web browsers"), this)),
       port_(new QSpinBox(this)), status_(style::footnoteLabel(this))
 {
@@ -41,26 +42,26 @@ WebViewGroup::WebViewGroup(ClockController& controller, QWidget* parent)
                        "the clock. The page only shows the clock; nothing can be changed from it."));
     layout->addWidget(caption);
 
-    connect(enabled_, &QCheckBox::toggled, this, [this](bool on) { controller_.setWebViewEnabled(on); });
-    connect(port_, &QSpinBox::valueChanged, this, [this](int port) { controller_.setWebViewPort(port); });
-    connect(&controller_, &ClockController::viewChanged, this, &WebViewGroup::refresh);
+    connect(enabled_, &QCheckBox::toggled, this, [this](bool on) { web_.setEnabled(on); });
+    connect(port_, &QSpinBox::valueChanged, this, [this](int port) { web_.setPort(port); });
+    connect(&hub, &ClockController::viewChanged, this, &WebViewGroup::refresh);
     refresh();
 }
 
 void WebViewGroup::refresh()
 {
-    const bool on = controller_.webViewEnabled();
+    const bool on = web_.enabled();
     if (enabled_->isChecked() != on) {
         const QSignalBlocker block(enabled_);
         enabled_->setChecked(on);
     }
-    const qint64 port = controller_.webViewPort();
+    const qint64 port = web_.port();
     if (port >= port_->minimum() && port <= port_->maximum() && port_->value() != port) {
         const QSignalBlocker block(port_);
         port_->setValue(int(port));
     }
-    const QString& status = controller_.webViewStatus();
-    const bool failed = on && !status.isEmpty() && !controller_.webViewServing();
+    const QString& status = web_.status();
+    const bool failed = on && !status.isEmpty() && !web_.serving();
     if (status_->text() != status) status_->setText(status);
     if (failed)
         style::setError(status_);

@@ -1,7 +1,7 @@
 #pragma once
 // The "Web View" group of the Settings tab: the switch that serves the clock's read-only page on the
 // network, its TCP port, and the state line ("Serving the clock at http://HOST:PORT/" or what keeps
-// it from serving). Everything it shows comes from the controller; every control only calls an
+// it from serving). Everything it shows comes from the web view; every control only calls an
 // operation.
 #include <QGroupBox>
 
@@ -12,12 +12,14 @@ class QSpinBox;
 namespace tarnwick {
 
 class ClockController;
+class WebView;
 
 class WebViewGroup : public QGroupBox {
     Q_OBJECT
 
 public:
-    explicit WebViewGroup(ClockController& controller, QWidget* parent = nullptr);
+    // `hub` tells it when to look again.
+    WebViewGroup(WebView& web, const ClockController& hub, QWidget* parent = nullptr);
 
     QCheckBox* enabledBox() const { return enabled_; }
     QSpinBox* portBox() const { return port_; }
@@ -26,7 +28,7 @@ public:
     void refresh();
 
 private:
-    ClockController& controller_;
+    WebView& web_;
     QCheckBox* enabled_;
     QSpinBox* port_;
     QLabel* status_;

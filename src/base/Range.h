@@ -13,4 +13,7 @@ template <class T> struct Range {
     constexpr T clamp(T value) const { return value < low ? low : value > high ? high : value; }
 };
 
+// The port numbers of TCP and UDP.
+inline constexpr Range<long long> portRange{1, 65535};
+
 } // namespace tarnwick

@@ -1,20 +1,12 @@
-// The controller's clock logic: the two lifecycles (view, engine tick), the mode and
-// transport operations, and the Time tab's actions. Every operation reads "now" once from the
-// time source at its start, works on the clock, and stores it back whole.
+// The hub's clock logic: the two lifecycles (view, engine step), the mode and transport operations,
+// and the Time tab's actions. Every operation reads "now" once from the time source at its start,
+// runs an engine step there, works on the clock, and stores it back whole.
 #include "controller/ClockController.h"
 
 #include "clock/DueInstant.h"
 #include "clock/TimeSource.h"
 #include "controller/EnteredSpeed.h"
 #include "face/DecimalText.h"
-#include "face/FacePainter.h"
-#include "feeds/FeedLoop.h"
-#include "feeds/StillImage.h"
-#include "osc/QLabOSCConnection.h"
-#include "preferences/PreferencesStore.h"
-#include "settings/SettingsDocument.h"
-#include "timecode/TimecodeOutput.h"
-#include "web/WebViewServer.h"
 
 #include <QLocale>
 
@@ -39,25 +31,23 @@ QString localeNumber(double value)
     return QLocale().toString(value, 'f', QLocale::FloatingPointShortest);
 }
 
+std::optional<double> asStop(std::optional<qint64> seconds)
+{
+    return seconds ? std::optional<double>(static_cast<double>(*seconds)) : std::nullopt;
+}
+
 } // namespace
 
-ClockController::ClockController(PreferencesStore& store, const TimeSource& time, UpdateChecker* updates,
-                                 QObject* parent)
-    : QObject(parent), store_(store), prefs_(store), time_(time), updates_(updates),
-      engineTimer_(StepTimer::forSource(time))
+ClockController::ClockController(const TimeSource& time, QObject* parent)
+    : QObject(parent), time_(time), engineTimer_(StepTimer::forSource(time))
 {
     // One step, then a single-shot timer armed after each step: ticks never pile up.
     connect(engineTimer_.get(), &StepTimer::timeout, this, &ClockController::engineStep);
-    initClockSync();
-    initOSC();
-    initFeeds();
-    initWeb();
-    initTimecode();
 }
 
 ClockController::~ClockController()
 {
-    // Stop every task, but tell nobody: whoever listens may already be gone.
+    // Stop the engine, but tell nobody: whoever listens may already be gone.
     blockSignals(true);
     viewDisappeared();
 }
@@ -67,13 +57,17 @@ ClockTime::Reading ClockController::currentReading() const
     return clock_.reading(time_.now(), time_.wallNow());
 }
 
-void ClockController::notify()
+void ClockController::setSchedule(Schedule* schedule)
+{
+    schedule_ = schedule;
+}
+
+void ClockController::noteChange()
 {
     viewChangesPending_ = true;
     // Whatever changed may bring the next due instant forward (a new speed, direction, mode, stop
     // time or list); every operation ends here, so this is where the engine step is re-planned.
     replanEngineStep();
-    timecodeFollowsClock();
     emit changed();
 }
 
@@ -95,12 +89,8 @@ void ClockController::viewAppeared()
     configuredStart_ = truncated(r.seconds);
     startTime_ = TimeFields::fromSeconds(configuredStart_);
     engineStep(); // the first step runs at once
-    checkClockSync();
-    clockSyncTimer_.start();
-    restartListener();
-    startFeeds();
-    startTimecode();
-    notify();
+    emit viewStarted();
+    noteChange();
 }
 
 void ClockController::viewDisappeared()
@@ -108,13 +98,8 @@ void ClockController::viewDisappeared()
     if (!viewActive_) return;
     viewActive_ = false;
     engineTimer_->stop();
-    clockSyncTimer_.stop();
-    stopListener();
-    stopFeeds();
-    stopTimecode();
-    closeQLabConnection();
-    oscSendStatus_.reset();
-    notify();
+    emit viewStopped();
+    noteChange();
 }
 
 void ClockController::engineStep()
@@ -134,9 +119,7 @@ void ClockController::engineStep()
 
 std::span<const std::int32_t> ClockController::plannedTimes() const
 {
-    // The sampler fires nothing while sending is off; then only the clock's own events are planned.
-    if (scheduledMessages_.empty() || !oscSendEnabled()) return {};
-    return timedIndex_.times();
+    return schedule_ ? schedule_->plannedTimes() : std::span<const std::int32_t>{};
 }
 
 void ClockController::replanEngineStep()
@@ -149,13 +132,23 @@ void ClockController::replanEngineStep()
     if (due && *due < engineTimer_->deadline()) engineTimer_->arm(*due);
 }
 
+void ClockController::restartSampling()
+{
+    if (schedule_) schedule_->restartSampling();
+}
+
+void ClockController::reportEvent(ClockTime::Event event, double seconds)
+{
+    emit eventReported(event, seconds);
+}
+
 void ClockController::reportDue(const ClockTime::Events& events)
 {
     // A transport operation completes a due catch-up or stop itself before it changes the clock.
     // The operations here run an engine step at the same instant first, so this list is empty;
     // should it ever hold anything, it is reported rather than lost.
     for (const auto& [event, seconds] : events)
-        sendEvent(event, seconds);
+        reportEvent(event, seconds);
 }
 
 // --- Clock operations --------------------------------------------------------------------------
@@ -169,21 +162,27 @@ void ClockController::advancePlayback(Instant at, WallDate date)
 {
     lastStepInstant_ = at;
     lastStepDate_ = date;
-    sampleTimedOSC(at, date);
+    if (schedule_) schedule_->sample(at, date);
     const bool hadCatchup = clock_.catchupTarget.has_value();
     ClockTime next = clock_;
     const auto events = next.advance(at, date);
     if (events.empty()) return;
     clock_ = next;
-    if (clock_.isLive()) scheduleSample_.previous.reset(); // a catch-up to live just ended
+    if (clock_.isLive()) restartSampling(); // a catch-up to live just ended
     if (hadCatchup && !clock_.catchupTarget) {
         configuredSpeed_ = 1.0;
         speedText_ = QStringLiteral("1");
         speedError_ = false;
     }
     for (const auto& [event, seconds] : events)
-        sendEvent(event, seconds);
-    notify();
+        reportEvent(event, seconds);
+    noteChange();
+}
+
+void ClockController::configureStart(qint64 seconds)
+{
+    configuredStart_ = seconds;
+    startTime_ = TimeFields::fromSeconds(seconds);
 }
 
 void ClockController::setMode(bool live)
@@ -193,24 +192,21 @@ void ClockController::setMode(bool live)
     const WallDate date = time_.wallNow();
     advancePlayback(now, date);
     if (live) {
-        scheduleSample_.previous.reset();
+        restartSampling();
         clock_.enterLive();
         configuredSpeed_ = 1.0;
         speedText_ = QStringLiteral("1");
         speedError_ = false;
-        const auto r = clock_.reading(now, date);
-        configuredStart_ = truncated(r.seconds);
-        startTime_ = TimeFields::fromSeconds(configuredStart_);
+        configureStart(truncated(clock_.reading(now, date).seconds));
     } else {
         const auto r = clock_.reading(now, date);
         clock_.enterPlaybackFromLive(r.seconds, now);
-        configuredStart_ = truncated(r.seconds);
-        startTime_ = TimeFields::fromSeconds(configuredStart_);
-        sendEvent(ClockTime::Event::started, r.seconds);
+        configureStart(truncated(r.seconds));
+        reportEvent(ClockTime::Event::started, r.seconds);
         advancePlayback(now, date);
     }
     timeError_ = false;
-    notify();
+    noteChange();
 }
 
 void ClockController::togglePlayback(bool resumeAllowed)
@@ -223,30 +219,33 @@ void ClockController::togglePlayback(bool resumeAllowed)
     const bool halted = r.isStopped || r.isPaused;
     if (!resumeAllowed && halted) return; // the remote stop command only ever pauses
     reportDue(clock_.togglePlayback(now, date));
-    sendEvent(halted ? ClockTime::Event::resumed : ClockTime::Event::paused, r.seconds);
+    reportEvent(halted ? ClockTime::Event::resumed : ClockTime::Event::paused, r.seconds);
     advancePlayback(now, date);
-    notify();
+    noteChange();
 }
 
 void ClockController::restartPlayback(qint64 start, double speed)
 {
+    restart(start, speed, std::nullopt);
+}
+
+void ClockController::restart(qint64 start, double speed, std::optional<qint64> newStop)
+{
     const Instant now = time_.now();
     const WallDate date = time_.wallNow();
     advancePlayback(now, date);
-    const std::optional<double> stop =
-        stopEnabled_ ? std::optional<double>(static_cast<double>(stopTarget_)) : std::nullopt;
-    clock_.restartAt(static_cast<double>(start), now, speed, stop);
-    scheduleSample_.previous.reset();
+    // The stop in force goes on, unless the Time tab's restart brings a newly typed one.
+    clock_.restartAt(static_cast<double>(start), now, speed, newStop ? asStop(newStop) : clock_.stopTarget);
+    restartSampling();
     configuredSpeed_ = speed;
     speedText_ = decimalText(speed);
     timeError_ = false;
     speedError_ = false;
-    configuredStart_ = start;
-    startTime_ = TimeFields::fromSeconds(start);
-    sendEvent(ClockTime::Event::started, static_cast<double>(start));
-    sendTimedMessagesAt(start);
+    configureStart(start);
+    reportEvent(ClockTime::Event::started, static_cast<double>(start));
+    if (schedule_) schedule_->restartedAt(start);
     advancePlayback(now, date);
-    notify();
+    noteChange();
 }
 
 void ClockController::transitionMode(bool toLive, std::optional<double> multiplier)
@@ -262,47 +261,94 @@ void ClockController::transitionMode(bool toLive, std::optional<double> multipli
     if (toLive) {
         clock_.catchUpToLive(*multiplier, r.seconds, now, date);
     } else {
-        const auto second = clock_.reading(now, date);
-        clock_.transitionToPlayback(*multiplier, second.seconds, now, static_cast<double>(configuredStart_));
-        sendEvent(ClockTime::Event::started, r.seconds);
+        clock_.transitionToPlayback(*multiplier, r.seconds, now, static_cast<double>(configuredStart_));
+        reportEvent(ClockTime::Event::started, r.seconds);
     }
     advancePlayback(now, date);
-    notify();
+    noteChange();
 }
 
-void ClockController::captureLiveStart(WallDate date)
+void ClockController::catchUp(double multiplier, int target)
 {
-    captureLiveStart(date, time_.now());
+    const Instant now = time_.now();
+    const WallDate date = time_.wallNow();
+    advancePlayback(now, date);
+    const auto r = clock_.reading(now, date);
+    std::optional<ClockTime::Event> event;
+    if (clock_.isLive()) {
+        configureStart(truncated(r.seconds));
+        event = ClockTime::Event::started;
+    } else if (r.isStopped || r.isPaused) {
+        event = ClockTime::Event::resumed;
+    }
+    clock_.catchUpToTarget(multiplier, r, now, static_cast<double>(target));
+    if (event) reportEvent(*event, r.seconds);
+    advancePlayback(now, date);
+    noteChange();
 }
 
 void ClockController::captureLiveStart(WallDate date, Instant now)
 {
     const double s = ClockTime::wallSeconds(date);
-    configuredStart_ = truncated(s);
-    startTime_ = TimeFields::fromSeconds(configuredStart_);
+    configureStart(truncated(s));
     timeError_ = false;
-    sendEvent(ClockTime::Event::started, s);
+    reportEvent(ClockTime::Event::started, s);
     advancePlayback(now, date);
+}
+
+void ClockController::load(const ShowTime& show)
+{
+    const Instant instant = time_.now();
+    const WallDate date = time_.wallNow();
+    const std::optional<double> stop =
+        show.stopEnabled ? std::optional<double>(static_cast<double>(show.stop)) : std::nullopt;
+    const std::optional<double> start =
+        show.live ? std::nullopt : std::optional<double>(static_cast<double>(show.start));
+    clock_ = ClockTime::fromSettings(show.speed, show.direction, stop, start, instant, date, instant);
+    restartSampling();
+    configureStart(show.start);
+    configuredSpeed_ = show.speed;
+    stopTime_ = TimeFields::fromSeconds(show.stop);
+    speedText_ = decimalText(show.speed);
+    timeError_ = stopError_ = speedError_ = false;
+    if (!show.live) {
+        reportEvent(ClockTime::Event::started, static_cast<double>(show.start));
+        advancePlayback(instant, date);
+    }
+    noteChange();
 }
 
 // --- Time tab ----------------------------------------------------------------------------------
 
+std::optional<qint64> ClockController::stopTarget() const
+{
+    if (!clock_.stopTarget) return std::nullopt;
+    return static_cast<qint64>(*clock_.stopTarget);
+}
+
 void ClockController::setStartTime(const TimeFields& fields)
 {
     startTime_ = fields;
-    notify();
+    noteChange();
 }
 
 void ClockController::setStopTime(const TimeFields& fields)
 {
     stopTime_ = fields;
-    notify();
+    noteChange();
 }
 
 void ClockController::setSpeedText(const QString& text)
 {
     speedText_ = text;
-    notify();
+    noteChange();
+}
+
+void ClockController::setConfiguredStart(qint64 seconds)
+{
+    configureStart(seconds);
+    timeError_ = false;
+    noteChange();
 }
 
 void ClockController::applyTime()
@@ -311,17 +357,19 @@ void ClockController::applyTime()
     const auto stop = stopTime_.value();
     const auto m = enteredSpeed(speedText_);
     timeError_ = !start;
-    stopError_ = stopEnabled_ && !stop;
+    stopError_ = stopEnabled() && !stop;
     speedError_ = !m;
     if (!start || !m || stopError_) {
-        notify();
+        noteChange();
         return;
     }
-    if (stopEnabled_) {
-        stopTarget_ = *stop;
+    std::optional<qint64> newStop;
+    if (stopEnabled()) {
+        // The typed stop time comes into force with the restart.
         stopTime_ = TimeFields::fromSeconds(*stop);
+        newStop = *stop;
     }
-    restartPlayback(*start, *m);
+    restart(*start, *m, newStop);
 }
 
 void ClockController::applyStopTime()
@@ -329,7 +377,7 @@ void ClockController::applyStopTime()
     const auto stop = stopTime_.value();
     if (!stop) {
         stopError_ = true;
-        notify();
+        noteChange();
         return;
     }
     // One look at the clocks for the whole operation: a second, later instant could fall past a
@@ -338,38 +386,34 @@ void ClockController::applyStopTime()
     const WallDate date = time_.wallNow();
     advancePlayback(now, date);
     stopError_ = false;
-    stopTarget_ = *stop;
     stopTime_ = TimeFields::fromSeconds(*stop);
-    // Typing a stop time while the check box is off only stores it.
-    reportDue(clock_.setStopTarget(
-        stopEnabled_ ? std::optional<double>(static_cast<double>(*stop)) : std::nullopt, now, date));
-    notify();
+    // Typing a stop time while the check box is off only stores it in the fields.
+    if (stopEnabled()) reportDue(clock_.setStopTarget(static_cast<double>(*stop), now, date));
+    noteChange();
 }
 
 void ClockController::setStopEnabled(bool on)
 {
+    std::optional<qint64> target;
     if (on) {
-        const auto stop = stopTime_.value();
-        if (!stop) {
-            stopError_ = true; // the box stays off: stopEnabled is not changed
-            notify();
+        target = stopTime_.value();
+        if (!target) {
+            stopError_ = true; // the box stays off: the stop is not changed
+            noteChange();
             return;
         }
-        stopTarget_ = *stop;
-        stopTime_ = TimeFields::fromSeconds(*stop);
+        stopTime_ = TimeFields::fromSeconds(*target);
         stopError_ = false;
     }
     const Instant now = time_.now();
     const WallDate date = time_.wallNow();
     advancePlayback(now, date);
     const auto r = clock_.reading(now, date);
-    stopEnabled_ = on;
-    reportDue(clock_.setStopTarget(
-        on ? std::optional<double>(static_cast<double>(stopTarget_)) : std::nullopt, now, date));
+    reportDue(clock_.setStopTarget(asStop(target), now, date));
     // Switching the stop off while stopped lets the clock run on from where it stood.
-    if (r.isStopped && !on && clock_.anchor) sendEvent(ClockTime::Event::resumed, r.seconds);
+    if (r.isStopped && !on && clock_.anchor) reportEvent(ClockTime::Event::resumed, r.seconds);
     advancePlayback(now, date);
-    notify();
+    noteChange();
 }
 
 void ClockController::applySpeed()
@@ -377,7 +421,7 @@ void ClockController::applySpeed()
     const auto m = enteredSpeed(speedText_);
     if (!m) {
         speedError_ = true;
-        notify();
+        noteChange();
         return;
     }
     speedError_ = false;
@@ -389,7 +433,13 @@ void ClockController::applySpeed()
     const bool wasLive = clock_.isLive();
     reportDue(clock_.setSpeed(*m, now, date));
     if (wasLive && !clock_.isLive()) captureLiveStart(date, now);
-    notify();
+    noteChange();
+}
+
+void ClockController::applySpeed(double multiplier)
+{
+    speedText_ = decimalText(multiplier);
+    applySpeed();
 }
 
 void ClockController::setDirection(Direction direction)
@@ -400,7 +450,22 @@ void ClockController::setDirection(Direction direction)
     const bool wasLive = clock_.isLive();
     reportDue(clock_.setDirection(direction, now, date));
     if (wasLive && !clock_.isLive()) captureLiveStart(date, now);
-    notify();
+    noteChange();
+}
+
+std::optional<ClockController::ShowTime> ClockController::validatedShowTime()
+{
+    const auto start = startTime_.value();
+    const auto stop = stopTime_.value();
+    const auto speed = enteredSpeed(speedText_);
+    timeError_ = !start;
+    stopError_ = !stop;
+    speedError_ = !speed;
+    if (!start || !stop || !speed) {
+        noteChange();
+        return std::nullopt;
+    }
+    return ShowTime{clock_.isLive(), *start, *speed, clock_.direction, stopEnabled(), *stop};
 }
 
 QString ClockController::catchupNote() const
@@ -415,10 +480,11 @@ QString ClockController::catchupNote() const
 
 std::optional<QString> ClockController::activeStopNote() const
 {
-    if (!stopEnabled_) return std::nullopt;
+    const auto active = stopTarget();
+    if (!active) return std::nullopt;
     const auto typed = stopTime_.value();
-    if (typed && *typed == stopTarget_) return std::nullopt;
-    return QStringLiteral("Active stop time: ") + TimeFields::fromSeconds(stopTarget_).text();
+    if (typed && *typed == *active) return std::nullopt;
+    return QStringLiteral("Active stop time: ") + TimeFields::fromSeconds(*active).text();
 }
 
 QString ClockController::readoutText(const ClockTime::Reading& reading)
@@ -429,33 +495,6 @@ QString ClockController::readoutText(const ClockTime::Reading& reading)
 QString ClockController::readoutStatus(const ClockTime::Reading& reading)
 {
     return reading.isPaused ? QStringLiteral("Paused") : QStringLiteral("Stopped");
-}
-
-// --- Sidebar -------------------------------------------------------------------------------------
-
-void ClockController::setSelectedTab(SettingsTab tab)
-{
-    if (selectedTab_ == tab) return;
-    selectedTab_ = tab;
-    notify();
-}
-
-double ClockController::preferredSidebarWidth() const
-{
-    return prefs_.real(Pref::settingsSidebarWidth);
-}
-
-void ClockController::setPreferredSidebarWidth(double width)
-{
-    prefs_.setReal(Pref::settingsSidebarWidth, width);
-    notify();
-}
-
-void ClockController::setSidebarDrag(std::optional<double> origin, std::optional<double> width)
-{
-    sidebarDragOrigin_ = origin;
-    draggedSidebarWidth_ = width;
-    notify();
 }
 
 } // namespace tarnwick

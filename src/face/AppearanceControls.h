@@ -8,15 +8,6 @@
 
 namespace tarnwick {
 
-struct SliderRange {
-    double minimum;
-    double maximum;
-    double step;
-};
-
-inline constexpr SliderRange faceSizeRange{25, 100, 1};
-inline constexpr SliderRange cornerRadiusRange{1, 45, 1};
-
 // Controls that come and go; the others always show. Hidden controls keep their stored values.
 struct AppearanceVisibility {
     bool tickLayout = false;        // square faces

@@ -4,9 +4,15 @@
 
 namespace tarnwick {
 
+ColorComponents defaultFaceComponents()
+{
+    static const ColorComponents components = *colorComponents(defaultFaceColor);
+    return components;
+}
+
 ColorComponents faceComponents(const FaceAppearance& appearance)
 {
-    return colorComponents(appearance.faceColor).value_or(defaultFaceComponents);
+    return colorComponents(appearance.faceColor).value_or(defaultFaceComponents());
 }
 
 FaceColor inkColor(const FaceAppearance& appearance)
@@ -61,7 +67,7 @@ ClockFace clockFace(const FaceAppearance& appearance, double seconds, double mul
 
 std::int64_t clampedSecondsHandThreshold(std::int64_t entered)
 {
-    return std::clamp<std::int64_t>(entered, 1, 1000);
+    return secondsHandThresholdRange.clamp(entered);
 }
 
 } // namespace tarnwick

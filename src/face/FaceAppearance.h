@@ -2,16 +2,18 @@
 // The stored appearance settings as typed values, and the rules that turn them and a clock reading
 // into the face to draw. The controller reads its preferences into FaceAppearance; nothing here
 // reads the store, so every rule is checked without one.
+#include "base/Range.h"
 #include "face/ColorText.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarnwick {
 
-// Field for field the stored settings; the controller fills every field from its preferences
-// (the defaults live in the preference table, not here).
+// Field for field the stored settings; the appearance feature fills every field from its
+// preferences (the defaults are its keys').
 struct FaceAppearance {
     std::string faceColor;  // "faceColor"
     std::string panelColor; // "panelColor"
@@ -31,8 +33,9 @@ struct FaceAppearance {
     double squareCornerRadius = 0;
 };
 
-// The face colour used when the stored text does not read.
-inline constexpr ColorComponents defaultFaceComponents{0.95, 0.88, 0.71};
+// The face colour of a fresh install, and the one shown when the stored text does not read.
+inline constexpr std::string_view defaultFaceColor = "0.95,0.88,0.71";
+ColorComponents defaultFaceComponents();
 
 // The derived colours, computed afresh from the texts each time.
 ColorComponents faceComponents(const FaceAppearance& appearance);
@@ -48,6 +51,12 @@ bool secondsHandShown(const FaceAppearance& appearance, double multiplier);
 
 // The face for a reading showing `seconds` at `multiplier`.
 ClockFace clockFace(const FaceAppearance& appearance, double seconds, double multiplier);
+
+// The numbers the appearance controls offer and a settings file carries, in whole percent and
+// whole multipliers. Preferences may hold others (an earlier edition, a hand edit).
+inline constexpr Range<double> faceSizeRange{25, 100};
+inline constexpr Range<double> cornerRadiusRange{1, 45};
+inline constexpr Range<std::int64_t> secondsHandThresholdRange{1, 1000};
 
 // What the threshold field stores for an entered whole number.
 std::int64_t clampedSecondsHandThreshold(std::int64_t entered);

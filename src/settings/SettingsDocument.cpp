@@ -143,10 +143,10 @@ SettingsDocument decodeDocument(const json& object)
 void validate(const SettingsDocument& d)
 {
     // Colours were checked while reading (three components in 0-1).
-    if (const auto size = d.faceSize ? d.faceSize : d.squareFaceSize) inRange(*size, d.faceSizeRange);
-    if (d.secondsHandThreshold) inRange(double(*d.secondsHandThreshold), d.secondsHandThresholdRange);
-    if (d.squareCornerRadius) inRange(*d.squareCornerRadius, d.cornerRadiusRange);
-    if (d.webViewPort) inRange(double(*d.webViewPort), d.webViewPortRange);
+    if (const auto size = d.faceSize ? d.faceSize : d.squareFaceSize) inRange(*size, faceSizeRange);
+    if (d.secondsHandThreshold) inRange(*d.secondsHandThreshold, secondsHandThresholdRange);
+    if (d.squareCornerRadius) inRange(*d.squareCornerRadius, cornerRadiusRange);
+    if (d.webViewPort) inRange<long long>(*d.webViewPort, portRange);
     if (d.timecodeLevel) inRange(*d.timecodeLevel, timecodeLevelRange);
     if (d.timedOSCMessages) {
         std::vector<Uuid> ids;

@@ -5,7 +5,7 @@
 #include "base/Range.h"
 #include "clock/ClockTime.h"
 #include "clock/TimecodeRate.h"
-#include "face/FaceStyles.h"
+#include "face/FaceAppearance.h"
 #include "osc/TimedOSCMessage.h"
 
 #include <array>
@@ -23,16 +23,11 @@ struct SettingsDocument {
     using Components = std::array<double, 3>;
 
     using Range = tarnwick::Range<double>;
-    // The appearance numbers the reader accepts. Preferences can hold others (an earlier edition,
-    // a hand edit), so the export clamps into these: every file the program saves, it loads again.
-    static constexpr Range faceSizeRange{25, 100};
-    static constexpr Range cornerRadiusRange{1, 45};
-    static constexpr Range secondsHandThresholdRange{1, 1000};
 
     enum class SettingsError { unsupportedVersion, invalidFile };
 
     std::int64_t version = 1;
-    Components color{0.95, 0.88, 0.71};
+    Components color = defaultFaceComponents();
     HandStyle hands = HandStyle::classic;
     TickStyle ticks = TickStyle::all;
     NumeralStyle numerals = NumeralStyle::arabic;
@@ -61,10 +56,9 @@ struct SettingsDocument {
     std::optional<bool> outputWindowVisible;
     std::optional<std::string> outputScreen;
     std::optional<bool> outputShowsDigitalReadout;
-    // The web view: served or not, and its TCP port (1-65535). Absent leaves them as they are.
+    // The web view: served or not, and its TCP port (portRange). Absent leaves them as they are.
     std::optional<bool> webViewEnabled;
     std::optional<std::int64_t> webViewPort;
-    static constexpr Range webViewPortRange{1, 65535};
     // Timecode out: on, its rate, its level in dBFS. Absent leaves the current settings as they are.
     std::optional<bool> timecodeEnabled;
     std::optional<TimecodeRate> timecodeRate;

@@ -4,7 +4,7 @@
 #include "app/ClockWindow.h"
 #include "clock/Calendar.h"
 #include "clock/TimeSource.h"
-#include "controller/ClockController.h"
+#include "controller/ClockFeatures.h"
 #include "preferences/PreferencesStore.h"
 
 #include "TestDay.h"
@@ -101,8 +101,8 @@ protected:
     {
         time = std::make_unique<ManualTimeSource>(t0, wallAt(wallSeconds));
         window = std::make_unique<ClockWindow>(store, *time, updates);
-        window->controller().setClockSyncSource(clockSync); // a synchronised clock unless a test says not
-        QObject::connect(&window->controller(), &ClockController::eventReported,
+        window->features().clockSync.setSource(clockSync); // a synchronised clock unless a test says not
+        QObject::connect(&window->features().hub, &ClockController::eventReported,
                          [this](ClockTime::Event e, double s) { events.emplace_back(e, s); });
         window->show();
         window->displayTimer().stop();
@@ -116,7 +116,8 @@ protected:
         QApplication::processEvents();
     }
 
-    ClockController& controller() { return window->controller(); }
+    ClockFeatures& features() { return window->features(); }
+    ClockController& controller() { return window->features().hub; }
     QWidget* root() { return window.get(); }
     void selectTab(const char* name)
     {

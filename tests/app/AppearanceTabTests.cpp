@@ -24,7 +24,7 @@ protected:
         selectTab("Appearance");
     }
     bool shown(const char* name) { return named(root(), QString::fromUtf8(name))->isVisible(); }
-    Preferences prefs() { return Preferences(store); }
+    Preferences stored() { return Preferences(store); }
 };
 
 TEST_F(AppearanceControls, ItemsShowOnlyWithTheSettingsTheyBelongTo)
@@ -58,8 +58,8 @@ TEST_F(AppearanceControls, ItemsShowOnlyWithTheSettingsTheyBelongTo)
         EXPECT_EQ(shown("Seconds hand speed threshold"), s.threshold);
     }
     // Hidden items keep their values.
-    EXPECT_TRUE(prefs().boolean(Pref::squareRoundedCorners));
-    EXPECT_EQ(prefs().text(Pref::faceShape), QStringLiteral("Round"));
+    EXPECT_TRUE(stored().get(prefs::squareRoundedCorners));
+    EXPECT_EQ(store.value(QStringLiteral("faceShape")).toString(), QStringLiteral("Round"));
 }
 
 TEST_F(AppearanceControls, ThresholdEntriesAreClampedWhenStored)
@@ -80,7 +80,7 @@ TEST_F(AppearanceControls, ThresholdEntriesAreClampedWhenStored)
         QTest::keyClick(field, Qt::Key_Backspace);
         QTest::keyClicks(field, QString::fromUtf8(c.typed));
         QTest::keyClick(field, Qt::Key_Return);
-        EXPECT_EQ(prefs().integer(Pref::secondsHandThreshold), c.stored);
+        EXPECT_EQ(stored().get(prefs::secondsHandThreshold), c.stored);
         EXPECT_EQ(field->text(), QString::number(c.stored));
     }
 }
@@ -88,7 +88,7 @@ TEST_F(AppearanceControls, ThresholdEntriesAreClampedWhenStored)
 TEST_F(AppearanceControls, CaptionsTruncateAndSlidersWriteWholeNumbers)
 {
     store.setValue(QStringLiteral("squareFaceSize"), 62.7);
-    controller().notifyPreferencesChanged();
+    controller().noteChange(); // as a hand edit seen by a view
     frame();
     QSlider* size = named<QSlider>(root(), QStringLiteral("Face size"));
     ASSERT_TRUE(size);
@@ -102,10 +102,10 @@ TEST_F(AppearanceControls, CaptionsTruncateAndSlidersWriteWholeNumbers)
             captions << label->text();
     EXPECT_EQ(captions, QStringList{QStringLiteral("Face size: 62%")});
     // Reading the stored value back into the slider writes nothing.
-    EXPECT_DOUBLE_EQ(prefs().real(Pref::squareFaceSize), 62.7);
+    EXPECT_DOUBLE_EQ(stored().get(prefs::squareFaceSize), 62.7);
     // Moving the slider stores whole numbers.
     size->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_DOUBLE_EQ(prefs().real(Pref::squareFaceSize), 63);
+    EXPECT_DOUBLE_EQ(stored().get(prefs::squareFaceSize), 63);
 }
 
 // The two captions repeat the sliders' values for sighted users; assistive technology hears the
@@ -145,7 +145,7 @@ TEST_F(AppearanceControls, ColourWellsStoreTheirPickAndThePanelShowsItsPlacehold
 {
     ColorWell* panel = named<ColorWell>(root(), QStringLiteral("Clock panel colour"));
     ASSERT_TRUE(panel);
-    EXPECT_EQ(controller().panelBackground().alpha(), 0);
+    EXPECT_EQ(features().appearance.panelBackground().alpha(), 0);
     const float grey = style::isDark(panel) ? 0.12f : 0.95f;
     EXPECT_EQ(panel->color(), QColor::fromRgbF(grey, grey, grey));
 
@@ -157,7 +157,7 @@ TEST_F(AppearanceControls, ColourWellsStoreTheirPickAndThePanelShowsItsPlacehold
     face->chooser()->setCurrentColor(Qt::white);
     face->chooser()->accept();
     frame();
-    EXPECT_EQ(prefs().text(Pref::faceColor), QStringLiteral("1.0,1.0,1.0"));
+    EXPECT_EQ(stored().get(prefs::faceColor), QStringLiteral("1.0,1.0,1.0"));
     EXPECT_EQ(face->color(), QColor(Qt::white));
     // The tick colour follows the ink of the new face colour until one is picked.
     EXPECT_EQ(named<ColorWell>(root(), QStringLiteral("Tick colour"))->color(), QColor(Qt::black));

@@ -61,12 +61,12 @@ TEST_F(MainWindow, DraggingTheDividerStoresTheWidthOnlyOnRelease)
     mouse(QEvent::MouseMove, -60, Qt::LeftButton);
     mouse(QEvent::MouseMove, -100, Qt::LeftButton);
     EXPECT_EQ(sidebarWidth(), 540);
-    EXPECT_EQ(controller().sidebarDragOrigin(), 440.0);
+    EXPECT_EQ(features().sidebar.dragOrigin(), 440.0);
     EXPECT_FALSE(storesWidth()) << "written during the drag";
     mouse(QEvent::MouseButtonRelease, -100, Qt::NoButton);
     EXPECT_DOUBLE_EQ(storedWidth(), 540);
-    EXPECT_FALSE(controller().draggedSidebarWidth());
-    EXPECT_FALSE(controller().sidebarDragOrigin());
+    EXPECT_FALSE(features().sidebar.draggedWidth());
+    EXPECT_FALSE(features().sidebar.dragOrigin());
 
     // Far to the right stops at the minimum, and that is what is stored.
     mouse(QEvent::MouseButtonPress, 0, Qt::LeftButton);
@@ -178,15 +178,15 @@ TEST_F(MainWindow, ClosingTheWindowStopsTheControllersTasks)
 TEST_F(MainWindow, TheTabPickerSelectsTheControllersTab)
 {
     open();
-    for (const auto& [tab, text] : EnumCases<ClockController::SettingsTab>::list) {
+    for (const auto& [tab, text] : EnumCases<SidebarState::Tab>::list) {
         selectTab(std::string(text).c_str());
-        EXPECT_EQ(controller().selectedTab(), tab);
+        EXPECT_EQ(features().sidebar.selectedTab(), tab);
     }
     // The arrow keys move along the picker.
     QTest::keyClick(button(root(), QStringLiteral("OSC")), Qt::Key_Left);
-    EXPECT_EQ(controller().selectedTab(), ClockController::SettingsTab::settings);
+    EXPECT_EQ(features().sidebar.selectedTab(), SidebarState::Tab::settings);
     // A change made by the controller itself (a failed save selects the Time tab) shows too.
-    controller().setSelectedTab(ClockController::SettingsTab::time);
+    features().sidebar.setSelectedTab(SidebarState::Tab::time);
     frame();
     EXPECT_TRUE(window->content()->sidebar()->timeTab()->isVisible());
 }

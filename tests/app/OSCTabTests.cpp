@@ -39,7 +39,7 @@ protected:
             if (label->isVisible()) texts << label->text();
         return texts;
     }
-    Preferences prefs() { return Preferences(store); }
+    Preferences stored() { return Preferences(store); }
 };
 
 // A port nobody listens on right now.
@@ -56,9 +56,9 @@ TEST_F(OSCControls, ListenPortAndReceiveToggleWriteTheirSettingsAndRestartTheLis
     frame();
     const QString port = QString::number(freePort());
     type("Listen port", port);
-    EXPECT_EQ(prefs().text(Pref::oscListenPort), port);
+    EXPECT_EQ(stored().get(prefs::oscListenPort), port);
     named<QCheckBox>(root(), QStringLiteral("Receive OSC"))->click();
-    EXPECT_TRUE(prefs().boolean(Pref::oscReceiveEnabled));
+    EXPECT_TRUE(stored().get(prefs::oscReceiveEnabled));
     const QString listening = QStringLiteral("Listening on UDP port ") + port;
     ASSERT_TRUE(test::waitUntil([&] {
         frame();
@@ -87,18 +87,18 @@ TEST_F(OSCControls, SendFieldsWriteTheirSettingsAndThePasscodeStaysInMemory)
 {
     type("Destination host", QStringLiteral("192.0.2.7"));
     type("Destination port", QStringLiteral("53001"));
-    EXPECT_EQ(prefs().text(Pref::oscDestinationHost), QStringLiteral("192.0.2.7"));
-    EXPECT_EQ(prefs().text(Pref::oscDestinationPort), QStringLiteral("53001"));
+    EXPECT_EQ(stored().get(prefs::oscDestinationHost), QStringLiteral("192.0.2.7"));
+    EXPECT_EQ(stored().get(prefs::oscDestinationPort), QStringLiteral("53001"));
 
     EXPECT_FALSE(named(root(), QStringLiteral("QLab workspace ID"))->isVisible());
     button(root(), QStringLiteral("QLab (TCP)"))->click();
     frame();
-    EXPECT_EQ(prefs().text(Pref::oscDestinationType), QStringLiteral("QLab (TCP)"));
+    EXPECT_EQ(stored().get(prefs::oscDestinationType), QStringLiteral("QLab (TCP)"));
     ASSERT_TRUE(named(root(), QStringLiteral("QLab workspace ID"))->isVisible());
     type("QLab workspace ID", QStringLiteral("ABC-123"));
     type("QLab passcode", QStringLiteral("4321"));
-    EXPECT_EQ(prefs().text(Pref::qlabOSCWorkspace), QStringLiteral("ABC-123"));
-    EXPECT_EQ(controller().qlabPasscode(), QStringLiteral("4321"));
+    EXPECT_EQ(stored().get(prefs::qlabOSCWorkspace), QStringLiteral("ABC-123"));
+    EXPECT_EQ(features().osc.qlabPasscode(), QStringLiteral("4321"));
     EXPECT_EQ(named<QLineEdit>(root(), QStringLiteral("QLab passcode"))->echoMode(), QLineEdit::Password);
     for (const QVariant& value : store.snapshot())
         EXPECT_NE(value.toString(), QStringLiteral("4321"));
@@ -116,7 +116,7 @@ TEST_F(OSCControls, SendingOffDisablesTheSendButtonAndReducesTheTimedSection)
     ASSERT_TRUE(toggle);
     toggle->click();
     frame();
-    EXPECT_TRUE(prefs().boolean(Pref::oscSendEnabled));
+    EXPECT_TRUE(stored().get(prefs::oscSendEnabled));
     EXPECT_FALSE(toggle->isVisible()); // the section's full editor replaces it
     ASSERT_TRUE(named(root(), QStringLiteral("Timed OSC command"))->isVisible());
 
@@ -126,9 +126,9 @@ TEST_F(OSCControls, SendingOffDisablesTheSendButtonAndReducesTheTimedSection)
     type("Timed OSC command", QStringLiteral("  /cue/12/start "));
     QTest::keyClick(named<QLineEdit>(root(), QStringLiteral("Timed OSC command")), Qt::Key_Return);
     frame();
-    ASSERT_EQ(controller().scheduledMessages().size(), 1u);
-    EXPECT_EQ(controller().scheduledMessages()[0].command, "/cue/12/start");
-    EXPECT_EQ(controller().scheduledMessages()[0].seconds, 33300);
+    ASSERT_EQ(features().timed.messages().size(), 1u);
+    EXPECT_EQ(features().timed.messages()[0].command, "/cue/12/start");
+    EXPECT_EQ(features().timed.messages()[0].seconds, 33300);
     auto* removeButton = named<QAbstractButton>(root(), QStringLiteral("Remove message at 09:15:00"));
     ASSERT_TRUE(removeButton);
     type("OSC send Hours", QStringLiteral("24"));
@@ -137,7 +137,7 @@ TEST_F(OSCControls, SendingOffDisablesTheSendButtonAndReducesTheTimedSection)
     EXPECT_TRUE(shownTexts().contains(QStringLiteral("Enter a valid 24-hour time.")));
     removeButton->click();
     frame();
-    EXPECT_TRUE(controller().scheduledMessages().empty());
+    EXPECT_TRUE(features().timed.messages().empty());
     EXPECT_TRUE(send->isEnabled());
 }
 
@@ -148,9 +148,9 @@ TEST_F(OSCControls, OutsideTextIsShownAsItIsNeverAsMarkup)
 {
     QUdpSocket receiver;
     ASSERT_TRUE(receiver.bind(QHostAddress::LocalHost, 0));
-    controller().setOscSendEnabled(true);
-    controller().setOscDestinationHost(QStringLiteral("127.0.0.1"));
-    controller().setOscDestinationPort(QString::number(receiver.localPort()));
+    features().osc.setSendEnabled(true);
+    features().osc.setDestinationHost(QStringLiteral("127.0.0.1"));
+    features().osc.setDestinationPort(QString::number(receiver.localPort()));
     frame();
     type("Custom OSC message", QStringLiteral("/<b>cue</b>/go"));
     button(root(), QStringLiteral("Send Message"))->click();
@@ -165,7 +165,7 @@ TEST_F(OSCControls, OutsideTextIsShownAsItIsNeverAsMarkup)
     type("Timed OSC command", QStringLiteral("/<i>x</i> \"<u>y</u>\""));
     button(root(), QStringLiteral("Add Message"))->click();
     frame();
-    ASSERT_EQ(controller().scheduledMessages().size(), 1u);
+    ASSERT_EQ(features().timed.messages().size(), 1u);
 
     int checked = 0;
     for (const char* section : {"Send", "Timed Messages"}) {
@@ -184,8 +184,8 @@ TEST_F(OSCControls, OutsideTextIsShownAsItIsNeverAsMarkup)
 // the field's length without a word (a pasted "000…0005" kept to 32 characters would read as 0).
 TEST_F(OSCControls, OverLongPastesAreRefusedVisiblyNeverCut)
 {
-    controller().setOscSendEnabled(true);
-    controller().setOscDestinationType(OSCDestinationType::qlab);
+    features().osc.setSendEnabled(true);
+    features().osc.setDestinationType(OSCDestinationType::qlab);
     frame();
     struct Case {
         const char* section;
@@ -224,8 +224,8 @@ TEST_F(OSCControls, OverLongPastesAreRefusedVisiblyNeverCut)
         EXPECT_EQ(field->text().size(), c.limit);
     }
     // The time field's 32 characters read as 5 seconds.
-    EXPECT_EQ(controller().scheduleTime().seconds.size(), 32);
-    EXPECT_EQ(TimeFields({"0", "0", controller().scheduleTime().seconds}).value(), 5);
+    EXPECT_EQ(features().timed.scheduleTime().seconds.size(), 32);
+    EXPECT_EQ(TimeFields({"0", "0", features().timed.scheduleTime().seconds}).value(), 5);
 }
 
 } // namespace

@@ -275,7 +275,7 @@ TEST_F(Output, SettingsFileOpensAndPlacesIt)
                    "outputWindowVisible": true, "outputScreen": "HDMI-1",
                    "outputShowsDigitalReadout": true})");
     file.close();
-    ASSERT_TRUE(controller().loadFile(path));
+    ASSERT_TRUE(features().files.loadFile(path));
     frame();
     expectFills(hdmi);
     EXPECT_TRUE(output().window()->readoutShown());

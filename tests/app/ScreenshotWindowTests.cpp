@@ -105,29 +105,29 @@ TEST_F(Screenshots, EveryTabAtTheDefaultAndTheMinimumSize)
         capture(QStringLiteral("settings") + suffix);
 
         selectTab("OSC");
-        controller().setOscSection(ClockController::OSCSection::receive);
+        features().osc.setSection(OSCLink::Section::receive);
         frame();
         named<QToolButton>(root(), QStringLiteral("OSC commands"))->click();
         capture(QStringLiteral("osc-receive") + suffix);
         named<QToolButton>(root(), QStringLiteral("OSC commands"))->click();
-        controller().setOscSection(ClockController::OSCSection::send);
-        controller().setOscDestinationType(OSCDestinationType::qlab);
+        features().osc.setSection(OSCLink::Section::send);
+        features().osc.setDestinationType(OSCDestinationType::qlab);
         frame();
         capture(QStringLiteral("osc-send-qlab") + suffix);
-        controller().setOscDestinationType(OSCDestinationType::generic);
-        controller().setOscSection(ClockController::OSCSection::timed);
+        features().osc.setDestinationType(OSCDestinationType::generic);
+        features().osc.setSection(OSCLink::Section::timed);
         frame();
         capture(QStringLiteral("osc-timed-off") + suffix);
-        controller().setOscSendEnabled(true);
-        controller().setScheduleTime({QStringLiteral("09"), QStringLiteral("15"), QStringLiteral("00")});
-        controller().setScheduleCommand(QStringLiteral("/cue/12/start"));
-        controller().addTimedOSC();
-        controller().setScheduleTime({QStringLiteral("25"), QStringLiteral("00"), QStringLiteral("00")});
-        controller().addTimedOSC();
+        features().osc.setSendEnabled(true);
+        features().timed.setScheduleTime({QStringLiteral("09"), QStringLiteral("15"), QStringLiteral("00")});
+        features().timed.setScheduleCommand(QStringLiteral("/cue/12/start"));
+        features().timed.add();
+        features().timed.setScheduleTime({QStringLiteral("25"), QStringLiteral("00"), QStringLiteral("00")});
+        features().timed.add();
         frame();
         capture(QStringLiteral("osc-timed") + suffix);
-        controller().setOscSendEnabled(false);
-        controller().setOscSection(ClockController::OSCSection::send);
+        features().osc.setSendEnabled(false);
+        features().osc.setSection(OSCLink::Section::send);
     }
 
     AboutTarnwick* about = AboutTarnwick::present(window.get());

@@ -112,12 +112,12 @@ protected:
     // the event loop.
     void fileWorkDone()
     {
-        ASSERT_TRUE(test::waitUntil([&] { return !controller().fileLoadPending(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return !features().files.loadPending(); }));
         frame();
     }
     void pictureWorkDone()
     {
-        ASSERT_TRUE(test::waitUntil([&] { return !controller().imageWorkPending(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return !features().feeds.imageWorkPending(); }));
         frame();
     }
     void choosePreset(const QString& name)
@@ -148,14 +148,14 @@ TEST_F(SettingsTab, FeedSwitchesWriteTheirSettingsAndRowsShowTheFrameSize)
 {
     struct Case {
         const char* feed;
-        Pref enabled;
-        Pref flipped;
+        PrefKey<bool> enabled;
+        PrefKey<bool> flipped;
         QStringList status; // what the row says under its switches
     };
     const Case cases[] = {
-        {"Clock Face", Pref::faceFeedEnabled, Pref::flipFaceFeed, {QStringLiteral("1024 × 1024")}},
-        {"Digital Clock", Pref::digitalFeedEnabled, Pref::flipDigitalFeed, {QStringLiteral("1024 × 256")}},
-        {"Image", Pref::imageFeedEnabled, Pref::flipImageFeed, {}}, // no picture: no size
+        {"Clock Face", prefs::faceFeedEnabled, prefs::flipFaceFeed, {QStringLiteral("1024 × 1024")}},
+        {"Digital Clock", prefs::digitalFeedEnabled, prefs::flipDigitalFeed, {QStringLiteral("1024 × 256")}},
+        {"Image", prefs::imageFeedEnabled, prefs::flipImageFeed, {}}, // no picture: no size
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.feed);
@@ -169,15 +169,15 @@ TEST_F(SettingsTab, FeedSwitchesWriteTheirSettingsAndRowsShowTheFrameSize)
 
         flip->click();
         on->click();
-        EXPECT_TRUE(Preferences(store).boolean(c.flipped));
-        EXPECT_TRUE(Preferences(store).boolean(c.enabled));
+        EXPECT_TRUE(Preferences(store).get(c.flipped));
+        EXPECT_TRUE(Preferences(store).get(c.enabled));
         on->click();
-        EXPECT_FALSE(Preferences(store).boolean(c.enabled));
-        EXPECT_TRUE(Preferences(store).boolean(c.flipped));
+        EXPECT_FALSE(Preferences(store).get(c.enabled));
+        EXPECT_TRUE(Preferences(store).get(c.flipped));
         EXPECT_TRUE(flip->isEnabled());
     }
     // Written elsewhere (a loaded file, the other process): the switches follow.
-    controller().setFeedEnabled(VideoFeed::digital, true);
+    features().feeds.setEnabled(VideoFeed::digital, true);
     frame();
     EXPECT_TRUE(toggle(QStringLiteral("Digital Clock"))->isChecked());
 }
@@ -187,7 +187,7 @@ TEST_F(SettingsTab, AFeedThatCannotStartSaysSoInRedUntilItIsSwitchedOff)
     // No video daemon answers under this name: creating the publisher fails.
     qputenv("PIPEWIRE_REMOTE", "tarnwick-test-no-daemon-here");
     toggle(QStringLiteral("Clock Face"))->click();
-    controller().publishFeedPass();
+    features().feeds.publishPass();
     frame();
     qunsetenv("PIPEWIRE_REMOTE");
     QWidget* row = toggle(QStringLiteral("Clock Face"))->parentWidget();
@@ -200,7 +200,7 @@ TEST_F(SettingsTab, AFeedThatCannotStartSaysSoInRedUntilItIsSwitchedOff)
         << "only the failed feed";
 
     toggle(QStringLiteral("Clock Face"))->click();
-    controller().publishFeedPass();
+    features().feeds.publishPass();
     frame();
     EXPECT_EQ(shownTexts(row), QStringList{QStringLiteral("1024 × 1024")});
     EXPECT_FALSE(isRed(shownLabel(QStringLiteral("1024 × 1024"))));
@@ -395,7 +395,7 @@ TEST_F(SettingsTab, SavingWithAnInvalidTimeFieldShowsTheTimeTabAndNoDialog)
         button(root(), QStringLiteral("Save Settings"))->click();
         frame();
         EXPECT_TRUE(suggestedNames.isEmpty()) << "no save dialog";
-        EXPECT_EQ(controller().selectedTab(), ClockController::SettingsTab::time);
+        EXPECT_EQ(features().sidebar.selectedTab(), SidebarState::Tab::time);
         EXPECT_FALSE(fileControls()->isVisible()) << "the Time tab is shown";
     }
     EXPECT_FALSE(QFile::exists(savePath));
@@ -407,7 +407,7 @@ TEST_F(SettingsTab, SavedSettingsLoadBackThroughTheDialogs)
     controller().setDirection(Direction::reverse);
     controller().setStartTime(TimeFields::fromSeconds(9 * 3600));
     controller().setSpeedText(QStringLiteral("2"));
-    Preferences(store).setText(Pref::handStyle, QStringLiteral("Baton"));
+    store.setValue(QStringLiteral("handStyle"), QStringLiteral("Baton"));
     // A name typed without an extension gets ".json".
     savePath = files.filePath(QStringLiteral("evening show"));
     button(root(), QStringLiteral("Save Settings"))->click();
@@ -415,12 +415,12 @@ TEST_F(SettingsTab, SavedSettingsLoadBackThroughTheDialogs)
     EXPECT_EQ(suggestedNames, QStringList{QStringLiteral("Tarnwick Settings.json")});
     const QString written = savePath + QStringLiteral(".json");
     ASSERT_TRUE(QFile::exists(written));
-    EXPECT_FALSE(controller().fileError());
+    EXPECT_FALSE(features().files.error());
 
     controller().setSpeedText(QStringLiteral("5"));
     controller().setStartTime(TimeFields::fromSeconds(0));
     controller().setDirection(Direction::forward);
-    Preferences(store).setText(Pref::handStyle, QStringLiteral("Classic"));
+    store.setValue(QStringLiteral("handStyle"), QStringLiteral("Classic"));
     openPath = written;
     button(root(), QStringLiteral("Load Settings"))->click();
     fileWorkDone();
@@ -428,7 +428,7 @@ TEST_F(SettingsTab, SavedSettingsLoadBackThroughTheDialogs)
     EXPECT_EQ(controller().speedText(), QStringLiteral("2.0"));
     EXPECT_EQ(controller().startTime().text(), QStringLiteral("09:00:00"));
     EXPECT_EQ(controller().clock().direction, Direction::reverse);
-    EXPECT_EQ(Preferences(store).text(Pref::handStyle), QStringLiteral("Baton"));
+    EXPECT_EQ(store.value(QStringLiteral("handStyle")).toString(), QStringLiteral("Baton"));
 }
 
 // A write the system refuses: the alert shows the system's own words and the file already there
@@ -478,7 +478,7 @@ TEST_F(SettingsTab, AFileThatCannotBeLoadedShowsTheAlertAndChangesNothing)
         {"future.json", R"({"version": 2})", "This settings file uses an unsupported version."},
     };
     controller().setSpeedText(QStringLiteral("3"));
-    Preferences(store).setText(Pref::handStyle, QStringLiteral("Baton"));
+    store.setValue(QStringLiteral("handStyle"), QStringLiteral("Baton"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         openPath.clear();
@@ -491,7 +491,7 @@ TEST_F(SettingsTab, AFileThatCannotBeLoadedShowsTheAlertAndChangesNothing)
         button(root(), QStringLiteral("Load Settings"))->click();
         fileWorkDone();
         EXPECT_EQ(controller().speedText(), QStringLiteral("3"));
-        EXPECT_EQ(Preferences(store).text(Pref::handStyle), QStringLiteral("Baton"));
+        EXPECT_EQ(store.value(QStringLiteral("handStyle")).toString(), QStringLiteral("Baton"));
         QMessageBox* alert = fileControls()->alert();
         if (!c.alert) {
             EXPECT_FALSE(alert);
@@ -504,14 +504,14 @@ TEST_F(SettingsTab, AFileThatCannotBeLoadedShowsTheAlertAndChangesNothing)
         EXPECT_EQ(alert->buttons().front()->text(), QStringLiteral("OK"));
         alert->buttons().front()->click();
         frame();
-        EXPECT_FALSE(controller().fileError()) << "dismissing clears the error";
+        EXPECT_FALSE(features().files.error()) << "dismissing clears the error";
         EXPECT_FALSE(fileControls()->alert());
     }
     EXPECT_EQ(openDialogs, 3);
 
     // An error raised elsewhere (a file named on the command line) is shown while another tab is.
     selectTab("Time");
-    controller().showFileError(QStringLiteral("<b>Permission denied</b>"));
+    features().files.showError(QStringLiteral("<b>Permission denied</b>"));
     frame();
     QMessageBox* alert = fileControls()->alert();
     ASSERT_TRUE(alert && alert->isVisible());
@@ -521,7 +521,7 @@ TEST_F(SettingsTab, AFileThatCannotBeLoadedShowsTheAlertAndChangesNothing)
         << "an error text is never read as markup";
     alert->reject(); // Escape or the window's close button
     frame();
-    EXPECT_FALSE(controller().fileError());
+    EXPECT_FALSE(features().files.error());
 }
 
 TEST_F(SettingsTab, TheFileButtonsStackWhenTheyDoNotFitSideBySide)

@@ -82,7 +82,7 @@ TEST_F(TimeControls, TheReadoutWarnsWhileTheSystemClockCannotBeTrusted)
     open();
     QLabel* warning = window->content()->sidebar()->readout()->clockWarningLabel();
     EXPECT_FALSE(warning->isVisible());
-    auto& timer = const_cast<QTimer&>(controller().clockSyncTimer());
+    auto& timer = const_cast<QTimer&>(features().clockSync.timer());
     clockSync.set(KernelClockStatus{false, 300'000, 900'000});
     QMetaObject::invokeMethod(&timer, "timeout");
     frame();

@@ -55,7 +55,7 @@ TEST_F(TimecodeTab, ControlsStoreTheirSettingsAndShowTheStatus)
     group->enabledSwitch()->click();
     EXPECT_EQ(store.value("timecodeEnabled"), true);
     controller().flushViewChanges();
-    const QString status = controller().timecodeStatus();
+    const QString status = features().timecode.status();
     ASSERT_FALSE(status.isEmpty());
     EXPECT_EQ(group->statusLine()->text(), status);
     EXPECT_TRUE(group->statusLine()->isVisibleTo(group));
@@ -66,18 +66,18 @@ TEST_F(TimecodeTab, ControlsStoreTheirSettingsAndShowTheStatus)
     group->enabledSwitch()->click();
     controller().flushViewChanges();
     EXPECT_FALSE(group->statusLine()->isVisibleTo(group));
-    EXPECT_EQ(controller().timecodeOutput().source(), nullptr) << "switched off: the node is withdrawn";
+    EXPECT_EQ(features().timecode.output().source(), nullptr) << "switched off: the node is withdrawn";
 }
 
 // Settings files carry the timecode's settings only where they differ from the defaults.
 TEST_F(TimecodeTab, SettingsFilesCarryOnlyWhatDiffersFromTheDefaults)
 {
-    ASSERT_TRUE(controller().save());
-    EXPECT_EQ(controller().exportedSettings()->encode().find("timecode"), std::string::npos);
+    ASSERT_TRUE(features().files.save());
+    EXPECT_EQ(features().files.exported()->encode().find("timecode"), std::string::npos);
     group->ratePicker()->setCurrentIndex(3);
     emit group->ratePicker()->activated(3);
-    ASSERT_TRUE(controller().save());
-    const SettingsDocument* saved = controller().exportedSettings();
+    ASSERT_TRUE(features().files.save());
+    const SettingsDocument* saved = features().files.exported();
     EXPECT_EQ(saved->timecodeRate, TimecodeRate::fps30);
     EXPECT_EQ(saved->timecodeEnabled, std::nullopt);
     EXPECT_EQ(saved->timecodeLevel, std::nullopt);
@@ -90,17 +90,17 @@ TEST_F(TimecodeTab, FollowsTheControllerAndKeepsTheLevelInRange)
     SettingsDocument file;
     file.timecodeRate = TimecodeRate::fps24;
     file.timecodeLevel = -6;
-    controller().load(file);
+    features().files.load(file);
     controller().flushViewChanges();
     EXPECT_EQ(group->ratePicker()->currentText(), QStringLiteral("24 fps"));
     EXPECT_EQ(group->levelField()->value(), -6.0);
 
     store.setValue(QStringLiteral("timecodeLevel"), 12.0);
-    EXPECT_EQ(controller().timecodeLevel(), 0.0);
-    controller().setTimecodeLevel(-45);
-    EXPECT_EQ(controller().timecodeLevel(), -30.0);
-    controller().setTimecodeLevel(std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ(controller().timecodeLevel(), -30.0) << "not a number: nothing changes";
+    EXPECT_EQ(features().timecode.level(), 0.0);
+    features().timecode.setLevel(-45);
+    EXPECT_EQ(features().timecode.level(), -30.0);
+    features().timecode.setLevel(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(features().timecode.level(), -30.0) << "not a number: nothing changes";
 }
 
 } // namespace

@@ -41,7 +41,7 @@ TEST_F(WebViewTab, TheSwitchServesTheClockAndTheStateLineSaysWhereOrWhyNot)
 
     serve->click();
     frame();
-    EXPECT_TRUE(controller().webViewServing());
+    EXPECT_TRUE(features().web.serving());
     const QString line = group()->statusLabel()->text();
     EXPECT_TRUE(line.startsWith(QStringLiteral("Serving the clock at http://"))) << line.toStdString();
     EXPECT_TRUE(line.endsWith(QStringLiteral(":%1/").arg(port))) << line.toStdString();
@@ -52,7 +52,7 @@ TEST_F(WebViewTab, TheSwitchServesTheClockAndTheStateLineSaysWhereOrWhyNot)
     ASSERT_TRUE(occupant.listen(QHostAddress::Any, 0));
     group()->portBox()->setValue(occupant.serverPort());
     frame();
-    EXPECT_EQ(controller().webViewPort(), occupant.serverPort());
+    EXPECT_EQ(features().web.port(), occupant.serverPort());
     EXPECT_EQ(group()->statusLabel()->text(),
               QStringLiteral("Port %1 is in use by another program; choose another port.")
                   .arg(occupant.serverPort()));
@@ -60,7 +60,7 @@ TEST_F(WebViewTab, TheSwitchServesTheClockAndTheStateLineSaysWhereOrWhyNot)
 
     serve->click();
     frame();
-    EXPECT_FALSE(controller().webViewServing());
+    EXPECT_FALSE(features().web.serving());
     EXPECT_FALSE(group()->statusLabel()->isVisibleTo(group()));
 }
 

@@ -12,14 +12,14 @@ protected:
     void startWith(ManualClockSync& kernel)
     {
         start(32'400, false);
-        c->setClockSyncSource(kernel);
-        QObject::connect(c.get(), &ClockController::clockSyncStateChanged,
+        f->clockSync.setSource(kernel);
+        QObject::connect(&f->clockSync, &ClockSyncWatch::stateChanged,
                          [this](const QString& line) { lines.push_back(line.toStdString()); });
         c->viewAppeared();
     }
     void fireTimer()
     {
-        auto& timer = const_cast<QTimer&>(c->clockSyncTimer());
+        auto& timer = const_cast<QTimer&>(f->clockSync.timer());
         QMetaObject::invokeMethod(&timer, "timeout");
     }
     std::vector<std::string> lines;
@@ -29,10 +29,10 @@ TEST_F(ClockSync, TheWarningFollowsTheKernelAndEachNewStateIsLoggedOnce)
 {
     ManualClockSync kernel(KernelClockStatus{false, 2'000, 50'000});
     startWith(kernel);
-    EXPECT_EQ(c->clockSyncWarning(), std::nullopt);
+    EXPECT_EQ(f->clockSync.warning(), std::nullopt);
     EXPECT_TRUE(lines.empty()); // a trustworthy clock is nothing to report
-    EXPECT_TRUE(c->clockSyncTimer().isActive());
-    EXPECT_EQ(c->clockSyncTimer().interval(), 5'000);
+    EXPECT_TRUE(f->clockSync.timer().isActive());
+    EXPECT_EQ(f->clockSync.timer().interval(), 5'000);
 
     struct Step {
         std::optional<KernelClockStatus> status;
@@ -56,22 +56,22 @@ TEST_F(ClockSync, TheWarningFollowsTheKernelAndEachNewStateIsLoggedOnce)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.newLines.empty() ? "no new state" : step.newLines.front());
         lines.clear();
-        const auto before = c->clockSyncWarning();
+        const auto before = f->clockSync.warning();
         kernel.set(step.status);
-        EXPECT_EQ(c->clockSyncWarning(), before); // read only when the timer fires
+        EXPECT_EQ(f->clockSync.warning(), before); // read only when the timer fires
         fireTimer();
-        EXPECT_EQ(c->clockSyncWarning(), step.warning);
+        EXPECT_EQ(f->clockSync.warning(), step.warning);
         EXPECT_EQ(lines, step.newLines);
     }
     c->viewDisappeared();
-    EXPECT_FALSE(c->clockSyncTimer().isActive());
+    EXPECT_FALSE(f->clockSync.timer().isActive());
 }
 
 TEST_F(ClockSync, AnUnsynchronisedClockIsReportedAsTheViewAppears)
 {
     ManualClockSync kernel(KernelClockStatus{true, 16'000'000, 16'000'000});
     startWith(kernel);
-    EXPECT_EQ(c->clockSyncWarning(), QStringLiteral("System clock not synchronised"));
+    EXPECT_EQ(f->clockSync.warning(), QStringLiteral("System clock not synchronised"));
     EXPECT_EQ(lines, std::vector<std::string>{"System clock not synchronised"});
 }
 

@@ -131,7 +131,7 @@ TEST_F(Clock, PlayPauseAndRemoteStop)
 TEST_F(Clock, TransitionToPlaybackRunsToTheConfiguredStartThenAtOnePace)
 {
     start(32'400); // 09:00:00
-    c->receiveOSC(packet(R"(/clock/start/time "10:00:00")"));
+    f->osc.receive(packet(R"(/clock/start/time "10:00:00")"));
     c->setSpeedText(QStringLiteral("abc"));
     c->applySpeed(); // leaves an error and odd text behind, which the end of the catch-up clears
     ASSERT_TRUE(c->speedError());
@@ -161,7 +161,7 @@ TEST_F(Clock, CatchUpToLiveEndsLiveAndClearsTheSampler)
     addTimed("12", "00", "00", "/noon");
     restart("09", "00", "00", "1");
     tick(1);
-    ASSERT_TRUE(c->scheduleSample().previous);
+    ASSERT_TRUE(f->timed.lastSample());
     events.clear();
     // 600 s behind, gaining 4 s a second: they meet 150 s later, at 09:12:31.
     c->transitionMode(true, 5);
@@ -177,7 +177,7 @@ TEST_F(Clock, CatchUpToLiveEndsLiveAndClearsTheSampler)
     EXPECT_TRUE(c->clock().isLive());
     EXPECT_EQ(c->clock().speed, 1.0);
     EXPECT_EQ(c->clock().direction, Direction::forward);
-    EXPECT_FALSE(c->scheduleSample().previous);
+    EXPECT_FALSE(f->timed.lastSample());
     EXPECT_EQ(c->speedText(), "1");
     EXPECT_NEAR(reading().seconds, 33'151.1, 1e-6);
 }
@@ -189,7 +189,7 @@ TEST_F(Clock, CatchUpEndedByTheStopTimeReportsOnlyTheStop)
     c->setStopEnabled(true);
     restart("09", "00", "00");
     events.clear();
-    c->receiveOSC(packet(R"(/clock/catchup 10 "10:00:00")"));
+    f->osc.receive(packet(R"(/clock/catchup 10 "10:00:00")"));
     EXPECT_TRUE(events.empty()); // a running playback clock is not "resumed"
     tick(179.9);
     EXPECT_TRUE(events.empty());
@@ -207,7 +207,7 @@ TEST_F(Clock, TransitionToPlaybackDuringALiveCatchUpRunsToTheConfiguredStartInst
 {
     start(33'000); // 09:10:00
     restart("09", "00", "00");
-    c->receiveOSC(packet(R"(/clock/start/time "09:30:00")"));
+    f->osc.receive(packet(R"(/clock/start/time "09:30:00")"));
     c->transitionMode(true, 5);
     tick(10); // 09:00:50, still catching live time
     events.clear();
@@ -231,7 +231,7 @@ TEST_F(Clock, PlainCatchUpWhoseStopLiesBeyondItsTargetArrivesThenStops)
     c->setStopEnabled(true);
     restart("09", "00", "00");
     events.clear();
-    c->receiveOSC(packet(R"(/clock/catchup 10 "10:00:00")"));
+    f->osc.receive(packet(R"(/clock/catchup 10 "10:00:00")"));
     tick(359.9);
     EXPECT_TRUE(events.empty());
     tick(0.2);
@@ -269,7 +269,7 @@ TEST_F(Clock, TurningAStoppedClockRoundReportsNoSecondStop)
 TEST_F(Clock, ApplyingASpeedDuringACatchUpCancelsIt)
 {
     start(32'400);
-    c->receiveOSC(packet(R"(/clock/start/time "10:00:00")"));
+    f->osc.receive(packet(R"(/clock/start/time "10:00:00")"));
     c->transitionMode(false, 20);
     tick(90); // 09:30:00
     events.clear();
@@ -399,11 +399,11 @@ TEST_F(Clock, SetStopTimeStoresItAndMovesOnlyAnArmedStop)
     EXPECT_TRUE(c->stopError());
     EXPECT_EQ(c->clock(), before);
 
-    c->setStopTime(fields("9", "0", "5")); // the box is off: only stored
+    c->setStopTime(fields("9", "0", "5")); // the box is off: only kept in the fields
     c->applyStopTime();
     EXPECT_FALSE(c->stopError());
-    EXPECT_EQ(c->stopTarget(), 32'405);
     EXPECT_EQ(c->stopTime(), fields("09", "00", "05"));
+    EXPECT_EQ(c->stopTarget(), std::nullopt);
     EXPECT_EQ(c->clock().stopTarget, std::nullopt);
     tick(10);
     EXPECT_FALSE(reading().isStopped);
@@ -454,7 +454,7 @@ TEST_F(Clock, CatchUpNotesAndSpeedsInADecimalCommaLocale)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     start(32'400);
-    c->receiveOSC(packet(R"(/clock/start/time "10:00:00")"));
+    f->osc.receive(packet(R"(/clock/start/time "10:00:00")"));
     c->transitionMode(false, 2.5);
     EXPECT_EQ(c->catchupNote(), "Catch-up · 2,5× until 10:00:00");
     time->advance(10); // now 15 s ahead of the wall clock: live time is most of a day away

@@ -95,7 +95,7 @@ TEST_F(Engine, StepIsArmedForWhatFallsDueNext)
          {{Event::stopTimeReached, 32'402}}},
         {"a transition's arrival",
          [this] {
-             c->receiveOSC(packet(R"(/clock/start/time "09:00:00")"));
+             f->osc.receive(packet(R"(/clock/start/time "09:00:00")"));
              c->transitionMode(false, 20); // from 08:20:00: 2,400 s away, 120 s at 20x
              events.clear();
              time->advance(119.988);
@@ -115,7 +115,7 @@ TEST_F(Engine, StepIsArmedForWhatFallsDueNext)
          [this] {
              addTimed("09", "00", "01", "/one");
              restart("09", "00", "00");
-             c->setOscSendEnabled(false);
+             f->osc.setSendEnabled(false);
              time->advance(0.995);
          },
          std::nullopt,
@@ -204,9 +204,9 @@ TEST_F(Engine, AnOperationThatBringsTheNextInstantForwardReArmsTheStep)
 TEST_F(Engine, StepIsArmedAfterItsWorkFromTheClockItLeaves)
 {
     start(28'800, false);
-    c->receiveOSC(packet(R"(/clock/start/time "09:00:00")"));
+    f->osc.receive(packet(R"(/clock/start/time "09:00:00")"));
     c->transitionMode(false, 20); // 3,600 s at 20x: 180 s
-    QObject::connect(c.get(), &ClockController::eventReported, [this](Event e, double) {
+    QObject::connect(c, &ClockController::eventReported, [this](Event e, double) {
         if (e == Event::catchupCompleted) time->advance(0.007);
     });
     time->advance(180.001);
@@ -290,7 +290,7 @@ TEST_F(ControllerTest, EveryOperationLooksAtTheClocksOnce)
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         SteppingTimeSource source(t0, wallAt(28'800));
-        ClockController controller(store, source);
+        ClockController controller(source);
         k.prepare(controller);
         source.reads = source.wallReads = 0;
         k.operation(controller);
@@ -305,11 +305,11 @@ TEST_F(ControllerTest, EveryOperationLooksAtTheClocksOnce)
 TEST_F(ControllerTest, SettingTheStopTimeAtATransitionsArrivalReadsTheClocksOnce)
 {
     SteppingTimeSource source(t0, wallAt(28'800)); // 08:00:00
-    ClockController controller(store, source);
+    ClockController controller(source);
     Events reported;
     QObject::connect(&controller, &ClockController::eventReported,
                      [&](Event e, double s) { reported.emplace_back(e, s); });
-    controller.receiveOSC(packet(R"(/clock/start/time "09:00:00")"));
+    controller.setConfiguredStart(32'400); // as /clock/start/time "09:00:00" does
     controller.setStopTime(fields("10", "00", "00"));
     controller.setStopEnabled(true);
     controller.transitionMode(false, 20);

@@ -21,15 +21,15 @@ protected:
 
     void watchStatus()
     {
-        QObject::connect(c.get(), &ClockController::changed, [this] {
-            if (statuses.empty() || statuses.back() != c->oscListenStatus())
-                statuses.push_back(c->oscListenStatus());
+        QObject::connect(c, &ClockController::changed, [this] {
+            if (statuses.empty() || statuses.back() != f->osc.listenStatus())
+                statuses.push_back(f->osc.listenStatus());
         });
     }
 
     bool waitForStatus(const QString& status)
     {
-        return test::waitUntil([&] { return c->oscListenStatus() == status; });
+        return test::waitUntil([&] { return f->osc.listenStatus() == status; });
     }
 };
 
@@ -37,12 +37,12 @@ TEST_F(Listener, StartsAfterTheTypingSettlesAndStopsWhenSwitchedOff)
 {
     start(32'400);
     watchStatus();
-    EXPECT_EQ(c->oscListenStatus(), "Receiving off");
+    EXPECT_EQ(f->osc.listenStatus(), "Receiving off");
     const QString port = QString::number(test::freeUdpPort());
-    c->setOscReceiveEnabled(true);
+    f->osc.setReceiveEnabled(true);
     for (qsizetype n = 1; n <= port.size(); ++n)
-        c->setOscListenPort(port.left(n)); // each keystroke cancels the pending start
-    EXPECT_EQ(c->oscListenStatus(), "Starting receiver…");
+        f->osc.setListenPort(port.left(n)); // each keystroke cancels the pending start
+    EXPECT_EQ(f->osc.listenStatus(), "Starting receiver…");
     ASSERT_TRUE(waitForStatus(QStringLiteral("Listening on UDP port ") + port));
     EXPECT_EQ(statuses, (std::vector<QString>{"Starting receiver…", "Listening on UDP port " + port}));
 
@@ -51,10 +51,10 @@ TEST_F(Listener, StartsAfterTheTypingSettlesAndStopsWhenSwitchedOff)
     sender.writeDatagram(reinterpret_cast<const char*>(datagram.data()), qint64(datagram.size()),
                          QHostAddress::LocalHost, quint16(port.toInt()));
     ASSERT_TRUE(test::waitUntil([&] { return !c->clock().isLive(); }));
-    EXPECT_EQ(c->oscLastReceived(), "Received /clock/mode/playback");
+    EXPECT_EQ(f->osc.lastReceived(), "Received /clock/mode/playback");
 
-    c->setOscReceiveEnabled(false);
-    EXPECT_EQ(c->oscListenStatus(), "Receiving off");
+    f->osc.setReceiveEnabled(false);
+    EXPECT_EQ(f->osc.listenStatus(), "Receiving off");
     QUdpSocket rebind; // the socket is closed: the port is free again
     EXPECT_TRUE(rebind.bind(QHostAddress::AnyIPv4, quint16(port.toInt())));
 }
@@ -78,11 +78,11 @@ TEST_F(Listener, PortsThatCannotBeListenedOn)
     for (const auto& k : cases) {
         SCOPED_TRACE(k.port.toStdString());
         start(32'400);
-        c->setOscListenPort(k.port);
-        c->setOscReceiveEnabled(true);
-        EXPECT_EQ(c->oscListenStatus(), "Starting receiver…");
-        EXPECT_TRUE(waitForStatus(k.status)) << c->oscListenStatus().toStdString();
-        c->setOscReceiveEnabled(false);
+        f->osc.setListenPort(k.port);
+        f->osc.setReceiveEnabled(true);
+        EXPECT_EQ(f->osc.listenStatus(), "Starting receiver…");
+        EXPECT_TRUE(waitForStatus(k.status)) << f->osc.listenStatus().toStdString();
+        f->osc.setReceiveEnabled(false);
     }
 }
 
@@ -90,8 +90,8 @@ TEST_F(Listener, OscsendChangesTheClock)
 {
     start(32'400);
     const QString port = QString::number(test::freeUdpPort());
-    c->setOscListenPort(port);
-    c->setOscReceiveEnabled(true);
+    f->osc.setListenPort(port);
+    f->osc.setReceiveEnabled(true);
     ASSERT_TRUE(waitForStatus(QStringLiteral("Listening on UDP port ") + port));
     const QString oscsend = test::outsideTool("oscsend");
     ASSERT_FALSE(oscsend.isEmpty());
@@ -101,15 +101,15 @@ TEST_F(Listener, OscsendChangesTheClock)
     ASSERT_EQ(QProcess::execute(oscsend, {"127.0.0.1", port, "/clock/catchup", "is", "20", "09:15:00"}), 0);
     ASSERT_TRUE(test::waitUntil([&] { return c->clock().catchupTarget.has_value(); }));
     EXPECT_EQ(*c->clock().catchupTarget, 33'300);
-    EXPECT_EQ(c->oscLastReceived(), "Received /clock/catchup");
+    EXPECT_EQ(f->osc.lastReceived(), "Received /clock/catchup");
 }
 
 TEST_F(Listener, OscdumpReadsTheEvents)
 {
     const int port = test::freeUdpPort();
     start(32'400);
-    c->setOscDestinationPort(QString::number(port));
-    c->setOscSendEnabled(true);
+    f->osc.setDestinationPort(QString::number(port));
+    f->osc.setSendEnabled(true);
     // Start playback again and again until oscdump prints a line.
     const auto line = test::firstOscdumpLine(port, [&] {
         c->setMode(true);
@@ -118,7 +118,7 @@ TEST_F(Listener, OscdumpReadsTheEvents)
     ASSERT_TRUE(line);
     const QByteArray firstLine = *line;
     EXPECT_TRUE(firstLine.endsWith(R"( /clock/event ss "started" "09:00:00")")) << firstLine.toStdString();
-    EXPECT_EQ(c->oscSendStatus(), std::nullopt); // events never report success
+    EXPECT_EQ(f->osc.sendStatus(), std::nullopt); // events never report success
 }
 
 // A QLab peer on loopback: accepts connections and keeps every decoded message of each.
@@ -173,11 +173,11 @@ TEST_F(Listener, QLabDestinationLogsInAndAfterARejectionWaitsForNewSettings)
 {
     FakeQLab qlab;
     start(32'400);
-    c->setOscDestinationType(OSCDestinationType::qlab);
-    c->setOscDestinationPort(QString::number(qlab.port()));
-    c->setQlabWorkspace(QStringLiteral("ABC"));
-    c->setQlabPasscode(QStringLiteral("1234"));
-    c->setOscSendEnabled(true);
+    f->osc.setDestinationType(OSCDestinationType::qlab);
+    f->osc.setDestinationPort(QString::number(qlab.port()));
+    f->osc.setQlabWorkspace(QStringLiteral("ABC"));
+    f->osc.setQlabPasscode(QStringLiteral("1234"));
+    f->osc.setSendEnabled(true);
 
     c->setMode(false); // started
     ASSERT_TRUE(test::waitUntil([&] { return qlab.connections() == 1 && !qlab.messages(0).empty(); }));
@@ -187,37 +187,37 @@ TEST_F(Listener, QLabDestinationLogsInAndAfterARejectionWaitsForNewSettings)
     EXPECT_EQ(qlab.messages(0)[1], "/clock/event started 09:00:00");
 
     // Still open: the next message goes down the same connection.
-    c->setOscMessageText(QStringLiteral("/cue/1/start"));
-    c->sendCustomMessage();
+    f->osc.setMessageText(QStringLiteral("/cue/1/start"));
+    f->osc.sendCustomMessage();
     ASSERT_TRUE(test::waitUntil([&] { return qlab.messages(0).size() == 3; }));
     EXPECT_EQ(qlab.messages(0)[2], "/cue/1/start");
     EXPECT_EQ(qlab.connections(), 1u);
 
     // A new passcode: a fresh connection, which QLab rejects.
-    c->setQlabPasscode(QStringLiteral("9999"));
-    EXPECT_EQ(c->oscSendStatus(), std::nullopt);
-    c->sendCustomMessage();
+    f->osc.setQlabPasscode(QStringLiteral("9999"));
+    EXPECT_EQ(f->osc.sendStatus(), std::nullopt);
+    f->osc.sendCustomMessage();
     ASSERT_TRUE(test::waitUntil([&] { return qlab.connections() == 2 && !qlab.messages(1).empty(); }));
     qlab.reply(1, R"({"status":"denied"})");
     const QString rejected = QStringLiteral("QLab rejected the workspace ID or OSC passcode.");
-    ASSERT_TRUE(test::waitUntil([&] { return c->oscSendStatus() == rejected; }));
-    c->sendCustomMessage(); // dropped: no reconnection, the rejection stays shown
+    ASSERT_TRUE(test::waitUntil([&] { return f->osc.sendStatus() == rejected; }));
+    f->osc.sendCustomMessage(); // dropped: no reconnection, the rejection stays shown
     test::spin(200);
     EXPECT_EQ(qlab.connections(), 2u);
     EXPECT_EQ(qlab.messages(1), std::vector<std::string>{"/workspace/ABC/connect 9999"});
-    EXPECT_EQ(c->oscSendStatus(), rejected);
+    EXPECT_EQ(f->osc.sendStatus(), rejected);
 
-    c->setQlabPasscode(QStringLiteral("1234"));
-    EXPECT_EQ(c->oscSendStatus(), std::nullopt);
-    c->sendCustomMessage();
+    f->osc.setQlabPasscode(QStringLiteral("1234"));
+    EXPECT_EQ(f->osc.sendStatus(), std::nullopt);
+    f->osc.sendCustomMessage();
     ASSERT_TRUE(test::waitUntil([&] { return qlab.connections() == 3 && !qlab.messages(2).empty(); }));
     EXPECT_EQ(qlab.messages(2), std::vector<std::string>{"/workspace/ABC/connect 1234"});
 
     // A connection that QLab closed for any other reason is replaced by the next send.
     qlab.reply(2, R"({"status":"ok"})");
     qlab.close(2);
-    ASSERT_TRUE(test::waitUntil([&] { return c->oscSendStatus() == "QLab closed the OSC connection."; }));
-    c->sendCustomMessage();
+    ASSERT_TRUE(test::waitUntil([&] { return f->osc.sendStatus() == "QLab closed the OSC connection."; }));
+    f->osc.sendCustomMessage();
     ASSERT_TRUE(test::waitUntil([&] { return qlab.connections() == 4 && !qlab.messages(3).empty(); }));
     EXPECT_EQ(qlab.messages(3), std::vector<std::string>{"/workspace/ABC/connect 1234"});
 }

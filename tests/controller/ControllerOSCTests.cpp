@@ -1,5 +1,5 @@
 // Remote control and the send path of the controller, without the network: datagrams are handed
-// to receiveOSC directly, and what leaves is observed where the send path hands it on.
+// to the OSC link directly, and what leaves is observed where the send path hands it on.
 #include "ControllerTests.h"
 
 #include <functional>
@@ -129,13 +129,13 @@ TEST_F(RemoteControl, EveryCommandDoesWhatTheOnScreenControlDoes)
             tick(1);
             if (k.from == paused) c->togglePlayback(true);
         }
-        if (k.before) c->receiveOSC(packet(k.before));
+        if (k.before) f->osc.receive(packet(k.before));
         events.clear();
         const auto datagram = packet(k.text);
-        c->receiveOSC(datagram);
+        f->osc.receive(datagram);
         EXPECT_EQ(events, k.events);
         const auto address = OSCMessage::fromText(k.text)->address;
-        EXPECT_EQ(c->oscLastReceived(), QStringLiteral("Received ") + QString::fromStdString(address));
+        EXPECT_EQ(f->osc.lastReceived(), QStringLiteral("Received ") + QString::fromStdString(address));
         k.check();
     }
 }
@@ -171,8 +171,8 @@ TEST_F(RemoteControl, BadPacketsAndUnknownCommandsChangeNothing)
         const ClockTime before = c->clock();
         const QVariantMap prefsBefore = store.snapshot();
         const qint64 startBefore = c->configuredStart();
-        c->receiveOSC(k.bytes);
-        EXPECT_EQ(c->oscLastReceived(), k.status);
+        f->osc.receive(k.bytes);
+        EXPECT_EQ(f->osc.lastReceived(), k.status);
         EXPECT_EQ(c->clock(), before);
         EXPECT_EQ(store.snapshot(), prefsBefore);
         EXPECT_EQ(c->configuredStart(), startBefore);
@@ -185,12 +185,12 @@ TEST_F(RemoteControl, NothingLeavesWhileSendingIsOff)
 {
     start(32'400);
     c->setMode(false);
-    c->setOscMessageText(QStringLiteral("/cue/1/start"));
-    c->sendCustomMessage();
+    f->osc.setMessageText(QStringLiteral("/cue/1/start"));
+    f->osc.sendCustomMessage();
     c->togglePlayback(true);
     EXPECT_EQ(events.size(), 2u); // still reported inside the program...
     EXPECT_TRUE(sent.empty());    // ...but nothing is handed on
-    EXPECT_EQ(c->oscSendStatus(), std::nullopt);
+    EXPECT_EQ(f->osc.sendStatus(), std::nullopt);
 }
 
 TEST_F(RemoteControl, EventMessagesAndCustomMessages)
@@ -204,13 +204,13 @@ TEST_F(RemoteControl, EventMessagesAndCustomMessages)
               (std::vector<std::string>{"/clock/event started 09:00:00", "/clock/event paused 10:00:00"}));
     sent.clear();
 
-    c->setOscMessageText(QStringLiteral("/cue/12/start 1 \"go\""));
-    c->sendCustomMessage();
+    f->osc.setMessageText(QStringLiteral("/cue/12/start 1 \"go\""));
+    f->osc.sendCustomMessage();
     EXPECT_EQ(sent, (std::vector<std::string>{"/cue/12/start 1 go"}));
-    EXPECT_EQ(c->oscMessageText(), "/cue/12/start 1 \"go\""); // the field keeps its text
-    c->setOscMessageText(QStringLiteral("cue/12"));
-    c->sendCustomMessage();
-    EXPECT_EQ(c->oscSendStatus(), QStringLiteral("Invalid OSC message."));
+    EXPECT_EQ(f->osc.messageText(), "/cue/12/start 1 \"go\""); // the field keeps its text
+    f->osc.setMessageText(QStringLiteral("cue/12"));
+    f->osc.sendCustomMessage();
+    EXPECT_EQ(f->osc.sendStatus(), QStringLiteral("Invalid OSC message."));
     EXPECT_EQ(sent.size(), 1u);
 }
 
@@ -233,12 +233,12 @@ TEST_F(RemoteControl, DestinationsThatCannotBeUsed)
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << '"' << k.host << "\" \"" << k.port << '"');
         start(32'400);
-        c->setOscSendEnabled(true);
-        c->setOscDestinationHost(QString::fromUtf8(k.host));
-        c->setOscDestinationPort(QString::fromUtf8(k.port));
-        c->setOscMessageText(QStringLiteral("/cue/1"));
-        c->sendCustomMessage();
-        EXPECT_EQ(c->oscSendStatus(), QString::fromUtf8(k.status));
+        f->osc.setSendEnabled(true);
+        f->osc.setDestinationHost(QString::fromUtf8(k.host));
+        f->osc.setDestinationPort(QString::fromUtf8(k.port));
+        f->osc.setMessageText(QStringLiteral("/cue/1"));
+        f->osc.sendCustomMessage();
+        EXPECT_EQ(f->osc.sendStatus(), QString::fromUtf8(k.status));
     }
 }
 
@@ -248,31 +248,30 @@ TEST_F(RemoteControl, DestinationChangesClearTheStatus)
 {
     struct Case {
         const char* name;
-        std::function<void(ClockController&)> change;
+        std::function<void(ClockFeatures&)> change;
         bool clears;
     };
     const Case cases[] = {
-        {"host", [](ClockController& c) { c.setOscDestinationHost(QStringLiteral("localhost")); }, true},
-        {"same host", [](ClockController& c) { c.setOscDestinationHost(QStringLiteral("127.0.0.1")); },
-         false},
-        {"port", [](ClockController& c) { c.setOscDestinationPort(QStringLiteral("53001")); }, true},
-        {"type", [](ClockController& c) { c.setOscDestinationType(OSCDestinationType::qlab); }, true},
-        {"workspace", [](ClockController& c) { c.setQlabWorkspace(QStringLiteral("W1")); }, true},
-        {"passcode", [](ClockController& c) { c.setQlabPasscode(QStringLiteral("1234")); }, true},
-        {"sending off", [](ClockController& c) { c.setOscSendEnabled(false); }, true},
-        {"view gone", [](ClockController& c) { c.viewDisappeared(); }, true},
+        {"host", [](ClockFeatures& f) { f.osc.setDestinationHost(QStringLiteral("localhost")); }, true},
+        {"same host", [](ClockFeatures& f) { f.osc.setDestinationHost(QStringLiteral("127.0.0.1")); }, false},
+        {"port", [](ClockFeatures& f) { f.osc.setDestinationPort(QStringLiteral("53001")); }, true},
+        {"type", [](ClockFeatures& f) { f.osc.setDestinationType(OSCDestinationType::qlab); }, true},
+        {"workspace", [](ClockFeatures& f) { f.osc.setQlabWorkspace(QStringLiteral("W1")); }, true},
+        {"passcode", [](ClockFeatures& f) { f.osc.setQlabPasscode(QStringLiteral("1234")); }, true},
+        {"sending off", [](ClockFeatures& f) { f.osc.setSendEnabled(false); }, true},
+        {"view gone", [](ClockFeatures& f) { f.hub.viewDisappeared(); }, true},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         store.remove(QStringLiteral("oscDestinationHost"));
         start(32'400);
-        c->setOscSendEnabled(true);
-        c->setOscDestinationPort(QStringLiteral("x"));
-        c->setOscMessageText(QStringLiteral("/cue/1"));
-        c->sendCustomMessage();
-        ASSERT_TRUE(c->oscSendStatus());
-        k.change(*c);
-        EXPECT_EQ(!c->oscSendStatus().has_value(), k.clears);
+        f->osc.setSendEnabled(true);
+        f->osc.setDestinationPort(QStringLiteral("x"));
+        f->osc.setMessageText(QStringLiteral("/cue/1"));
+        f->osc.sendCustomMessage();
+        ASSERT_TRUE(f->osc.sendStatus());
+        k.change(*f);
+        EXPECT_EQ(!f->osc.sendStatus().has_value(), k.clears);
     }
 }
 
@@ -282,9 +281,9 @@ TEST_F(RemoteControl, SwitchingSendingForgetsTheTimedMessageSample)
     enableSending();
     addTimed("12", "00", "00", "/noon");
     tick(1);
-    ASSERT_TRUE(c->scheduleSample().previous);
-    c->setOscSendEnabled(false);
-    EXPECT_FALSE(c->scheduleSample().previous);
+    ASSERT_TRUE(f->timed.lastSample());
+    f->osc.setSendEnabled(false);
+    EXPECT_FALSE(f->timed.lastSample());
 }
 
 } // namespace

@@ -30,39 +30,39 @@ TEST_F(SendStatus, GenericSendsReportWhatBecameOfThem)
     enableSending();
 
     // A custom message: it arrives, and the status names its address.
-    c->setOscMessageText(QStringLiteral("/cue/12/start 1"));
-    c->sendCustomMessage();
+    f->osc.setMessageText(QStringLiteral("/cue/12/start 1"));
+    f->osc.sendCustomMessage();
     EXPECT_EQ(nextMessage(sink), (OSCMessage{"/cue/12/start", {std::int32_t(1)}}));
-    ASSERT_TRUE(test::waitUntil([&] { return c->oscSendStatus().has_value(); }));
-    EXPECT_EQ(c->oscSendStatus(), QStringLiteral("Sent /cue/12/start"));
+    ASSERT_TRUE(test::waitUntil([&] { return f->osc.sendStatus().has_value(); }));
+    EXPECT_EQ(f->osc.sendStatus(), QStringLiteral("Sent /cue/12/start"));
 
     // An event through a host name: it arrives, and its success is never shown.
-    c->setOscDestinationHost(QStringLiteral("localhost"));
-    ASSERT_EQ(c->oscSendStatus(), std::nullopt);
+    f->osc.setDestinationHost(QStringLiteral("localhost"));
+    ASSERT_EQ(f->osc.sendStatus(), std::nullopt);
     c->setMode(false);
     EXPECT_EQ(nextMessage(sink),
               (OSCMessage{"/clock/event", {std::string("started"), std::string("09:00:00")}}));
     test::spin(50);
-    EXPECT_EQ(c->oscSendStatus(), std::nullopt);
+    EXPECT_EQ(f->osc.sendStatus(), std::nullopt);
 
     // A name that cannot be resolved: the resolver's own words. (One the resolver refuses
     // without asking a name server, so the test sends nothing beyond this machine.)
     const QString unresolvable = QStringLiteral("stage..left");
-    c->setOscDestinationHost(unresolvable);
-    c->sendCustomMessage();
-    ASSERT_TRUE(test::waitUntil([&] { return c->oscSendStatus().has_value(); }, 10'000));
+    f->osc.setDestinationHost(unresolvable);
+    f->osc.sendCustomMessage();
+    ASSERT_TRUE(test::waitUntil([&] { return f->osc.sendStatus().has_value(); }, 10'000));
     const QString resolverSays = QHostInfo::fromName(unresolvable).errorString();
     EXPECT_FALSE(resolverSays.isEmpty());
-    EXPECT_EQ(c->oscSendStatus(), resolverSays);
+    EXPECT_EQ(f->osc.sendStatus(), resolverSays);
 
     // The network does not finish in time (a destination change makes the name be looked up
     // afresh, and no lookup answers within no time at all): the timeout's description, and
     // nothing arrives, not even once the lookup has answered.
-    c->setOscDestinationHost(QStringLiteral("localhost"));
-    c->setOscSendTimeout(std::chrono::milliseconds(0));
-    c->sendCustomMessage();
-    ASSERT_TRUE(test::waitUntil([&] { return c->oscSendStatus().has_value(); }));
-    EXPECT_EQ(c->oscSendStatus(), QString::fromLocal8Bit(std::strerror(ETIMEDOUT)));
+    f->osc.setDestinationHost(QStringLiteral("localhost"));
+    f->osc.setSendTimeout(std::chrono::milliseconds(0));
+    f->osc.sendCustomMessage();
+    ASSERT_TRUE(test::waitUntil([&] { return f->osc.sendStatus().has_value(); }));
+    EXPECT_EQ(f->osc.sendStatus(), QString::fromLocal8Bit(std::strerror(ETIMEDOUT)));
     test::spin(300);
     EXPECT_FALSE(sink.hasPendingDatagrams());
 }

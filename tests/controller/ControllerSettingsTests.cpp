@@ -30,13 +30,13 @@ TEST_F(SettingsFiles, SaveRefusesInvalidTimeControls)
     };
     for (const auto& k : cases) {
         start(32'400);
-        c->setSelectedTab(ClockController::SettingsTab::settings);
+        f->sidebar.setSelectedTab(SidebarState::Tab::settings);
         c->setStartTime(k.start);
         c->setStopTime(k.stop);
         c->setSpeedText(QString::fromUtf8(k.speed));
-        EXPECT_FALSE(c->save());
-        EXPECT_EQ(c->exportedSettings(), nullptr);
-        EXPECT_EQ(c->selectedTab(), ClockController::SettingsTab::time);
+        EXPECT_FALSE(f->files.save());
+        EXPECT_EQ(f->files.exported(), nullptr);
+        EXPECT_EQ(f->sidebar.selectedTab(), SidebarState::Tab::time);
         EXPECT_EQ(c->timeError(), k.timeError);
         EXPECT_EQ(c->stopError(), k.stopError);
         EXPECT_EQ(c->speedError(), k.speedError);
@@ -48,15 +48,15 @@ TEST_F(SettingsFiles, SaveRefusesInvalidTimeControls)
 TEST_F(SettingsFiles, SavedDocumentTakesTheFieldsAndReadableColours)
 {
     start(32'400);
-    c->preferences().setText(Pref::faceColor, QStringLiteral("red"));
-    c->preferences().setText(Pref::panelColor, QString());
-    c->preferences().setText(Pref::tickColor, QStringLiteral("0.5,0.5,1.5"));
-    c->preferences().setReal(Pref::squareFaceSize, 64);
+    preferences.set(prefs::faceColor, QStringLiteral("red"));
+    preferences.set(prefs::panelColor, QString());
+    preferences.set(prefs::tickColor, QStringLiteral("0.5,0.5,1.5"));
+    preferences.set(prefs::squareFaceSize, 64);
     c->setStartTime(fields("7", "5", "3"));
     c->setStopTime(fields("08", "00", "00"));
     c->setSpeedText(QStringLiteral(".5"));
-    ASSERT_TRUE(c->save());
-    const SettingsDocument& d = *c->exportedSettings();
+    ASSERT_TRUE(f->files.save());
+    const SettingsDocument& d = *f->files.exported();
     EXPECT_EQ(d.color, (SettingsDocument::Components{0.95, 0.88, 0.71}));
     EXPECT_EQ(d.panelColor, std::nullopt);
     EXPECT_EQ(d.tickColor, std::nullopt);
@@ -89,20 +89,20 @@ TEST_F(SettingsFiles, EverySavedFileLoadsWhateverThePreferencesHold)
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << k.faceSize << " " << k.cornerRadius << " " << k.threshold);
         start(32'400);
-        c->preferences().setReal(Pref::squareFaceSize, k.faceSize);
-        c->preferences().setReal(Pref::squareCornerRadius, k.cornerRadius);
-        c->preferences().setInteger(Pref::secondsHandThreshold, k.threshold);
-        ASSERT_TRUE(c->save());
-        const SettingsDocument& d = *c->exportedSettings();
+        preferences.set(prefs::squareFaceSize, k.faceSize);
+        preferences.set(prefs::squareCornerRadius, k.cornerRadius);
+        preferences.set(prefs::secondsHandThreshold, k.threshold);
+        ASSERT_TRUE(f->files.save());
+        const SettingsDocument& d = *f->files.exported();
         EXPECT_EQ(d.faceSize, k.savedSize);
         EXPECT_EQ(d.squareCornerRadius, k.savedRadius);
         EXPECT_EQ(d.secondsHandThreshold, k.savedThreshold);
 
         const QString path = dir.filePath(QStringLiteral("show.json"));
-        ASSERT_TRUE(c->writeExportedSettings(path));
+        ASSERT_TRUE(f->files.writeExported(path));
         MemoryStore otherStore;
-        ClockController other(otherStore, *time);
-        EXPECT_TRUE(other.loadFile(path)) << other.fileError().value_or(QString()).toStdString();
+        ClockFeatures other(otherStore, *time);
+        EXPECT_TRUE(other.files.loadFile(path)) << other.files.error().value_or(QString()).toStdString();
         EXPECT_EQ(otherStore.value("squareFaceSize").toDouble(), k.savedSize);
     }
 }
@@ -118,9 +118,9 @@ TEST_F(SettingsFiles, SettingsTooLargeToLoadAgainAreNotSaved)
     big.timedOSCMessages.emplace();
     for (int i = 0; i < 40'000; ++i)
         big.timedOSCMessages->push_back({test::uuid(std::uint64_t(i)), i % 86'400, "/go"});
-    c->load(big);
-    ASSERT_EQ(c->scheduledMessages().size(), 40'000u);
-    ASSERT_TRUE(c->save());
+    f->files.load(big);
+    ASSERT_EQ(f->timed.messages().size(), 40'000u);
+    ASSERT_TRUE(f->files.save());
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("show.json"));
@@ -129,35 +129,34 @@ TEST_F(SettingsFiles, SettingsTooLargeToLoadAgainAreNotSaved)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("earlier");
     }
-    EXPECT_FALSE(c->writeExportedSettings(path));
-    EXPECT_EQ(c->fileError(), QStringLiteral("These settings are too large for a settings file."));
+    EXPECT_FALSE(f->files.writeExported(path));
+    EXPECT_EQ(f->files.error(), QStringLiteral("These settings are too large for a settings file."));
     QFile old(path);
     ASSERT_TRUE(old.open(QIODevice::ReadOnly));
     EXPECT_EQ(old.readAll(), QByteArray("earlier"));
 
     // A show of 30,000 messages is within the limits: saved, and it loads again.
     big.timedOSCMessages->resize(30'000);
-    c->load(big);
-    ASSERT_TRUE(c->save());
-    EXPECT_TRUE(c->writeExportedSettings(path));
+    f->files.load(big);
+    ASSERT_TRUE(f->files.save());
+    EXPECT_TRUE(f->files.writeExported(path));
     MemoryStore otherStore;
-    ClockController other(otherStore, *time);
-    EXPECT_TRUE(other.loadFile(path));
-    EXPECT_EQ(other.scheduledMessages().size(), 30'000u);
+    ClockFeatures other(otherStore, *time);
+    EXPECT_TRUE(other.files.loadFile(path));
+    EXPECT_EQ(other.timed.messages().size(), 30'000u);
 }
 
 TEST_F(SettingsFiles, AFileWrittenAndLoadedRestoresTheConfiguration)
 {
     start(32'400);
-    auto& prefs = c->preferences();
-    prefs.setText(Pref::faceColor, QStringLiteral("0.1,0.2,0.3"));
-    prefs.setText(Pref::tickColor, QStringLiteral("1,0,0.5"));
-    prefs.setText(Pref::handColor, QStringLiteral("not a colour"));
-    prefs.setText(Pref::handStyle, QStringLiteral("Needle"));
-    prefs.setText(Pref::faceShape, QStringLiteral("Square"));
-    prefs.setInteger(Pref::secondsHandThreshold, 45);
-    prefs.setReal(Pref::squareFaceSize, 80);
-    prefs.setBoolean(Pref::showSecondsHand, false);
+    preferences.set(prefs::faceColor, QStringLiteral("0.1,0.2,0.3"));
+    preferences.set(prefs::tickColor, QStringLiteral("1,0,0.5"));
+    preferences.set(prefs::handColor, QStringLiteral("not a colour"));
+    preferences.set(prefs::handStyle, HandStyle::needle);
+    preferences.set(prefs::faceShape, FaceShape::square);
+    preferences.set(prefs::secondsHandThreshold, 45);
+    preferences.set(prefs::squareFaceSize, 80);
+    preferences.set(prefs::showSecondsHand, false);
     enableSending();
     addTimed("09", "15", "00", "/cue/12/start");
     addTimed("00", "00", "00", "/device/trigger 1");
@@ -166,19 +165,20 @@ TEST_F(SettingsFiles, AFileWrittenAndLoadedRestoresTheConfiguration)
     c->setDirection(Direction::reverse);
     c->setStartTime(fields("10", "0", "0"));
     c->setSpeedText(QStringLiteral("2.5"));
-    ASSERT_TRUE(c->save());
+    ASSERT_TRUE(f->files.save());
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Tarnwick Settings.json"));
-    ASSERT_TRUE(c->writeExportedSettings(path));
+    ASSERT_TRUE(f->files.writeExported(path));
 
     MemoryStore otherStore;
-    ClockController other(otherStore, *time);
+    ClockFeatures features(otherStore, *time);
+    const ClockController& other = features.hub;
     Events otherEvents;
     QObject::connect(&other, &ClockController::eventReported,
                      [&](ClockTime::Event e, double s) { otherEvents.emplace_back(e, s); });
-    ASSERT_TRUE(other.loadFile(path));
-    EXPECT_EQ(other.fileError(), std::nullopt);
+    ASSERT_TRUE(features.files.loadFile(path));
+    EXPECT_EQ(features.files.error(), std::nullopt);
 
     for (const char* key :
          {"handStyle", "faceShape", "secondsHandThreshold", "squareFaceSize", "showSecondsHand"})
@@ -199,7 +199,7 @@ TEST_F(SettingsFiles, AFileWrittenAndLoadedRestoresTheConfiguration)
     EXPECT_EQ(other.speedText(), "2.5");
     EXPECT_TRUE(other.stopEnabled());
     EXPECT_EQ(other.stopTime(), fields("10", "30", "00"));
-    EXPECT_EQ(other.scheduledMessages(), c->scheduledMessages());
+    EXPECT_EQ(features.timed.messages(), f->timed.messages());
     EXPECT_EQ(otherEvents, (Events{{Event::started, 36'000}}));
 }
 
@@ -239,7 +239,7 @@ TEST_F(SettingsFiles, LoadingDocuments)
         c->setStartTime(fields("xx", "", ""));
         c->applyTime(); // leaves an error flag that the load clears
         events.clear();
-        c->load(k.document);
+        f->files.load(k.document);
         EXPECT_EQ(c->clock().isLive(), k.live);
         EXPECT_EQ(reading().seconds, k.shows);
         EXPECT_EQ(c->startTime(), k.startFields);
@@ -258,12 +258,12 @@ TEST_F(SettingsFiles, LoadingDocuments)
 TEST_F(SettingsFiles, AbsentAppearanceKeysTakeTheirDefaults)
 {
     start(32'400);
-    c->preferences().setInteger(Pref::secondsHandThreshold, 45);
-    c->preferences().setText(Pref::panelColor, QStringLiteral("0.5,0.5,0.5"));
-    c->preferences().setReal(Pref::squareCornerRadius, 3);
+    preferences.set(prefs::secondsHandThreshold, 45);
+    preferences.set(prefs::panelColor, QStringLiteral("0.5,0.5,0.5"));
+    preferences.set(prefs::squareCornerRadius, 3);
     SettingsDocument d;
     d.squareFaceSize = 80; // the earlier key stands in for the face size
-    c->load(d);
+    f->files.load(d);
     EXPECT_EQ(store.value("secondsHandThreshold").toLongLong(), 30);
     EXPECT_EQ(store.value("panelColor").toString(), "");
     EXPECT_EQ(store.value("squareCornerRadius").toDouble(), 12.0);
@@ -307,19 +307,19 @@ TEST_F(SettingsFiles, ABadFileChangesNothing)
         }
         const QVariantMap prefsBefore = store.snapshot();
         const ClockTime clockBefore = c->clock();
-        const auto messagesBefore = c->scheduledMessages();
-        EXPECT_FALSE(c->loadFile(path));
-        ASSERT_TRUE(c->fileError());
+        const auto messagesBefore = f->timed.messages();
+        EXPECT_FALSE(f->files.loadFile(path));
+        ASSERT_TRUE(f->files.error());
         if (k.text) {
-            EXPECT_EQ(*c->fileError(), *k.text);
+            EXPECT_EQ(*f->files.error(), *k.text);
         }
         EXPECT_EQ(store.snapshot(), prefsBefore);
         EXPECT_EQ(c->clock(), clockBefore);
-        EXPECT_EQ(c->scheduledMessages(), messagesBefore);
+        EXPECT_EQ(f->timed.messages(), messagesBefore);
         EXPECT_EQ(c->speedText(), "3.0");
         EXPECT_TRUE(events.empty());
-        c->clearFileError();
-        EXPECT_EQ(c->fileError(), std::nullopt);
+        f->files.clearError();
+        EXPECT_EQ(f->files.error(), std::nullopt);
         sink.close();
     }
 }
@@ -334,7 +334,7 @@ TEST_F(SettingsFiles, FilesLoadedInTheBackgroundApplyInTheOrderAsked)
     const auto saveAs = [&](const char* name, const char* hour, const char* speed) {
         restart(hour, "00", "00", speed);
         const QString path = dir.filePath(QString::fromUtf8(name));
-        EXPECT_TRUE(c->save() && c->writeExportedSettings(path));
+        EXPECT_TRUE(f->files.save() && f->files.writeExported(path));
         return path;
     };
     const QString ten = saveAs("ten.json", "10", "2"), eleven = saveAs("eleven.json", "11", "4");
@@ -346,17 +346,17 @@ TEST_F(SettingsFiles, FilesLoadedInTheBackgroundApplyInTheOrderAsked)
     }
     restart("09", "00", "00", "3");
     std::vector<std::pair<bool, QString>> done; // loaded, and the speed then in force
-    QObject::connect(c.get(), &ClockController::fileLoadDone,
+    QObject::connect(&f->files, &tarnwick::SettingsFiles::loadDone,
                      [&](bool loaded) { done.emplace_back(loaded, c->speedText()); });
     for (const QString& path : {ten, broken, eleven})
-        c->beginLoadingFile(path);
-    EXPECT_TRUE(c->fileLoadPending());
+        f->files.beginLoading(path);
+    EXPECT_TRUE(f->files.loadPending());
     EXPECT_EQ(c->speedText(), "3.0") << "applied only when its result is back on the main thread";
-    ASSERT_TRUE(test::waitUntil([&] { return !c->fileLoadPending(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !f->files.loadPending(); }));
     const std::vector<std::pair<bool, QString>> expected = {{true, "2.0"}, {false, "2.0"}, {true, "4.0"}};
     EXPECT_EQ(done, expected);
     EXPECT_EQ(c->startTime().text(), "11:00:00");
-    EXPECT_EQ(c->fileError(), QStringLiteral("This file does not contain valid Tarnwick settings."));
+    EXPECT_EQ(f->files.error(), QStringLiteral("This file does not contain valid Tarnwick settings."));
 }
 
 } // namespace

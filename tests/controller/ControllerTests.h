@@ -1,10 +1,10 @@
 #pragma once
-// Shared fixture of the controller tests: a controller over a memory store and a manual time
-// source on 16 December 2026 in UTC, with every reported event and every message that leaves
-// through the send path recorded in order.
+// Shared fixture of the controller tests: the hub and its features over a memory store and a manual
+// time source on 16 December 2026 in UTC, with every reported event and every message that leaves
+// through the OSC link recorded in order.
 #include "clock/Calendar.h"
 #include "clock/TimeSource.h"
-#include "controller/ClockController.h"
+#include "controller/ClockFeatures.h"
 #include "osc/OSCMessage.h"
 #include "preferences/PreferencesStore.h"
 
@@ -71,14 +71,15 @@ protected:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
 
-    // A controller whose window appeared with the wall clock at a time of day.
+    // Features whose window appeared with the wall clock at a time of day.
     void start(double wallSeconds, bool appear = true)
     {
         time = std::make_unique<ManualTimeSource>(t0, wallAt(wallSeconds));
-        c = std::make_unique<ClockController>(store, *time);
-        QObject::connect(c.get(), &ClockController::eventReported,
+        f = std::make_unique<ClockFeatures>(store, *time);
+        c = &f->hub;
+        QObject::connect(c, &ClockController::eventReported,
                          [this](ClockTime::Event e, double s) { events.emplace_back(e, s); });
-        QObject::connect(c.get(), &ClockController::oscMessageSent,
+        QObject::connect(&f->osc, &OSCLink::messageSent,
                          [this](const OSCMessage& m, bool) { sent.push_back(line(m)); });
         if (appear) c->viewAppeared();
     }
@@ -87,9 +88,9 @@ protected:
     void enableSending()
     {
         ASSERT_TRUE(sink.bind(QHostAddress::LocalHost, 0));
-        c->setOscDestinationHost(QStringLiteral("127.0.0.1"));
-        c->setOscDestinationPort(QString::number(sink.localPort()));
-        c->setOscSendEnabled(true);
+        f->osc.setDestinationHost(QStringLiteral("127.0.0.1"));
+        f->osc.setDestinationPort(QString::number(sink.localPort()));
+        f->osc.setSendEnabled(true);
     }
 
     // Real time passes, then one engine step.
@@ -111,18 +112,20 @@ protected:
 
     void addTimed(const char* h, const char* m, const char* s, const char* command)
     {
-        c->setScheduleTime(fields(h, m, s));
-        c->setScheduleCommand(QString::fromUtf8(command));
-        c->addTimedOSC();
-        ASSERT_FALSE(c->scheduleError()) << c->scheduleError()->toStdString();
+        f->timed.setScheduleTime(fields(h, m, s));
+        f->timed.setScheduleCommand(QString::fromUtf8(command));
+        f->timed.add();
+        ASSERT_FALSE(f->timed.scheduleError()) << f->timed.scheduleError()->toStdString();
     }
 
     MemoryStore store;
+    Preferences preferences{store}; // for writing what an earlier edition or a hand edit left
     std::unique_ptr<ManualTimeSource> time;
     QUdpSocket sink;
     Events events;
     std::vector<std::string> sent;
-    std::unique_ptr<ClockController> c; // last: goes first, while what it reports into still exists
+    std::unique_ptr<ClockFeatures> f; // last: goes first, while what it reports into still exists
+    ClockController* c = nullptr;     // f->hub
 };
 
 } // namespace tarnwick::controllertest

@@ -173,13 +173,13 @@ TEST_F(Timed, LiveClockAcrossAZoneChangeOrDaylightSavingFiresNothingForTheJump)
             const QStringList p = QString::fromUtf8(text).split(u':');
             return fields(p[0].toUtf8().constData(), p[1].toUtf8().constData(), p[2].toUtf8().constData());
         };
-        c->setScheduleTime(at(k.skipped));
-        c->setScheduleCommand(QStringLiteral("/skipped"));
-        c->addTimedOSC();
-        c->setScheduleTime(at(k.after));
-        c->setScheduleCommand(QStringLiteral("/after"));
-        c->addTimedOSC();
-        ASSERT_EQ(c->scheduledMessages().size(), 2u);
+        f->timed.setScheduleTime(at(k.skipped));
+        f->timed.setScheduleCommand(QStringLiteral("/skipped"));
+        f->timed.add();
+        f->timed.setScheduleTime(at(k.after));
+        f->timed.setScheduleCommand(QStringLiteral("/after"));
+        f->timed.add();
+        ASSERT_EQ(f->timed.messages().size(), 2u);
         tick(0.01);
         setenv("TZ", k.zoneAfter, 1);
         tick(0.02); // past the jump
@@ -220,7 +220,7 @@ TEST_F(Timed, ATickSpanningACatchUpsEndFiresWhatTheFacePassed)
         // 09:00:00 to 10:00:00 at 20x, arriving after 180 s; at 179.9 s the face shows 09:59:58.
         {"a transition's arrival",
          [this] {
-             c->receiveOSC(packet(R"(/clock/start/time "10:00:00")"));
+             f->osc.receive(packet(R"(/clock/start/time "10:00:00")"));
              c->transitionMode(false, 20);
          },
          179.9,
@@ -231,7 +231,7 @@ TEST_F(Timed, ATickSpanningACatchUpsEndFiresWhatTheFacePassed)
         {"a catch-up's arrival",
          [this] {
              restart("09", "00", "00");
-             c->receiveOSC(packet(R"(/clock/catchup 20 "10:00:00")"));
+             f->osc.receive(packet(R"(/clock/catchup 20 "10:00:00")"));
          },
          179.9,
          2.5,
@@ -280,9 +280,9 @@ TEST_F(Timed, SwitchingSendingOffAndOnStartsAfresh)
     addTimed("09", "00", "05", "/five");
     addTimed("09", "00", "13", "/thirteen");
     tick(1);
-    c->setOscSendEnabled(false);
+    f->osc.setSendEnabled(false);
     time->advance(10); // no tick while it is off
-    c->setOscSendEnabled(true);
+    f->osc.setSendEnabled(true);
     tick(1);
     EXPECT_EQ(fired(), Lines{});
     tick(2);
@@ -332,26 +332,26 @@ TEST_F(Timed, AddingAndRemoving)
          "Enter a valid OSC address and arguments."},
     };
     for (const auto& k : cases) {
-        c->setScheduleTime(k.time);
-        c->setScheduleCommand(QString::fromStdString(k.command));
-        c->addTimedOSC();
-        EXPECT_EQ(c->scheduleError(), QString::fromUtf8(k.error)) << k.command.substr(0, 20);
-        EXPECT_TRUE(c->scheduledMessages().empty());
-        EXPECT_EQ(c->scheduleCommand(), QString::fromStdString(k.command)); // kept for correction
+        f->timed.setScheduleTime(k.time);
+        f->timed.setScheduleCommand(QString::fromStdString(k.command));
+        f->timed.add();
+        EXPECT_EQ(f->timed.scheduleError(), QString::fromUtf8(k.error)) << k.command.substr(0, 20);
+        EXPECT_TRUE(f->timed.messages().empty());
+        EXPECT_EQ(f->timed.scheduleCommand(), QString::fromStdString(k.command)); // kept for correction
     }
-    c->setScheduleTime(fields("9", "15", "0"));
-    c->setScheduleCommand(QStringLiteral("  /cue/12/start\n"));
-    c->addTimedOSC();
-    EXPECT_EQ(c->scheduleError(), std::nullopt);
-    EXPECT_EQ(c->scheduleCommand(), "");
-    EXPECT_EQ(c->scheduleTime(), fields("9", "15", "0"));
+    f->timed.setScheduleTime(fields("9", "15", "0"));
+    f->timed.setScheduleCommand(QStringLiteral("  /cue/12/start\n"));
+    f->timed.add();
+    EXPECT_EQ(f->timed.scheduleError(), std::nullopt);
+    EXPECT_EQ(f->timed.scheduleCommand(), "");
+    EXPECT_EQ(f->timed.scheduleTime(), fields("9", "15", "0"));
     addTimed("09", "15", "00", "/cue/13/start");
-    ASSERT_EQ(c->scheduledMessages().size(), 2u);
-    EXPECT_EQ(c->scheduledMessages()[0].seconds, 33'300);
-    EXPECT_EQ(c->scheduledMessages()[0].command, "/cue/12/start");
-    c->removeTimedOSC(c->scheduledMessages()[0].id);
-    ASSERT_EQ(c->scheduledMessages().size(), 1u);
-    EXPECT_EQ(c->scheduledMessages()[0].command, "/cue/13/start");
+    ASSERT_EQ(f->timed.messages().size(), 2u);
+    EXPECT_EQ(f->timed.messages()[0].seconds, 33'300);
+    EXPECT_EQ(f->timed.messages()[0].command, "/cue/12/start");
+    f->timed.remove(f->timed.messages()[0].id);
+    ASSERT_EQ(f->timed.messages().size(), 1u);
+    EXPECT_EQ(f->timed.messages()[0].command, "/cue/13/start");
 }
 
 } // namespace

@@ -15,8 +15,8 @@ TEST_F(Views, AFloodOfCommandsReachesTheViewsOnceAFrame)
     start(32'400);
     int changes = 0;
     int refreshes = 0;
-    QObject::connect(c.get(), &ClockController::changed, [&] { ++changes; });
-    QObject::connect(c.get(), &ClockController::viewChanged, [&] { ++refreshes; });
+    QObject::connect(c, &ClockController::changed, [&] { ++changes; });
+    QObject::connect(c, &ClockController::viewChanged, [&] { ++refreshes; });
     c->flushViewChanges(); // whatever the start-up changed
     refreshes = 0;
 
@@ -25,7 +25,7 @@ TEST_F(Views, AFloodOfCommandsReachesTheViewsOnceAFrame)
     const auto playback = packet("/clock/mode/playback");
     const auto live = packet("/clock/mode/live");
     for (int i = 0; i < 1'000; ++i)
-        c->receiveOSC(i % 2 ? live : playback);
+        f->osc.receive(i % 2 ? live : playback);
     EXPECT_GE(changes, 1'000);
     EXPECT_EQ(refreshes, 0) << "nothing reaches the views between two frames";
 
@@ -42,54 +42,54 @@ TEST_F(Views, AFloodOfCommandsReachesTheViewsOnceAFrame)
 TEST_F(Views, OutputSettingsAreStoredAtOnceAndDefaultToClosedPrimaryNoReadout)
 {
     start(32'400);
-    EXPECT_FALSE(c->outputWindowVisible());
-    EXPECT_EQ(c->outputScreen(), QString());
-    EXPECT_FALSE(c->outputShowsDigitalReadout());
+    EXPECT_FALSE(f->output.windowVisible());
+    EXPECT_EQ(f->output.screen(), QString());
+    EXPECT_FALSE(f->output.showsDigitalReadout());
     EXPECT_TRUE(store.snapshot().value("outputWindowVisible").isNull()) << "reading writes nothing";
 
     c->flushViewChanges();
-    c->setOutputWindowVisible(true);
-    c->setOutputScreen(QStringLiteral("HDMI-1"));
-    c->setOutputShowsDigitalReadout(true);
+    f->output.setWindowVisible(true);
+    f->output.setScreen(QStringLiteral("HDMI-1"));
+    f->output.setShowsDigitalReadout(true);
     EXPECT_EQ(store.value("outputWindowVisible"), true);
     EXPECT_EQ(store.value("outputScreen"), QStringLiteral("HDMI-1"));
     EXPECT_EQ(store.value("outputShowsDigitalReadout"), true);
     EXPECT_TRUE(c->flushViewChanges()) << "the window follows on the next frame";
-    c->setOutputScreen(QStringLiteral("HDMI-1"));
+    f->output.setScreen(QStringLiteral("HDMI-1"));
     EXPECT_FALSE(c->flushViewChanges()) << "the same value again is no change";
 }
 
 TEST_F(Views, SettingsFilesCarryTheOutputOnlyWhenItIsNotTheDefault)
 {
     start(32'400);
-    ASSERT_TRUE(c->save());
-    const std::string plain = c->exportedSettings()->encode();
+    ASSERT_TRUE(f->files.save());
+    const std::string plain = f->files.exported()->encode();
     EXPECT_EQ(plain.find("output"), std::string::npos) << plain;
 
-    c->setOutputWindowVisible(true);
-    c->setOutputScreen(QStringLiteral("HDMI-1"));
-    ASSERT_TRUE(c->save());
-    const SettingsDocument* saved = c->exportedSettings();
+    f->output.setWindowVisible(true);
+    f->output.setScreen(QStringLiteral("HDMI-1"));
+    ASSERT_TRUE(f->files.save());
+    const SettingsDocument* saved = f->files.exported();
     EXPECT_EQ(saved->outputWindowVisible, true);
     EXPECT_EQ(saved->outputScreen, "HDMI-1");
     EXPECT_EQ(saved->outputShowsDigitalReadout, std::nullopt) << "still the default: not written";
 
     // A file without the fields leaves the output as it is; one with them sets exactly those.
     SettingsDocument older;
-    c->load(older);
-    EXPECT_TRUE(c->outputWindowVisible());
-    EXPECT_EQ(c->outputScreen(), QStringLiteral("HDMI-1"));
+    f->files.load(older);
+    EXPECT_TRUE(f->output.windowVisible());
+    EXPECT_EQ(f->output.screen(), QStringLiteral("HDMI-1"));
     SettingsDocument some;
     some.outputWindowVisible = false;
     some.outputShowsDigitalReadout = true;
-    c->load(some);
-    EXPECT_FALSE(c->outputWindowVisible());
-    EXPECT_EQ(c->outputScreen(), QStringLiteral("HDMI-1"));
-    EXPECT_TRUE(c->outputShowsDigitalReadout());
+    f->files.load(some);
+    EXPECT_FALSE(f->output.windowVisible());
+    EXPECT_EQ(f->output.screen(), QStringLiteral("HDMI-1"));
+    EXPECT_TRUE(f->output.showsDigitalReadout());
     SettingsDocument primary;
     primary.outputScreen = "";
-    c->load(primary);
-    EXPECT_EQ(c->outputScreen(), QString());
+    f->files.load(primary);
+    EXPECT_EQ(f->output.screen(), QString());
 }
 
 } // namespace

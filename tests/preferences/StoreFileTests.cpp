@@ -2,6 +2,8 @@
 #include "preferences/IniPreferencesStore.h"
 #include "preferences/Preferences.h"
 
+#include "TestKeys.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -60,15 +62,15 @@ TEST(StoreFile, ValuesSurviveIntoAnotherProcess)
         // Every change straight to the disk, however close together.
         IniPreferencesStore store(path, std::chrono::milliseconds(0));
         Preferences prefs(store);
-        EXPECT_TRUE(prefs.setBoolean(Pref::showSecondsHand, false));
-        EXPECT_TRUE(prefs.setBoolean(Pref::faceFeedEnabled, true));
-        EXPECT_TRUE(prefs.setInteger(Pref::secondsHandThreshold, -45));
-        EXPECT_TRUE(prefs.setReal(Pref::squareFaceSize, 62.5));
-        EXPECT_TRUE(prefs.setReal(Pref::settingsSidebarWidth, 1e20));
-        EXPECT_TRUE(prefs.setText(Pref::faceColor, "0.1,0.2,0.3"));
-        EXPECT_TRUE(prefs.setText(Pref::oscListenPort, "8000"));
-        EXPECT_TRUE(prefs.setText(Pref::qlabOSCWorkspace, " ws; 1 "));
-        EXPECT_TRUE(prefs.setText(Pref::handStyle, "Modern"));
+        EXPECT_TRUE(prefs.set(testkeys::showSecondsHand, false));
+        EXPECT_TRUE(prefs.set(testkeys::faceFeedEnabled, true));
+        EXPECT_TRUE(prefs.set(testkeys::secondsHandThreshold, -45));
+        EXPECT_TRUE(prefs.set(testkeys::squareFaceSize, 62.5));
+        EXPECT_TRUE(prefs.set(testkeys::settingsSidebarWidth, 1e20));
+        EXPECT_TRUE(prefs.set(testkeys::faceColor, "0.1,0.2,0.3"));
+        EXPECT_TRUE(prefs.set(testkeys::oscListenPort, "8000"));
+        EXPECT_TRUE(prefs.set(testkeys::qlabOSCWorkspace, " ws; 1 "));
+        EXPECT_TRUE(prefs.set(testkeys::handStyle, HandShape::modern));
         store.setValue("lastMacUpdateCheck", checked);
         EXPECT_TRUE(store.lastWriteOk());
         // Written at once: no save step and no destructor is needed for the file to hold it.
@@ -102,7 +104,7 @@ TEST(StoreFile, ValuesSurviveIntoAnotherProcess)
     // And through the typed reads a fresh store gives what was written.
     IniPreferencesStore again(path);
     const Preferences prefs(again);
-    EXPECT_EQ(prefs.text(Pref::faceColor), "0.1,0.2,0.3");
+    EXPECT_EQ(prefs.get(testkeys::faceColor), "0.1,0.2,0.3");
 }
 
 TEST(StoreFile, AFailedWriteIsReportedAndGoesOutWithTheNextGoodOne)
@@ -113,13 +115,13 @@ TEST(StoreFile, AFailedWriteIsReportedAndGoesOutWithTheNextGoodOne)
     ASSERT_TRUE(QDir().mkpath(path));
     IniPreferencesStore store(path);
     Preferences prefs(store);
-    EXPECT_FALSE(prefs.setText(Pref::oscListenPort, "8000"));
+    EXPECT_FALSE(prefs.set(testkeys::oscListenPort, "8000"));
     EXPECT_FALSE(store.lastWriteOk());
 
-    EXPECT_FALSE(prefs.setBoolean(Pref::faceFeedEnabled, true)) << "still failing";
+    EXPECT_FALSE(prefs.set(testkeys::faceFeedEnabled, true)) << "still failing";
 
     ASSERT_TRUE(QDir(path).removeRecursively());
-    EXPECT_TRUE(prefs.setText(Pref::oscDestinationPort, "53001"));
+    EXPECT_TRUE(prefs.set(testkeys::oscDestinationPort, "53001"));
     EXPECT_TRUE(store.lastWriteOk());
     // The file's own text, since this process's settings cache would hide a lost write.
     QFile file(path);
@@ -152,15 +154,15 @@ TEST(StoreFile, ABurstOfChangesIsWrittenOnceAtTheEndOfItsWindow)
     {
         IniPreferencesStore store(path, std::chrono::hours(1));
         Preferences prefs(store);
-        EXPECT_TRUE(prefs.setText(Pref::faceColor, "0.1,0.2,0.3"));
+        EXPECT_TRUE(prefs.set(testkeys::faceColor, "0.1,0.2,0.3"));
         EXPECT_TRUE(onDisk(path).contains("faceColor=\"0.1,0.2,0.3\"")) << onDisk(path).toStdString();
         EXPECT_FALSE(store.hasPendingWrite());
         const ino_t first = writtenAs(path);
 
-        EXPECT_TRUE(prefs.setText(Pref::faceColor, "1,0,0"));
-        EXPECT_TRUE(prefs.setText(Pref::oscListenPort, "8000"));
-        EXPECT_EQ(prefs.text(Pref::faceColor), "1,0,0");
-        EXPECT_EQ(prefs.text(Pref::oscListenPort), "8000");
+        EXPECT_TRUE(prefs.set(testkeys::faceColor, "1,0,0"));
+        EXPECT_TRUE(prefs.set(testkeys::oscListenPort, "8000"));
+        EXPECT_EQ(prefs.get(testkeys::faceColor), "1,0,0");
+        EXPECT_EQ(prefs.get(testkeys::oscListenPort), "8000");
         EXPECT_TRUE(store.hasPendingWrite());
         test::spin(50); // nothing in the event loop writes them early (QSettings would, by itself)
         EXPECT_EQ(writtenAs(path), first);
@@ -173,8 +175,8 @@ TEST(StoreFile, ABurstOfChangesIsWrittenOnceAtTheEndOfItsWindow)
     // And without the store going: the window's end writes them.
     IniPreferencesStore store(path, std::chrono::milliseconds(50));
     Preferences prefs(store);
-    EXPECT_TRUE(prefs.setText(Pref::oscListenPort, "9001"));
-    EXPECT_TRUE(prefs.setText(Pref::oscListenPort, "9002"));
+    EXPECT_TRUE(prefs.set(testkeys::oscListenPort, "9001"));
+    EXPECT_TRUE(prefs.set(testkeys::oscListenPort, "9002"));
     ASSERT_TRUE(test::waitUntil([&] { return !store.hasPendingWrite(); }));
     EXPECT_TRUE(onDisk(path).contains("oscListenPort=9002")) << onDisk(path).toStdString();
     EXPECT_TRUE(store.lastWriteOk());
@@ -186,15 +188,15 @@ TEST(StoreFile, AValueWrittenAgainUnchangedLeavesTheFileAlone)
     const QString path = dir.filePath("Tarnwick.conf");
     IniPreferencesStore store(path, std::chrono::milliseconds(0));
     Preferences prefs(store);
-    EXPECT_TRUE(prefs.setText(Pref::faceColor, "1,0.4,0.2"));
-    EXPECT_TRUE(prefs.setBoolean(Pref::showSecondsHand, false));
+    EXPECT_TRUE(prefs.set(testkeys::faceColor, "1,0.4,0.2"));
+    EXPECT_TRUE(prefs.set(testkeys::showSecondsHand, false));
     const ino_t written = writtenAs(path);
     ASSERT_NE(written, ino_t(0));
-    EXPECT_TRUE(prefs.setText(Pref::faceColor, "1,0.4,0.2"));
-    EXPECT_TRUE(prefs.setBoolean(Pref::showSecondsHand, false));
+    EXPECT_TRUE(prefs.set(testkeys::faceColor, "1,0.4,0.2"));
+    EXPECT_TRUE(prefs.set(testkeys::showSecondsHand, false));
     EXPECT_EQ(writtenAs(path), written);
     // A changed value is written.
-    EXPECT_TRUE(prefs.setText(Pref::faceColor, "1,0.4,0.25"));
+    EXPECT_TRUE(prefs.set(testkeys::faceColor, "1,0.4,0.25"));
     EXPECT_NE(writtenAs(path), written);
     EXPECT_TRUE(onDisk(path).contains("faceColor=\"1,0.4,0.25\""));
 }

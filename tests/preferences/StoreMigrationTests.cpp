@@ -3,6 +3,8 @@
 #include "preferences/LegacyPreferences.h"
 #include "preferences/Preferences.h"
 
+#include "TestKeys.h"
+
 #include <tarnwick/BuildSettings.h>
 
 #include <gtest/gtest.h>
@@ -59,8 +61,8 @@ TEST_F(Migration, CopiesTheListedKeysUnchangedAndSetsTheMarker)
     EXPECT_EQ(store.readBool(marker), true);
 
     const Preferences prefs(store);
-    EXPECT_FALSE(prefs.boolean(Pref::showSecondsHand));
-    EXPECT_EQ(prefs.real(Pref::squareFaceSize), 80.5);
+    EXPECT_FALSE(prefs.get(testkeys::showSecondsHand));
+    EXPECT_EQ(prefs.get(testkeys::squareFaceSize), 80.5);
 }
 
 TEST_F(Migration, WithoutALegacyFileSetsTheMarkerAndLaterIgnoresOne)
@@ -101,22 +103,6 @@ TEST_F(Migration, WithoutAnApplicationIdDoesNothing)
     writeLegacy(legacyText);
     LegacyPreferences::migrate(store, QString(), legacyPath);
     EXPECT_TRUE(store.snapshot().isEmpty());
-}
-
-TEST(MigrationKeys, AreExactlyThePreferenceTableKeys)
-{
-    QStringList legacy;
-    for (std::string_view key : LegacyPreferences::keys)
-        legacy.append(QString::fromUtf8(key.data(), qsizetype(key.size())));
-    // The output window's, the web view's and the timecode's settings are new in this edition: the
-    // earlier one has nothing to copy.
-    QStringList table = Preferences::keys();
-    for (const Pref newer : {Pref::outputWindowVisible, Pref::outputScreen, Pref::outputShowsDigitalReadout,
-                             Pref::webViewEnabled, Pref::webViewPort, Pref::timecodeEnabled, Pref::timecodeRate,
-                             Pref::timecodeLevel})
-        table.removeOne(Preferences::key(newer));
-    EXPECT_EQ(QSet<QString>(legacy.begin(), legacy.end()), QSet<QString>(table.begin(), table.end()));
-    EXPECT_EQ(QSet<QString>(legacy.begin(), legacy.end()).size(), 30);
 }
 
 TEST(StorePaths, LiveUnderTheUsersConfigurationFolder)

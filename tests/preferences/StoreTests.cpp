@@ -1,6 +1,8 @@
-// Strict typed reads, the preference table's defaults and the derived destination type.
+// Strict typed reads, and typed keys: their defaults, their stored forms, their changes.
 #include "preferences/Preferences.h"
 #include "preferences/PreferencesStore.h"
+
+#include "TestKeys.h"
 
 #include <gtest/gtest.h>
 
@@ -9,16 +11,6 @@
 #include <limits>
 
 namespace tarnwick {
-
-// A stand-in with the shape of the face's hand style; the store knows only raw texts.
-enum class HandShape { classic, modern, skeleton };
-template <> struct EnumCases<HandShape> {
-    static constexpr std::array<std::pair<HandShape, std::string_view>, 3> list{{
-        {HandShape::classic, "Classic"},
-        {HandShape::modern, "Modern"},
-        {HandShape::skeleton, "Skeleton"},
-    }};
-};
 
 namespace {
 
@@ -122,27 +114,18 @@ TEST(StoreReads, TextAndDateAcceptOnlyTheirOwnTypes)
     EXPECT_EQ(PreferencesStore::asDate(when.toString(Qt::ISODate)), std::nullopt);
 }
 
-TEST(Preferences, FreshInstallReadsTheDefaults)
+TEST(Preferences, NothingStoredReadsAsEachKeysDefault)
 {
     MemoryStore store;
     const Preferences prefs(store);
-    EXPECT_EQ(prefs.text(Pref::faceColor), "0.95,0.88,0.71");
-    EXPECT_EQ(prefs.text(Pref::oscListenPort), "9000");
-    EXPECT_EQ(prefs.text(Pref::oscDestinationPort), "53000");
-    EXPECT_EQ(prefs.text(Pref::oscDestinationHost), "127.0.0.1");
-    EXPECT_EQ(prefs.text(Pref::panelColor), "");
-    EXPECT_EQ(prefs.text(Pref::squareTickLayout), "Circular");
-    EXPECT_EQ(prefs.integer(Pref::secondsHandThreshold), 30);
-    EXPECT_EQ(prefs.real(Pref::squareFaceSize), 100.0);
-    EXPECT_EQ(prefs.real(Pref::squareCornerRadius), 12.0);
-    EXPECT_EQ(prefs.real(Pref::settingsSidebarWidth), 440.0);
-    EXPECT_EQ(prefs.enumeration<HandShape>(Pref::handStyle), HandShape::classic);
-    for (const PrefSpec& entry : preferenceTable) {
-        if (entry.kind == PrefKind::boolean) {
-            EXPECT_EQ(prefs.boolean(entry.pref), entry.pref == Pref::showSecondsHand) << entry.key;
-        }
-    }
-    EXPECT_EQ(prefs.oscDestinationType(), OSCDestinationType::generic);
+    EXPECT_EQ(prefs.get(testkeys::faceColor), "0.95,0.88,0.71");
+    EXPECT_EQ(prefs.get(testkeys::secondsHandThreshold), 30);
+    EXPECT_EQ(prefs.get(testkeys::squareFaceSize), 100.0);
+    EXPECT_TRUE(prefs.get(testkeys::showSecondsHand));
+    EXPECT_FALSE(prefs.get(testkeys::faceFeedEnabled));
+    EXPECT_EQ(prefs.get(testkeys::handStyle), HandShape::classic);
+    EXPECT_EQ(prefs.get(PrefKey<QDateTime>{u"lastMacUpdateCheck", QDateTime()}), QDateTime());
+    EXPECT_FALSE(prefs.isStored(testkeys::faceColor));
     EXPECT_TRUE(store.snapshot().isEmpty()) << "reading must not write defaults";
 }
 
@@ -155,51 +138,35 @@ TEST(Preferences, ValuesThatDoNotReadAsTheirKindGiveTheDefault)
     store.setValue("squareFaceSize", QStringLiteral("big"));
     store.setValue("oscListenPort", 9001); // ports are kept as typed text
     const Preferences prefs(store);
-    EXPECT_EQ(prefs.enumeration<HandShape>(Pref::handStyle), HandShape::classic);
-    EXPECT_TRUE(prefs.boolean(Pref::showSecondsHand));
-    EXPECT_EQ(prefs.integer(Pref::secondsHandThreshold), 30);
-    EXPECT_EQ(prefs.real(Pref::squareFaceSize), 100.0);
-    EXPECT_EQ(prefs.text(Pref::oscListenPort), "9000");
+    EXPECT_EQ(prefs.get(testkeys::handStyle), HandShape::classic);
+    EXPECT_TRUE(prefs.get(testkeys::showSecondsHand));
+    EXPECT_EQ(prefs.get(testkeys::secondsHandThreshold), 30);
+    EXPECT_EQ(prefs.get(testkeys::squareFaceSize), 100.0);
+    EXPECT_EQ(prefs.get(testkeys::oscListenPort), "9000");
 }
 
-TEST(Preferences, WrittenValuesReadBackTyped)
+TEST(Preferences, WrittenValuesReadBackTypedAndAChangeWritesOnlyWhatDiffers)
 {
     MemoryStore store;
     Preferences prefs(store);
-    EXPECT_TRUE(prefs.setEnumeration(Pref::handStyle, HandShape::skeleton));
-    EXPECT_TRUE(prefs.setBoolean(Pref::showSecondsHand, false));
-    EXPECT_TRUE(prefs.setInteger(Pref::secondsHandThreshold, 120));
-    EXPECT_TRUE(prefs.setReal(Pref::squareFaceSize, 62.5));
-    EXPECT_TRUE(prefs.setText(Pref::oscListenPort, "8000"));
-    EXPECT_EQ(store.value("handStyle"), QStringLiteral("Skeleton"));
-    EXPECT_EQ(prefs.enumeration<HandShape>(Pref::handStyle), HandShape::skeleton);
-    EXPECT_FALSE(prefs.boolean(Pref::showSecondsHand));
-    EXPECT_EQ(prefs.integer(Pref::secondsHandThreshold), 120);
-    EXPECT_EQ(prefs.real(Pref::squareFaceSize), 62.5);
-    EXPECT_EQ(prefs.text(Pref::oscListenPort), "8000");
-}
+    EXPECT_TRUE(prefs.set(testkeys::handStyle, HandShape::skeleton));
+    EXPECT_TRUE(prefs.set(testkeys::showSecondsHand, false));
+    EXPECT_TRUE(prefs.set(testkeys::secondsHandThreshold, 120));
+    EXPECT_TRUE(prefs.set(testkeys::squareFaceSize, 62.5));
+    EXPECT_TRUE(prefs.set(testkeys::oscListenPort, QStringLiteral("8000")));
+    EXPECT_EQ(store.value("handStyle"), QStringLiteral("Skeleton")); // an enumeration as its raw text
+    EXPECT_EQ(prefs.get(testkeys::handStyle), HandShape::skeleton);
+    EXPECT_FALSE(prefs.get(testkeys::showSecondsHand));
+    EXPECT_EQ(prefs.get(testkeys::secondsHandThreshold), 120);
+    EXPECT_EQ(prefs.get(testkeys::squareFaceSize), 62.5);
+    EXPECT_EQ(prefs.get(testkeys::oscListenPort), "8000");
 
-TEST(Preferences, DestinationTypeFollowsTheChoiceThenTheWorkspace)
-{
-    const struct {
-        QVariant type;
-        QVariant workspace;
-        OSCDestinationType expected;
-    } cases[] = {
-        {QVariant(), QStringLiteral(" \t\n "), OSCDestinationType::generic},
-        {QVariant(), QStringLiteral(" ws-1 "), OSCDestinationType::qlab},
-        {QStringLiteral("Generic OSC (UDP)"), QStringLiteral("ws-1"), OSCDestinationType::generic},
-        {QStringLiteral("QLab (TCP)"), QVariant(), OSCDestinationType::qlab},
-        {QStringLiteral("qlab (tcp)"), QVariant(), OSCDestinationType::generic},
-        {QStringLiteral("Carrier pigeon"), QStringLiteral("ws-1"), OSCDestinationType::qlab},
-    };
-    for (const auto& c : cases) {
-        MemoryStore store;
-        if (c.type.isValid()) store.setValue("oscDestinationType", c.type);
-        if (c.workspace.isValid()) store.setValue("qlabOSCWorkspace", c.workspace);
-        EXPECT_EQ(Preferences(store).oscDestinationType(), c.expected)
-            << c.type.toString().toStdString() << " / " << c.workspace.toString().toStdString();
-    }
+    // A value the key already reads as is no change, stored or by default.
+    EXPECT_FALSE(prefs.change(testkeys::squareFaceSize, 62.5));
+    EXPECT_FALSE(prefs.change(testkeys::faceColor, QStringLiteral("0.95,0.88,0.71")));
+    EXPECT_FALSE(prefs.isStored(testkeys::faceColor));
+    EXPECT_TRUE(prefs.change(testkeys::squareFaceSize, 80));
+    EXPECT_EQ(store.value("squareFaceSize").toDouble(), 80.0);
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "LtcReading.h"
 #include "UdpDrops.h"
 #include "WebViewer.h"
+#include "diagnostics/ThreadAccount.h"
 #include "osc/OSCMessage.h"
 #include "osc/OSCStreamFraming.h"
 
@@ -451,14 +452,16 @@ public:
     void stop()
     {
         running_ = false;
-        for (auto& one : sleepers_) one->thread.join();
+        for (auto& one : sleepers_)
+            one->thread.join();
     }
     // The worst lateness not spent waiting for a CPU since the last call, in ms, of the sleeper on
     // each CPU (by CPU number).
     std::map<int, double> take()
     {
         std::map<int, double> worst;
-        for (auto& one : sleepers_) worst[one->cpu] = double(one->worstUs.exchange(0)) / 1000.0;
+        for (auto& one : sleepers_)
+            worst[one->cpu] = double(one->worstUs.exchange(0)) / 1000.0;
         return worst;
     }
 
@@ -475,14 +478,8 @@ private:
         CPU_ZERO(&only);
         CPU_SET(one.cpu, &only);
         ::pthread_setaffinity_np(::pthread_self(), sizeof only, &only);
-        const int stat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-        const auto waitedNs = [stat] {
-            char text[128] = {};
-            if (stat < 0 || ::pread(stat, text, sizeof text - 1, 0) <= 0) return 0LL;
-            char* end = nullptr;
-            std::strtoll(text, &end, 10);
-            return std::strtoll(end, nullptr, 10);
-        };
+        const tarnwick::ThreadAccount account;
+        const auto waitedNs = [&account] { return static_cast<long long>(account.now().waited); };
         while (running_) {
             const long long waitedBefore = waitedNs();
             const auto before = Clock::now();
@@ -494,7 +491,6 @@ private:
             for (long worst = one.worstUs; us > worst && !one.worstUs.compare_exchange_weak(worst, us);) {
             }
         }
-        if (stat >= 0) ::close(stat);
     }
 
     std::atomic<bool> running_{true};
@@ -510,11 +506,13 @@ double machineLateness(const std::map<int, double>& now, const std::map<int, dou
     double worst = 0;
     const auto on = [&](int cpu) {
         for (const auto* second : {&now, &before})
-            if (const auto found = second->find(cpu); found != second->end()) worst = std::max(worst, found->second);
+            if (const auto found = second->find(cpu); found != second->end())
+                worst = std::max(worst, found->second);
     };
     if (cpus.first < 0 && cpus.second < 0) {
         for (const auto* second : {&now, &before})
-            for (const auto& [cpu, ms] : *second) worst = std::max(worst, ms);
+            for (const auto& [cpu, ms] : *second)
+                worst = std::max(worst, ms);
         return worst;
     }
     if (cpus.first >= 0) on(cpus.first);
@@ -1346,7 +1344,8 @@ int main(int argc, char** argv)
             double ms = 0, own = 0, ownB = 0;
             // A pause of the machine falls in this second or the one before, as the probes see them.
             const std::map<int, double> bare = sleepers.take();
-            for (const auto& [cpu, ms] : bare) bareMax = std::max(bareMax, ms);
+            for (const auto& [cpu, ms] : bare)
+                bareMax = std::max(bareMax, ms);
             if (std::sscanf(statusB.c_str(), "status stall-ms %lf own-ms %lf", &ms, &ownB) == 2) {
                 stallMaxB = std::max(stallMaxB, ms);
                 ownMaxB = std::max(ownMaxB, ownB);
@@ -1376,11 +1375,12 @@ int main(int argc, char** argv)
                     stalls.push_back(
                         {t, ms, own, ran, machine, ownB, actions.empty() ? " nothing of ours" : actions});
                     char line[300];
-                    std::snprintf(line, sizeof line,
-                                  "program A's main loop stalled %.1f ms (%.1f ms of it not waiting for a "
-                                  "CPU, of which %.1f ms on one; a bare thread on its CPU was late %.1f ms, B "
-                                  "stalled %.1f ms); in that second:",
-                                  ms, own, stalls.back().ran, machine, ownB);
+                    std::snprintf(
+                        line, sizeof line,
+                        "program A's main loop stalled %.1f ms (%.1f ms of it not waiting for a "
+                        "CPU, of which %.1f ms on one; a bare thread on its CPU was late %.1f ms, B "
+                        "stalled %.1f ms); in that second:",
+                        ms, own, stalls.back().ran, machine, ownB);
                     say(line + stalls.back().during);
                 }
             } else {

@@ -11,7 +11,7 @@
 #include "LtcRecorder.h"
 #include "PrivateDaemon.h"
 #include "TestDay.h"
-#include "controller/ClockController.h"
+#include "controller/ClockFeatures.h"
 #include "feeds/PipeWireConnection.h"
 #include "preferences/PreferencesStore.h"
 #include "system/SystemTimeSource.h"
@@ -64,10 +64,11 @@ protected:
         QStandardPaths::setTestModeEnabled(true);
         time_ = std::make_unique<ManualTimeSource>(Instant{}, WallDate{});
         sync();
-        c_ = std::make_unique<ClockController>(store_, *time_);
+        f_ = std::make_unique<ClockFeatures>(store_, *time_);
+        c_ = &f_->hub;
         c_->viewAppeared();
     }
-    void TearDown() override { c_.reset(); }
+    void TearDown() override { f_.reset(); }
 
     // The manual clocks to the real ones: operations from here on happen now.
     void sync()
@@ -80,12 +81,12 @@ protected:
     void sendAndRecord(TimecodeRate rate, double level = -18)
     {
         ASSERT_TRUE(recorder_.isConnected()) << "no PipeWire daemon: run under scripts/with-pipewire";
-        c_->setTimecodeRate(rate);
-        c_->setTimecodeLevel(level);
-        c_->setTimecodeEnabled(true);
-        ASSERT_EQ(c_->timecodeStatus(),
+        f_->timecode.setRate(rate);
+        f_->timecode.setLevel(level);
+        f_->timecode.setEnabled(true);
+        ASSERT_EQ(f_->timecode.status(),
                   QStringLiteral("Sending %1 LTC").arg(QString::fromUtf8(rateLabel(rate).data())));
-        const LtcSource* source = c_->timecodeOutput().source();
+        const LtcSource* source = f_->timecode.output().source();
         ASSERT_NE(source, nullptr);
         ASSERT_TRUE(waitUntil([&] { return recorder_.nodeNamed(nodeName).has_value(); }));
         ASSERT_TRUE(recorder_.linkTo(nodeName));
@@ -189,7 +190,8 @@ protected:
 
     MemoryStore store_;
     std::unique_ptr<ManualTimeSource> time_;
-    std::unique_ptr<ClockController> c_;
+    std::unique_ptr<ClockFeatures> f_;
+    ClockController* c_ = nullptr; // f_->hub
     test::LtcRecorder recorder_;
     Instant sinceOperation_;
 };
@@ -202,11 +204,11 @@ TEST_F(TimecodeOut, AnAudioSourceOtherProgramsRecordFrom)
     EXPECT_EQ(recorder_.property(*node, "media.class"), "Audio/Source");
     EXPECT_EQ(recorder_.property(*node, "node.description"), nodeName);
     EXPECT_EQ(recorder_.sampleRate(), 48'000);
-    EXPECT_EQ(c_->timecodeOutput().source()->sampleRate(), 48'000);
+    EXPECT_EQ(f_->timecode.output().source()->sampleRate(), 48'000);
 
-    c_->setTimecodeEnabled(false);
-    EXPECT_EQ(c_->timecodeStatus(), QString());
-    EXPECT_EQ(c_->timecodeOutput().source(), nullptr);
+    f_->timecode.setEnabled(false);
+    EXPECT_EQ(f_->timecode.status(), QString());
+    EXPECT_EQ(f_->timecode.output().source(), nullptr);
     EXPECT_TRUE(waitUntil([&] { return !recorder_.nodeNamed(nodeName); })) << "the node is withdrawn";
 }
 
@@ -217,7 +219,7 @@ TEST_F(TimecodeOut, EachRateReadsBackContinuousAndNumberedRight)
     sendAndRecord(TimecodeRate::fps25);
     for (const TimecodeRate rate : allCases<TimecodeRate>()) {
         SCOPED_TRACE(std::string(rateLabel(rate)));
-        c_->setTimecodeRate(rate); // the same node, the new rate at once
+        f_->timecode.setRate(rate); // the same node, the new rate at once
         const Timecode lastOfMinute{10, 0, 59, labelsPerSecond(rate) - 1};
         const auto got = recordAcross(36'059, rate, lastOfMinute);
         ASSERT_GE(got.size(), std::size_t(framesPerSecond(rate))) << "about a second of frames";
@@ -342,8 +344,8 @@ TEST_F(TimecodeOut, TheLevelIsThePeakOfTheSignal)
 {
     for (const double level : {-18.0, -6.0, -30.0}) {
         SCOPED_TRACE(level);
-        if (c_->timecodeEnabled()) {
-            c_->setTimecodeLevel(level);
+        if (f_->timecode.enabled()) {
+            f_->timecode.setLevel(level);
         } else {
             sendAndRecord(TimecodeRate::fps25, level);
         }
@@ -380,7 +382,7 @@ TEST_F(TimecodeOut, AGraphAt44100HzGetsItsOwnRate)
     // Either the graph takes the rate the node offers besides 48 kHz, or the node is made again
     // preferring it; the recorder then links to the new one.
     ASSERT_TRUE(waitUntil([&] {
-        const LtcSource* source = c_->timecodeOutput().source();
+        const LtcSource* source = f_->timecode.output().source();
         return source && source->graphRate() == 44'100 && source->sampleRate() == 44'100;
     })) << "made at the graph's rate";
     recorder_.unlink();
@@ -392,7 +394,7 @@ TEST_F(TimecodeOut, AGraphAt44100HzGetsItsOwnRate)
     const auto got = frames(TimecodeRate::fps25);
     ASSERT_GE(got.size(), 15u) << labels(got, TimecodeRate::fps25);
     expectConsecutive(got, TimecodeRate::fps25);
-    EXPECT_EQ(c_->timecodeOutput().source()->sampleRate(), 44'100) << "and keeps it";
+    EXPECT_EQ(f_->timecode.output().source()->sampleRate(), 44'100) << "and keeps it";
 }
 
 TEST(TimecodeWithoutDaemon, SaysSoAndTriesAgainOnlyWhenSwitchedOffAndOn)
@@ -441,34 +443,34 @@ TEST(TimecodeDaemonGone, TheStatusSaysSoAndTheTimecodeComesBackWithTheDaemon)
 
     MemoryStore store;
     ManualTimeSource time(test::t0, test::wallAt(36'000));
-    ClockController c(store, time);
+    ClockFeatures f(store, time);
+    TimecodeSender& c = f.timecode;
     std::vector<QString> log;
-    QObject::connect(&c, &ClockController::timecodeStatusChanged,
-                     [&](const QString& s) { log.push_back(s); });
-    c.viewAppeared();
-    c.setTimecodeEnabled(true);
-    ASSERT_EQ(c.timecodeStatus(), QStringLiteral("Sending 25 fps LTC"));
+    QObject::connect(&c, &TimecodeSender::statusChanged, [&](const QString& s) { log.push_back(s); });
+    f.hub.viewAppeared();
+    c.setEnabled(true);
+    ASSERT_EQ(c.status(), QStringLiteral("Sending 25 fps LTC"));
 
     daemon.stop();
-    ASSERT_TRUE(waitUntil([&] { return c.timecodeOutput().problem().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return c.output().problem().has_value(); }));
     const QString gone =
         QStringLiteral("Timecode stopped: the PipeWire daemon went away. Trying again every 2 seconds.");
-    EXPECT_EQ(c.timecodeStatus(), gone);
-    EXPECT_EQ(c.timecodeOutput().source(), nullptr);
+    EXPECT_EQ(c.status(), gone);
+    EXPECT_EQ(c.output().source(), nullptr);
     // Tries while it is away change nothing that shows.
     test::spin(2'500);
-    EXPECT_EQ(c.timecodeStatus(), gone);
+    EXPECT_EQ(c.status(), gone);
 
     // A show machine nobody switches gets its timecode back when the daemon returns.
     // The status says so once the new node is ready.
     ASSERT_TRUE(daemon.start());
-    ASSERT_TRUE(waitUntil([&] { return c.timecodeOutput().source() != nullptr; }));
-    ASSERT_TRUE(waitUntil([&] { return c.timecodeStatus() == QStringLiteral("Sending 25 fps LTC"); }));
-    EXPECT_TRUE(c.timecodeOutput().source()->isReady());
+    ASSERT_TRUE(waitUntil([&] { return c.output().source() != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return c.status() == QStringLiteral("Sending 25 fps LTC"); }));
+    EXPECT_TRUE(c.output().source()->isReady());
     EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("Sending 25 fps LTC"), gone,
                                          QStringLiteral("Sending 25 fps LTC")}));
 
-    c.viewDisappeared();
+    f.hub.viewDisappeared();
 }
 
 // A daemon alive but not answering (stopped, hung) holds nothing up: the node is handed back

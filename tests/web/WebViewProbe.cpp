@@ -1,4 +1,4 @@
-// The program side of the browser tests and of the web view measurements: the real controller with
+// The program side of the browser tests and of the web view measurements: the real features with
 // its web view on the system's clocks, driven line by line over standard input by the test, which
 // reads the answers (one JSON object a line) on standard output.
 //
@@ -15,7 +15,7 @@
 //   hands SECONDS           the hands' points as the face lays them out on 1000 x 1000
 //   viewers                 how many pages are connected
 //   quit
-#include "controller/ClockController.h"
+#include "controller/ClockFeatures.h"
 #include "face/FaceAppearance.h"
 #include "face/FaceGeometry.h"
 #include "preferences/PreferencesStore.h"
@@ -58,22 +58,22 @@ json points(const FaceHand& hand)
 
 class Probe {
 public:
-    explicit Probe(quint16 port) : controller_(store_, SystemTimeSource::shared())
+    explicit Probe(quint16 port) : features_(store_, SystemTimeSource::shared())
     {
         store_.setValue(QStringLiteral("webViewEnabled"), true);
         store_.setValue(QStringLiteral("webViewPort"), qint64(port));
-        controller_.viewAppeared();
+        features_.hub.viewAppeared();
         // Every state the clock takes, from when it took it: a reading asked for an earlier
         // instant is the one the face showed then, not one the present state would give.
-        QObject::connect(&controller_, &ClockController::changed, [this] {
-            if (!history_.empty() && history_.back().clock == controller_.clock()) return;
-            history_.push_back({SystemTimeSource::shared().now(), controller_.clock()});
+        QObject::connect(&features_.hub, &ClockController::changed, [this] {
+            if (!history_.empty() && history_.back().clock == features_.hub.clock()) return;
+            history_.push_back({SystemTimeSource::shared().now(), features_.hub.clock()});
             if (history_.size() > 4096) history_.erase(history_.begin());
         });
-        history_.push_back({SystemTimeSource::shared().now(), controller_.clock()});
+        history_.push_back({SystemTimeSource::shared().now(), features_.hub.clock()});
     }
 
-    ClockController& controller() { return controller_; }
+    ClockFeatures& features() { return features_; }
 
     void perform(const std::string& line)
     {
@@ -83,33 +83,33 @@ public:
         if (command == "restart") {
             double seconds = 0, speed = 1;
             in >> seconds >> speed;
-            controller_.restartPlayback(qint64(seconds), speed);
+            features_.hub.restartPlayback(qint64(seconds), speed);
         } else if (command == "pause") {
-            controller_.togglePlayback(true);
+            features_.hub.togglePlayback(true);
         } else if (command == "stop") {
             qint64 seconds = 0;
             in >> seconds;
-            controller_.setStopTime(TimeFields::fromSeconds(seconds));
-            if (controller_.stopEnabled())
-                controller_.applyStopTime();
+            features_.hub.setStopTime(TimeFields::fromSeconds(seconds));
+            if (features_.hub.stopEnabled())
+                features_.hub.applyStopTime();
             else
-                controller_.setStopEnabled(true);
+                features_.hub.setStopEnabled(true);
         } else if (command == "catchup") {
             double multiplier = 10;
             in >> multiplier;
-            controller_.transitionMode(true, multiplier);
+            features_.hub.transitionMode(true, multiplier);
         } else if (command == "live") {
-            controller_.setMode(true);
+            features_.hub.setMode(true);
         } else if (command == "pref") {
             std::string key, value;
             in >> key;
             std::getline(in >> std::ws, value);
             store_.setValue(QString::fromStdString(key), QString::fromStdString(value));
-            controller_.notifyPreferencesChanged();
+            features_.hub.noteChange();
         } else if (command == "web") {
             std::string on;
             in >> on;
-            controller_.setWebViewEnabled(on == "on");
+            features_.web.setEnabled(on == "on");
         } else if (command == "readings") {
             // Both wall clocks are the machine's; the monotonic instant of each is found from one
             // look at the two clocks together.
@@ -129,7 +129,7 @@ public:
         } else if (command == "hands") {
             double seconds = 0;
             in >> seconds;
-            ClockFace face = clockFace(controller_.appearance(), seconds, 1);
+            ClockFace face = clockFace(features_.appearance.appearance(), seconds, 1);
             face.showSecondsHand = true;
             const FaceDrawing d = layoutFace(face, 1000, 1000);
             reply({{"hour", points(d.hourHand)},
@@ -137,7 +137,7 @@ public:
                    {"seconds", points(FaceHand{{}, *d.secondsHand, {}})}});
             return;
         } else if (command == "viewers") {
-            const auto* server = controller_.webViewServer();
+            const auto* server = features_.web.server();
             reply({{"viewers", server ? server->viewerCount() : 0}});
             return;
         } else if (command == "quit") {
@@ -148,7 +148,7 @@ public:
             reply({{"error", "unknown command " + command}});
             return;
         }
-        reply({{"ok", true}, {"status", controller_.webViewStatus().toStdString()}});
+        reply({{"ok", true}, {"status", features_.web.status().toStdString()}});
     }
 
 private:
@@ -166,7 +166,7 @@ private:
 
     std::vector<State> history_;
     MemoryStore store_;
-    ClockController controller_;
+    ClockFeatures features_;
 };
 
 } // namespace
@@ -178,11 +178,11 @@ int main(int argc, char** argv)
     Calendar::use(LocalCalendar::shared()); // as the program reads its wall dates
     const int port = argc > 1 ? std::atoi(argv[1]) : 8080;
     Probe probe{quint16(port)};
-    if (!probe.controller().webViewServing()) {
-        reply({{"error", probe.controller().webViewStatus().toStdString()}});
+    if (!probe.features().web.serving()) {
+        reply({{"error", probe.features().web.status().toStdString()}});
         return 1;
     }
-    reply({{"ready", true}, {"status", probe.controller().webViewStatus().toStdString()}});
+    reply({{"ready", true}, {"status", probe.features().web.status().toStdString()}});
 
     std::string buffer;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

@@ -3,6 +3,8 @@
 // standard error with how many display ticks ran, the longest gap between two of them and how
 // many came more than a frame (1/60 s) after they were due, and of those, how many waited at least
 // that long for a CPU (the machine's other work) and how many were that long running our own.
+#include "diagnostics/ThreadAccount.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -17,16 +19,12 @@ public:
     ~FrameTrace() override;
 
 private:
-    struct Account {
-        qint64 ran = 0, waited = 0; // ns on a CPU; ns runnable but not running
-    };
-    Account account() const;
     void frame();
     void report();
 
     const QTimer& display_;
-    int schedStat_ = -1; // this thread's scheduler account
-    Account lastSpent_;  // at the last tick
+    ThreadAccount account_;          // the main thread's (it is made there)
+    ThreadAccount::Spent lastSpent_; // at the last tick
     QElapsedTimer clock_;
     qint64 last_ = -1;
     qint64 longest_ = 0; // ns

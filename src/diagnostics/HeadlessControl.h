@@ -27,6 +27,8 @@
 // (the machine's share); the rest is the program's own work or a wait of its own (a disk sync), or
 // time its CPU was taken from the whole machine, as a virtual machine's host does: the CPUs tell a
 // measurer which ones to watch for that.
+#include "diagnostics/ThreadAccount.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
@@ -40,14 +42,14 @@ class QSocketNotifier;
 
 namespace tarnwick {
 
-class ClockController;
+struct ClockFeatures;
 
 class HeadlessControl : public QObject {
     Q_OBJECT
 
 public:
     // Reads commands from `inputFd` and answers on `outputFd` (both left open at the end).
-    HeadlessControl(ClockController& controller, int inputFd, int outputFd, QObject* parent = nullptr);
+    HeadlessControl(ClockFeatures& features, int inputFd, int outputFd, QObject* parent = nullptr);
     ~HeadlessControl() override;
 
     // One command line without its line break; returns the answer without its line break, or
@@ -64,14 +66,10 @@ private:
     void answerLines();
     void write(const QString& answer);
     void probe();
-    struct Account {
-        qint64 ran = 0, waited = 0; // ns on a CPU; ns runnable but not running
-    };
-    Account account() const;
     void noteShown();
     void record(const char* field, const QString& text, QString& last);
 
-    ClockController& controller_;
+    ClockFeatures& features_;
     int outputFd_;
     QSocketNotifier* input_ = nullptr;
     QByteArray pending_;
@@ -79,9 +77,9 @@ private:
 
     QTimer probe_;
     QElapsedTimer sinceTick_;
-    int schedStat_ = -1; // this thread's scheduler account
-    Account last_;       // at the last tick
-    int lastCpu_ = -1;   // where the last tick ran
+    ThreadAccount account_;     // the main thread's (it is made there)
+    ThreadAccount::Spent last_; // at the last tick
+    int lastCpu_ = -1;          // where the last tick ran
     qint64 stallNs_ = 0, ownNs_ = 0, ownRanNs_ = 0;
     std::pair<int, int> ownCpus_{-1, -1}; // before and after the longest own stall since the last status
     qint64 stallMaxNs_ = 0, ownMaxNs_ = 0;

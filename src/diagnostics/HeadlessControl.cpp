@@ -1,6 +1,6 @@
-#include "app/HeadlessControl.h"
+#include "diagnostics/HeadlessControl.h"
 
-#include "controller/ClockController.h"
+#include "controller/ClockFeatures.h"
 #include "feeds/VideoFeed.h"
 
 #include <QSocketNotifier>
@@ -31,57 +31,42 @@ QString errorOr(const std::optional<QString>& error)
 
 } // namespace
 
-HeadlessControl::HeadlessControl(ClockController& controller, int inputFd, int outputFd, QObject* parent)
-    : QObject(parent), controller_(controller), outputFd_(outputFd)
+HeadlessControl::HeadlessControl(ClockFeatures& features, int inputFd, int outputFd, QObject* parent)
+    : QObject(parent), features_(features), outputFd_(outputFd)
 {
     if (inputFd >= 0) {
         ::fcntl(inputFd, F_SETFL, ::fcntl(inputFd, F_GETFL) | O_NONBLOCK);
         input_ = new QSocketNotifier(inputFd, QSocketNotifier::Read, this);
         connect(input_, &QSocketNotifier::activated, this, &HeadlessControl::readInput);
     }
-    // Constructed on the main thread, so this is the main thread's account.
-    schedStat_ = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
     probe_.setTimerType(Qt::PreciseTimer);
     probe_.setInterval(probeIntervalMs);
     connect(&probe_, &QTimer::timeout, this, &HeadlessControl::probe);
     // Measured from the event loop's first turn: the start-up before it (where a settings file
     // named on the command line is read) is not a stall of a running loop.
     QTimer::singleShot(0, this, [this] {
-        last_ = account();
+        last_ = account_.now();
         lastCpu_ = ::sched_getcpu();
         sinceTick_.start();
         probe_.start();
     });
-    connect(&controller_, &ClockController::changed, this, &HeadlessControl::noteShown);
-    connect(&controller_, &ClockController::imageWorkDone, this, [this] {
-        if (!awaitingWork_ || controller_.imageWorkPending()) return;
+    connect(&features_.hub, &ClockController::changed, this, &HeadlessControl::noteShown);
+    connect(&features_.feeds, &VideoFeeds::imageWorkDone, this, [this] {
+        if (!awaitingWork_ || features_.feeds.imageWorkPending()) return;
         awaitingWork_ = false;
-        write(errorOr(controller_.stillImageError()));
+        write(errorOr(features_.feeds.stillImageError()));
         answerLines();
     });
-    connect(&controller_, &ClockController::fileLoadDone, this, [this] {
-        if (!awaitingWork_ || controller_.fileLoadPending()) return;
+    connect(&features_.files, &SettingsFiles::loadDone, this, [this] {
+        if (!awaitingWork_ || features_.files.loadPending()) return;
         awaitingWork_ = false;
-        write(errorOr(controller_.fileError()));
+        write(errorOr(features_.files.error()));
         answerLines();
     });
     noteShown();
 }
 
-HeadlessControl::~HeadlessControl()
-{
-    if (schedStat_ >= 0) ::close(schedStat_);
-}
-
-HeadlessControl::Account HeadlessControl::account() const
-{
-    // Nanoseconds on a CPU, then nanoseconds runnable but waiting for one.
-    char text[128] = {};
-    if (schedStat_ < 0 || ::pread(schedStat_, text, sizeof text - 1, 0) <= 0) return {};
-    char* end = nullptr;
-    const qint64 ran = std::strtoll(text, &end, 10);
-    return {ran, std::strtoll(end, nullptr, 10)};
-}
+HeadlessControl::~HeadlessControl() = default;
 
 void HeadlessControl::readInput()
 {
@@ -136,7 +121,7 @@ std::optional<QString> HeadlessControl::perform(const QString& line)
             QStringLiteral(
                 "status stall-ms %1 own-ms %2 stall-max-ms %3 own-max-ms %4 commands %5 ran-ms %6 cpus %7,%8")
                 .arg(ms(stallNs_), ms(ownNs_), ms(stallMaxNs_), ms(ownMaxNs_))
-                .arg(controller_.oscCommandsPerformed())
+                .arg(features_.osc.commandsPerformed())
                 .arg(ms(ownRanNs_))
                 .arg(ownCpus_.first)
                 .arg(ownCpus_.second);
@@ -152,28 +137,28 @@ std::optional<QString> HeadlessControl::perform(const QString& line)
         return answer + QStringLiteral("end");
     }
     if (verb == QLatin1String("load") && !argument.isEmpty()) {
-        controller_.clearFileError();
-        controller_.beginLoadingFile(argument);
+        features_.files.clearError();
+        features_.files.beginLoading(argument);
         return std::nullopt;
     }
     if (verb == QLatin1String("save") && !argument.isEmpty()) {
-        controller_.clearFileError();
-        if (!controller_.save()) return QStringLiteral("error the time controls hold an invalid value");
-        controller_.writeExportedSettings(argument);
-        return errorOr(controller_.fileError());
+        features_.files.clearError();
+        if (!features_.files.save()) return QStringLiteral("error the time controls hold an invalid value");
+        features_.files.writeExported(argument);
+        return errorOr(features_.files.error());
     }
     if (verb == QLatin1String("import") && !argument.isEmpty()) {
-        controller_.importImage(argument);
+        features_.feeds.importImage(argument);
         return std::nullopt;
     }
     if (verb == QLatin1String("remove-image") && argument.isEmpty()) {
-        controller_.removeStillImage();
+        features_.feeds.removeStillImage();
         return std::nullopt;
     }
     if (verb == QLatin1String("save-preset") && !argument.isEmpty()) {
-        if (!controller_.stillImage()) return QStringLiteral("error there is no still picture");
-        controller_.setImagePresetName(argument);
-        controller_.saveImagePreset();
+        if (!features_.feeds.stillImage()) return QStringLiteral("error there is no still picture");
+        features_.feeds.setImagePresetName(argument);
+        features_.feeds.saveImagePreset();
         return std::nullopt;
     }
     return QStringLiteral("error unknown command");
@@ -184,11 +169,11 @@ void HeadlessControl::probe()
     const qint64 gap = sinceTick_.nsecsElapsed();
     sinceTick_.start();
     const qint64 stall = std::max<qint64>(0, gap - qint64(probeIntervalMs) * 1'000'000);
-    const Account now = account();
+    const ThreadAccount::Spent now = account_.now();
     const qint64 own = std::max<qint64>(0, stall - (now.waited - last_.waited));
     const int cpu = ::sched_getcpu();
     if (own > ownNs_) {
-        ownRanNs_ = std::min(own, now.ran - last_.ran);
+        ownRanNs_ = std::min<qint64>(own, now.ran - last_.ran);
         ownCpus_ = {lastCpu_, cpu};
     }
     last_ = now;
@@ -216,16 +201,16 @@ void HeadlessControl::record(const char* field, const QString& text, QString& la
 
 void HeadlessControl::noteShown()
 {
-    record("listen", controller_.oscListenStatus(), lastListen_);
-    record("received", controller_.oscLastReceived().value_or(QString()), lastReceived_);
-    record("send", controller_.oscSendStatus().value_or(QString()), lastSend_);
-    record("file", controller_.fileError().value_or(QString()), lastFile_);
-    record("image", controller_.stillImageError().value_or(QString()), lastImage_);
-    record("timed", controller_.scheduleError().value_or(QString()), lastSchedule_);
-    record("clock", controller_.clockSyncWarning().value_or(QString()), lastSync_);
-    record("web", controller_.webViewStatus(), lastWeb_);
+    record("listen", features_.osc.listenStatus(), lastListen_);
+    record("received", features_.osc.lastReceived().value_or(QString()), lastReceived_);
+    record("send", features_.osc.sendStatus().value_or(QString()), lastSend_);
+    record("file", features_.files.error().value_or(QString()), lastFile_);
+    record("image", features_.feeds.stillImageError().value_or(QString()), lastImage_);
+    record("timed", features_.timed.scheduleError().value_or(QString()), lastSchedule_);
+    record("clock", features_.clockSync.warning().value_or(QString()), lastSync_);
+    record("web", features_.web.status(), lastWeb_);
     QString feeds;
-    for (const VideoFeed feed : controller_.feedFailures())
+    for (const VideoFeed feed : features_.feeds.failures())
         feeds += (feeds.isEmpty() ? QString() : QStringLiteral(", ")) + fromRaw(rawText(feed)) +
                  QStringLiteral(": Could not start this video feed.");
     record("feeds", feeds, lastFeeds_);

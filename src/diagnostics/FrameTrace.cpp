@@ -1,17 +1,11 @@
-#include "app/FrameTrace.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "diagnostics/FrameTrace.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 
 namespace tarnwick {
 
-FrameTrace::FrameTrace(QTimer& displayTimer, QObject* parent)
-    : QObject(parent), display_(displayTimer),
-      schedStat_(::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC))
+FrameTrace::FrameTrace(QTimer& displayTimer, QObject* parent) : QObject(parent), display_(displayTimer)
 {
     clock_.start();
     connect(&displayTimer, &QTimer::timeout, this, &FrameTrace::frame);
@@ -20,25 +14,12 @@ FrameTrace::FrameTrace(QTimer& displayTimer, QObject* parent)
     report_.start();
 }
 
-FrameTrace::~FrameTrace()
-{
-    if (schedStat_ >= 0) ::close(schedStat_);
-}
-
-FrameTrace::Account FrameTrace::account() const
-{
-    // Nanoseconds this thread ran on a CPU, then nanoseconds it was runnable but not running.
-    char text[128] = {};
-    if (schedStat_ < 0 || ::pread(schedStat_, text, sizeof text - 1, 0) <= 0) return {};
-    char* end = nullptr;
-    const qint64 ran = std::strtoll(text, &end, 10);
-    return {ran, std::strtoll(end, nullptr, 10)};
-}
+FrameTrace::~FrameTrace() = default;
 
 void FrameTrace::frame()
 {
     const qint64 now = clock_.nsecsElapsed();
-    const Account spent = account();
+    const ThreadAccount::Spent spent = account_.now();
     if (last_ >= 0) {
         const qint64 gap = now - last_;
         longest_ = std::max(longest_, gap);

@@ -1,4 +1,4 @@
-// The controller's feed wiring, with the real feed loop beside a PipeWire daemon: when the first
+// The video feeds feature, with the real feed loop beside a PipeWire daemon: when the first
 // pass runs, which flip setting each feed reads, what the face and the readout show, the still
 // picture restored at start-up (or the reason it was not), and every source withdrawn when the
 // window's content goes away. Time comes from a manual source, so every frame is known exactly.
@@ -7,7 +7,7 @@
 #include "TestConsumer.h"
 #include "TestDay.h"
 #include "clock/TimeSource.h"
-#include "controller/ClockController.h"
+#include "controller/ClockFeatures.h"
 #include "face/FacePainter.h"
 #include "feeds/BuiltInImage.h"
 #include "feeds/DigitalFeedFrame.h"
@@ -58,10 +58,14 @@ protected:
     }
     void TearDown() override
     {
-        c_.reset();
+        f_.reset();
         QDir(StillImage::storageDirectory()).removeRecursively();
     }
-    void makeController() { c_ = std::make_unique<ClockController>(store_, *time_); }
+    void makeController()
+    {
+        f_ = std::make_unique<ClockFeatures>(store_, *time_);
+        c_ = &f_->hub;
+    }
     int feedNodes() const
     {
         int n = 0;
@@ -73,7 +77,8 @@ protected:
     MemoryStore store_;
     std::unique_ptr<ManualTimeSource> time_;
     test::TestConsumer watcher_;
-    std::unique_ptr<ClockController> c_;
+    std::unique_ptr<ClockFeatures> f_;
+    ClockController* c_ = nullptr; // f_->hub
 };
 
 // The first pass runs the moment the 0.35 s start delay ends, not a pass period later. Without a
@@ -87,14 +92,14 @@ TEST_F(ControllerFeedsTest, FirstPassRunsWhenTheStartDelayEnds)
     PipeWireConnection::forget();
 
     makeController();
-    c_->setFeedEnabled(VideoFeed::analog, true);
+    f_->feeds.setEnabled(VideoFeed::analog, true);
     c_->viewAppeared();
-    ASSERT_TRUE(c_->feedStartDelay().isActive());
-    EXPECT_EQ(c_->feedStartDelay().interval(), 350);
+    ASSERT_TRUE(f_->feeds.startDelay().isActive());
+    EXPECT_EQ(f_->feeds.startDelay().interval(), 350);
     std::optional<bool> failedAtDelayEnd;
     // Connected after the controller's own handler, so it runs right after it.
-    QObject::connect(&const_cast<QTimer&>(c_->feedStartDelay()), &QTimer::timeout, c_.get(),
-                     [&] { failedAtDelayEnd = c_->feedFailures().count(VideoFeed::analog) == 1; });
+    QObject::connect(&const_cast<QTimer&>(f_->feeds.startDelay()), &QTimer::timeout, c_,
+                     [&] { failedAtDelayEnd = f_->feeds.failures().count(VideoFeed::analog) == 1; });
     ASSERT_TRUE(waitUntil([&] { return failedAtDelayEnd.has_value(); }));
     EXPECT_TRUE(*failedAtDelayEnd);
     c_->viewDisappeared();
@@ -109,10 +114,10 @@ TEST_F(ControllerFeedsTest, EachFeedReadsItsOwnFlipAndShowsTheCurrentReading)
 {
     ASSERT_TRUE(watcher_.isConnected()) << "no PipeWire daemon: run under scripts/with-pipewire";
     makeController();
-    c_->setFeedEnabled(VideoFeed::analog, true);
-    c_->setFeedEnabled(VideoFeed::digital, true);
+    f_->feeds.setEnabled(VideoFeed::analog, true);
+    f_->feeds.setEnabled(VideoFeed::digital, true);
     c_->viewAppeared();
-    c_->publishFeedPass();
+    f_->feeds.publishPass();
     ASSERT_TRUE(
         waitUntil([&] { return watcher_.nodeNamed("Clock Face") && watcher_.nodeNamed("Digital Clock"); }));
     test::TestConsumer face, digital;
@@ -124,7 +129,7 @@ TEST_F(ControllerFeedsTest, EachFeedReadsItsOwnFlipAndShowsTheCurrentReading)
     const ClockTime::Reading reading = c_->currentReading();
     ASSERT_EQ(ClockController::readoutText(reading), QStringLiteral("10:08:37"));
     FaceRenderer renderer;
-    const QImage& drawn = renderer.render(c_->clockFace(reading), QSize(1024, 1024));
+    const QImage& drawn = renderer.render(f_->appearance.clockFace(reading), QSize(1024, 1024));
     QImage faceStraight(drawn.size(), QImage::Format_ARGB32);
     const QRect whole = drawn.rect();
     unpremultiplyRects(drawn, {&whole, 1}, faceStraight);
@@ -138,12 +143,12 @@ TEST_F(ControllerFeedsTest, EachFeedReadsItsOwnFlipAndShowsTheCurrentReading)
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message()
                      << "face flipped " << k.flipFace << ", digital flipped " << k.flipDigital);
-        c_->setFeedFlipped(VideoFeed::analog, k.flipFace);
-        c_->setFeedFlipped(VideoFeed::digital, k.flipDigital);
+        f_->feeds.setFlipped(VideoFeed::analog, k.flipFace);
+        f_->feeds.setFlipped(VideoFeed::digital, k.flipDigital);
         const QByteArray wantFace = bytesOf(faceStraight, k.flipFace);
         const QByteArray wantDigital = bytesOf(digitalStraight, k.flipDigital);
         ASSERT_TRUE(waitUntil([&] {
-            c_->publishFeedPass();
+            f_->feeds.publishPass();
             return face.lastFrame() && face.lastFrame()->bytes == wantFace && digital.lastFrame() &&
                    digital.lastFrame()->bytes == wantDigital;
         }));
@@ -157,13 +162,13 @@ TEST_F(ControllerFeedsTest, StillPictureAndPresetsAreRestoredAtStartUp)
     const StillImage stored = StillImage::loadPreset(BuiltInImage::artDeco);
     StillImage::savePreset(stored, QStringLiteral("Stage Left"));
     makeController();
-    EXPECT_EQ(c_->stillImage(), nullptr); // not before the window's content appears
+    EXPECT_EQ(f_->feeds.stillImage(), nullptr); // not before the window's content appears
     c_->viewAppeared();
-    ASSERT_NE(c_->stillImage(), nullptr);
-    EXPECT_EQ(c_->stillImage()->filename, QStringLiteral("Art Deco.png"));
-    EXPECT_EQ(c_->stillImage()->frame, stored.frame);
-    EXPECT_EQ(c_->customImagePresets(), QStringList{QStringLiteral("Stage Left")});
-    EXPECT_FALSE(c_->stillImageError());
+    ASSERT_NE(f_->feeds.stillImage(), nullptr);
+    EXPECT_EQ(f_->feeds.stillImage()->filename, QStringLiteral("Art Deco.png"));
+    EXPECT_EQ(f_->feeds.stillImage()->frame, stored.frame);
+    EXPECT_EQ(f_->feeds.customImagePresets(), QStringList{QStringLiteral("Stage Left")});
+    EXPECT_FALSE(f_->feeds.stillImageError());
     c_->viewDisappeared();
 }
 
@@ -176,9 +181,9 @@ TEST_F(ControllerFeedsTest, AStillPictureThatCannotBeReadShowsWhyAndNoPicture)
     broken.close();
     makeController();
     c_->viewAppeared();
-    EXPECT_EQ(c_->stillImage(), nullptr);
-    ASSERT_TRUE(c_->stillImageError());
-    EXPECT_FALSE(c_->stillImageError()->isEmpty());
+    EXPECT_EQ(f_->feeds.stillImage(), nullptr);
+    ASSERT_TRUE(f_->feeds.stillImageError());
+    EXPECT_FALSE(f_->feeds.stillImageError()->isEmpty());
     c_->viewDisappeared();
 }
 
@@ -188,12 +193,12 @@ TEST_F(ControllerFeedsTest, EverySourceIsWithdrawnWhenTheViewGoesAway)
     StillImage::loadPreset(BuiltInImage::snowflake);
     makeController();
     for (const VideoFeed feed : allCases<VideoFeed>())
-        c_->setFeedEnabled(feed, true);
+        f_->feeds.setEnabled(feed, true);
     c_->viewAppeared();
-    c_->publishFeedPass();
+    f_->feeds.publishPass();
     ASSERT_TRUE(waitUntil([&] { return feedNodes() == 3; }));
     c_->viewDisappeared();
-    EXPECT_FALSE(c_->feedStartDelay().isActive());
+    EXPECT_FALSE(f_->feeds.startDelay().isActive());
     ASSERT_TRUE(waitUntil([&] { return feedNodes() == 0; }));
     test::spin(200); // no timer brings them back
     EXPECT_EQ(feedNodes(), 0);
@@ -231,17 +236,18 @@ TEST_F(ControllerFeedsTest, ImageActionsRunOffTheMainLoopAndLandInTheOrderAsked)
         QString error;
     };
     std::vector<Seen> seen;
-    QObject::connect(c_.get(), &ClockController::imageWorkDone, [&] {
-        seen.push_back({c_->stillImage() ? c_->stillImage()->filename : QString(),
-                        c_->stillImageError().value_or(QString())});
+    QObject::connect(&f_->feeds, &VideoFeeds::imageWorkDone, [&] {
+        seen.push_back({f_->feeds.stillImage() ? f_->feeds.stillImage()->filename : QString(),
+                        f_->feeds.stillImageError().value_or(QString())});
     });
-    c_->importImage(big);
-    EXPECT_TRUE(c_->imageWorkPending());
-    EXPECT_EQ(c_->stillImage(), nullptr) << "the result arrives through the event loop, not in the call";
-    c_->importImage(notes);
-    c_->removeStillImage();
-    c_->importImage(cyan);
-    ASSERT_TRUE(test::waitUntil([&] { return !c_->imageWorkPending(); }, 30000));
+    f_->feeds.importImage(big);
+    EXPECT_TRUE(f_->feeds.imageWorkPending());
+    EXPECT_EQ(f_->feeds.stillImage(), nullptr)
+        << "the result arrives through the event loop, not in the call";
+    f_->feeds.importImage(notes);
+    f_->feeds.removeStillImage();
+    f_->feeds.importImage(cyan);
+    ASSERT_TRUE(test::waitUntil([&] { return !f_->feeds.imageWorkPending(); }, 30000));
     const QString unreadable = QStringLiteral("The selected file could not be read as an image.");
     const std::vector<std::pair<QString, QString>> expected = {{QStringLiteral("noise.bmp"), {}},
                                                                {QStringLiteral("noise.bmp"), unreadable},
@@ -252,22 +258,23 @@ TEST_F(ControllerFeedsTest, ImageActionsRunOffTheMainLoopAndLandInTheOrderAsked)
         EXPECT_EQ(seen[i].picture, expected[i].first) << "result " << i;
         EXPECT_EQ(seen[i].error, expected[i].second) << "result " << i;
     }
-    EXPECT_EQ(StillImage::restore()->frame, c_->stillImage()->frame) << "the last one is the one on disk";
+    EXPECT_EQ(StillImage::restore()->frame, f_->feeds.stillImage()->frame)
+        << "the last one is the one on disk";
 
     // A preset saves the picture shown when asked, even with another import still to land.
-    c_->setImagePresetName(QStringLiteral("Cyan"));
-    c_->saveImagePreset();
-    c_->importImage(big);
-    ASSERT_TRUE(test::waitUntil([&] { return !c_->imageWorkPending(); }, 30000));
-    EXPECT_EQ(c_->customImagePresets(), QStringList{QStringLiteral("Cyan")});
+    f_->feeds.setImagePresetName(QStringLiteral("Cyan"));
+    f_->feeds.saveImagePreset();
+    f_->feeds.importImage(big);
+    ASSERT_TRUE(test::waitUntil([&] { return !f_->feeds.imageWorkPending(); }, 30000));
+    EXPECT_EQ(f_->feeds.customImagePresets(), QStringList{QStringLiteral("Cyan")});
     EXPECT_EQ(StillImage::loadPreset(QStringLiteral("Cyan")).frame.size(), small.size());
 
     // Going away mid-queue: the piece running is finished, the rest dropped, nothing delivered.
     for (int i = 0; i < 3; ++i)
-        c_->importImage(big);
+        f_->feeds.importImage(big);
     seen.clear();
     c_->viewDisappeared();
-    c_.reset();
+    f_.reset();
     test::spin(100);
     EXPECT_TRUE(seen.empty());
 }

@@ -1,7 +1,7 @@
-// The web view as the controller runs it: served while the window is shown and the setting is on,
+// The web view feature: served while the window is shown and the setting is on,
 // the Settings tab's state line, and the two settings in settings files.
 #include "clock/TimeSource.h"
-#include "controller/ClockController.h"
+#include "controller/ClockFeatures.h"
 #include "preferences/PreferencesStore.h"
 #include "settings/SettingsDocument.h"
 #include "web/WebViewServer.h"
@@ -47,96 +47,95 @@ QByteArray get(quint16 port)
 
 } // namespace
 
-TEST(WebViewController, ServesWhileShownAndOnAndSaysWhereOrWhyNot)
+TEST(WebView, ServesWhileShownAndOnAndSaysWhereOrWhyNot)
 {
     MemoryStore store;
     ManualTimeSource time{test::t0, test::wallAt(32'400)};
     const quint16 port = freeTcpPort();
     store.setValue(QStringLiteral("webViewPort"), qint64(port));
-    ClockController controller(store, time);
-    EXPECT_FALSE(controller.webViewEnabled()); // off unless turned on
-    controller.viewAppeared();
-    EXPECT_FALSE(controller.webViewServing());
-    EXPECT_EQ(controller.webViewStatus(), QString());
+    ClockFeatures features(store, time);
+    EXPECT_FALSE(features.web.enabled()); // off unless turned on
+    features.hub.viewAppeared();
+    EXPECT_FALSE(features.web.serving());
+    EXPECT_EQ(features.web.status(), QString());
 
-    controller.setWebViewEnabled(true);
-    ASSERT_TRUE(controller.webViewServing());
-    EXPECT_TRUE(controller.webViewStatus().startsWith(QStringLiteral("Serving the clock at http://")));
-    EXPECT_TRUE(controller.webViewStatus().endsWith(QStringLiteral(":%1/").arg(port)));
+    features.web.setEnabled(true);
+    ASSERT_TRUE(features.web.serving());
+    EXPECT_TRUE(features.web.status().startsWith(QStringLiteral("Serving the clock at http://")));
+    EXPECT_TRUE(features.web.status().endsWith(QStringLiteral(":%1/").arg(port)));
     EXPECT_TRUE(get(port).startsWith("HTTP/1.1 200 OK"));
 
     QTcpServer occupant;
     ASSERT_TRUE(occupant.listen(QHostAddress::Any, 0));
-    controller.setWebViewPort(occupant.serverPort());
-    EXPECT_FALSE(controller.webViewServing());
-    EXPECT_EQ(controller.webViewStatus(),
+    features.web.setPort(occupant.serverPort());
+    EXPECT_FALSE(features.web.serving());
+    EXPECT_EQ(features.web.status(),
               QStringLiteral("Port %1 is in use by another program; choose another port.")
                   .arg(occupant.serverPort()));
-    controller.setWebViewPort(70'000);
-    EXPECT_EQ(controller.webViewStatus(),
+    features.web.setPort(70'000);
+    EXPECT_EQ(features.web.status(),
               QStringLiteral("Port 70000 is not a TCP port; choose one from 1 to 65535."));
 
-    controller.setWebViewPort(port);
-    ASSERT_TRUE(controller.webViewServing());
-    controller.viewDisappeared(); // the window closes: nothing is served
-    EXPECT_FALSE(controller.webViewServing());
+    features.web.setPort(port);
+    ASSERT_TRUE(features.web.serving());
+    features.hub.viewDisappeared(); // the window closes: nothing is served
+    EXPECT_FALSE(features.web.serving());
     EXPECT_TRUE(get(port).isEmpty());
-    controller.viewAppeared();
-    EXPECT_TRUE(controller.webViewServing());
-    controller.setWebViewEnabled(false);
-    EXPECT_FALSE(controller.webViewServing());
-    EXPECT_EQ(controller.webViewStatus(), QString());
+    features.hub.viewAppeared();
+    EXPECT_TRUE(features.web.serving());
+    features.web.setEnabled(false);
+    EXPECT_FALSE(features.web.serving());
+    EXPECT_EQ(features.web.status(), QString());
 
     // A settings file that turns it on serves at once.
-    ASSERT_TRUE(controller.save());
-    SettingsDocument d = *controller.exportedSettings();
+    ASSERT_TRUE(features.files.save());
+    SettingsDocument d = *features.files.exported();
     d.webViewEnabled = true;
-    controller.load(d);
-    ASSERT_TRUE(controller.webViewServing());
+    features.files.load(d);
+    ASSERT_TRUE(features.web.serving());
 
     // Loading a file that names what is already in force keeps the viewers connected.
     QWebSocket viewer;
     viewer.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/clock").arg(port)));
     ASSERT_TRUE(waitUntil([&] {
-        return controller.webViewServer()->viewerCount() == 1 &&
-               viewer.state() == QAbstractSocket::ConnectedState;
+        return features.web.server()->viewerCount() == 1 && viewer.state() == QAbstractSocket::ConnectedState;
     }));
-    controller.load(d);
+    features.files.load(d);
     EXPECT_EQ(viewer.state(), QAbstractSocket::ConnectedState);
-    EXPECT_EQ(controller.webViewServer()->viewerCount(), 1);
+    EXPECT_EQ(features.web.server()->viewerCount(), 1);
 }
 
-TEST(WebViewController, SettingsFilesCarryTheWebViewOnlyWhenItDiffersFromTheDefaults)
+TEST(WebView, SettingsFilesCarryTheWebViewOnlyWhenItDiffersFromTheDefaults)
 {
     MemoryStore store;
     ManualTimeSource time{test::t0, test::wallAt(32'400)};
-    ClockController controller(store, time);
-    ASSERT_TRUE(controller.save());
-    EXPECT_EQ(controller.exportedSettings()->encode().find("webView"), std::string::npos);
+    ClockFeatures features(store, time);
+    ASSERT_TRUE(features.files.save());
+    EXPECT_EQ(features.files.exported()->encode().find("webView"), std::string::npos);
 
     store.setValue(QStringLiteral("webViewEnabled"), true);
     store.setValue(QStringLiteral("webViewPort"), qint64(9090));
-    ASSERT_TRUE(controller.save());
-    EXPECT_EQ(controller.exportedSettings()->webViewEnabled, true);
-    EXPECT_EQ(controller.exportedSettings()->webViewPort, 9090);
+    ASSERT_TRUE(features.files.save());
+    EXPECT_EQ(features.files.exported()->webViewEnabled, true);
+    EXPECT_EQ(features.files.exported()->webViewPort, 9090);
     // A stored port that is no port (a hand edit) stays out of the file, which must load again.
     store.setValue(QStringLiteral("webViewPort"), qint64(0));
-    ASSERT_TRUE(controller.save());
-    EXPECT_FALSE(controller.exportedSettings()->webViewPort.has_value());
+    ASSERT_TRUE(features.files.save());
+    EXPECT_FALSE(features.files.exported()->webViewPort.has_value());
 
-    SettingsDocument d = *controller.exportedSettings();
+    SettingsDocument d = *features.files.exported();
     d.webViewEnabled = false;
     d.webViewPort = 8181;
-    controller.load(d);
-    EXPECT_FALSE(controller.webViewEnabled());
-    EXPECT_EQ(controller.webViewPort(), 8181);
+    features.files.load(d);
+    EXPECT_FALSE(features.web.enabled());
+    EXPECT_EQ(features.web.port(), 8181);
     d.webViewEnabled.reset();
     d.webViewPort.reset();
-    controller.load(d); // absent: left as they are
-    EXPECT_EQ(controller.webViewPort(), 8181);
+    features.files.load(d); // absent: left as they are
+    EXPECT_EQ(features.web.port(), 8181);
 }
 
-TEST(WebViewController, ASettingsFileWithAWebViewPortThatIsNoPortIsRefused)
+TEST(WebView, ASettingsFileWithAWebViewPortThatIsNoPortIsRefused)
 {
     const std::string base =
         R"({"version":1,"color":[1,1,1],"hands":"Classic","ticks":"All","numerals":"Arabic",)"

@@ -1,14 +1,14 @@
-#include "controller/WorkQueue.h"
+#include "controller/Background.h"
 
 namespace tarnwick {
 
-WorkQueue::WorkQueue(QObject* context) : context_(context)
+Background::Background()
 {
     pool_.setMaxThreadCount(1);
     pool_.setObjectName(QStringLiteral("Tarnwick work"));
 }
 
-WorkQueue::~WorkQueue()
+void Background::finish()
 {
     pool_.clear();
     pool_.waitForDone();

@@ -1,10 +1,11 @@
-// The web view: a read-only page of the clock for phones, tablets and screens on the network.
-// The controller owns the server, serves while the view is shown and the setting is on, and feeds
-// it the clock's course and the face from the same state and settings the window draws from.
-#include "controller/ClockController.h"
+#include "controller/WebView.h"
 
-#include "face/FaceAppearance.h"
+#include "clock/ClockCourse.h"
+#include "controller/Appearance.h"
+#include "controller/ClockController.h"
+#include "controller/OutputSettings.h"
 #include "face/OutputLayout.h"
+#include "web/ViewCourse.h"
 #include "web/WebViewServer.h"
 
 #include <QHostAddress>
@@ -12,11 +13,6 @@
 
 namespace tarnwick {
 namespace {
-
-bool isTCPPort(qint64 port)
-{
-    return port >= 1 && port <= 65535;
-}
 
 // The address a phone on the same network would type: the first IPv4 address of an interface that
 // is up and not the loopback; "localhost" on a machine with no network.
@@ -50,91 +46,96 @@ QString failureText(const web::WebViewServer& server, qint64 port)
 
 } // namespace
 
-void ClockController::initWeb()
+WebView::WebView(ClockController& hub, Appearance& appearance, OutputSettings& output,
+                 PreferencesStore& store, QObject* parent)
+    : QObject(parent), hub_(hub), appearance_(appearance), output_(output), prefs_(store)
 {
     // Every change a view could show may change the clock's course, the face or whether to serve.
-    connect(this, &ClockController::changed, this, [this] {
-        reconcileWebView();
-        if (webView_) webView_->changed();
+    connect(&hub_, &ClockController::changed, this, [this] {
+        reconcile();
+        if (server_) server_->changed();
     });
 }
 
-bool ClockController::webViewEnabled() const
+WebView::~WebView() = default;
+
+bool WebView::enabled() const
 {
-    return prefs_.boolean(Pref::webViewEnabled);
+    return prefs_.get(prefs::webViewEnabled);
 }
 
-void ClockController::setWebViewEnabled(bool on)
+qint64 WebView::port() const
 {
-    if (on == webViewEnabled()) return;
-    prefs_.setBoolean(Pref::webViewEnabled, on);
-    webViewTried_.reset();
-    webViewDirty_ = true;
-    notify();
+    return prefs_.get(prefs::webViewPort);
 }
 
-qint64 ClockController::webViewPort() const
+void WebView::settingsWritten()
 {
-    return prefs_.integer(Pref::webViewPort);
+    tried_.reset();
+    dirty_ = true;
+    hub_.noteChange();
 }
 
-void ClockController::setWebViewPort(qint64 port)
+void WebView::setEnabled(bool on)
 {
-    if (port == webViewPort()) return;
-    prefs_.setInteger(Pref::webViewPort, port);
-    webViewTried_.reset();
-    webViewDirty_ = true;
-    notify();
+    if (prefs_.change(prefs::webViewEnabled, on)) settingsWritten();
 }
 
-bool ClockController::webViewServing() const
+void WebView::setPort(qint64 port)
 {
-    return webView_ && webView_->isListening();
+    if (prefs_.change(prefs::webViewPort, port)) settingsWritten();
 }
 
-void ClockController::reconcileWebView()
+bool WebView::serving() const
+{
+    return server_ && server_->isListening();
+}
+
+void WebView::reconcile()
 {
     // Every change anywhere comes through here (a flood of OSC commands too): look at the settings
     // only when the view came or went or a web view setting was written.
-    if (viewActive_ == webViewActiveSeen_ && !webViewDirty_) return;
-    webViewActiveSeen_ = viewActive_;
-    webViewDirty_ = false;
+    const bool active = hub_.isViewActive();
+    if (active == activeSeen_ && !dirty_) return;
+    activeSeen_ = active;
+    dirty_ = false;
     QString status;
-    const bool wanted = viewActive_ && webViewEnabled();
-    const qint64 port = webViewPort();
+    const bool wanted = active && enabled();
+    const qint64 port = this->port();
     if (!wanted) {
-        webViewTried_.reset();
-        if (webView_) webView_->close();
-    } else if (webViewTried_ == port) {
+        tried_.reset();
+        if (server_) server_->close();
+    } else if (tried_ == port) {
         return; // tried already: serving, or failed until the port or the setting changes
     } else {
-        webViewTried_ = port;
-        if (!webView_) {
+        tried_ = port;
+        if (!server_) {
             const web::ViewLayout layout{output::margin, output::readoutEm, output::readoutGap};
-            webView_ = std::make_unique<web::WebViewServer>(
-                time_,
+            server_ = std::make_unique<web::WebViewServer>(
+                hub_.timeSource(),
                 [this](Instant now, WallDate date) {
-                    return web::viewCourse(ClockCourse::of(clock_, now, date), appearance());
+                    return web::viewCourse(ClockCourse::of(hub_.clock(), now, date),
+                                           appearance_.appearance());
                 },
                 [this] {
-                    const FaceAppearance a = appearance();
+                    const FaceAppearance a = appearance_.appearance();
                     return web::WebFaceKey{tarnwick::clockFace(a, 0, 1), tarnwick::panelBackground(a),
-                                           outputShowsDigitalReadout()};
+                                           output_.showsDigitalReadout()};
                 },
                 layout);
         }
-        if (!isTCPPort(port)) {
-            webView_->close();
+        if (!portRange.contains(port)) {
+            server_->close();
             status = QStringLiteral("Port %1 is not a TCP port; choose one from 1 to 65535.").arg(port);
-        } else if (webView_->listen(quint16(port))) {
+        } else if (server_->listen(quint16(port))) {
             status = QStringLiteral("Serving the clock at http://%1:%2/").arg(reachableHost()).arg(port);
         } else {
-            status = failureText(*webView_, port);
+            status = failureText(*server_, port);
         }
     }
-    if (status != webViewStatus_) {
-        webViewStatus_ = status;
-        notify();
+    if (status != status_) {
+        status_ = status;
+        hub_.noteChange();
     }
 }
 

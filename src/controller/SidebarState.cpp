@@ -1,0 +1,34 @@
+#include "controller/SidebarState.h"
+
+#include "controller/ClockController.h"
+
+namespace tarnwick {
+
+SidebarState::SidebarState(ClockController& hub, PreferencesStore& store) : hub_(hub), prefs_(store) {}
+
+void SidebarState::setSelectedTab(Tab tab)
+{
+    if (selectedTab_ == tab) return;
+    selectedTab_ = tab;
+    hub_.noteChange();
+}
+
+double SidebarState::preferredWidth() const
+{
+    return prefs_.get(prefs::settingsSidebarWidth);
+}
+
+void SidebarState::setPreferredWidth(double width)
+{
+    prefs_.set(prefs::settingsSidebarWidth, width);
+    hub_.noteChange();
+}
+
+void SidebarState::setDrag(std::optional<double> origin, std::optional<double> width)
+{
+    dragOrigin_ = origin;
+    draggedWidth_ = width;
+    hub_.noteChange();
+}
+
+} // namespace tarnwick
