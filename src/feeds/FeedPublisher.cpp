@@ -1,8 +1,8 @@
 #include "feeds/FeedPublisher.h"
 
 #include "feeds/FrameCopy.h"
-#include "feeds/PipeWireConnection.h"
 #include "feeds/StillImage.h"
+#include "pipewire/PipeWireConnection.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>

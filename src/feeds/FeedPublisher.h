@@ -7,7 +7,7 @@
 #include "clock/Instant.h"
 #include "feeds/FeedFrame.h"
 #include "feeds/FramePacing.h"
-#include "feeds/StreamStart.h"
+#include "pipewire/StreamStart.h"
 
 #include <QImage>
 #include <QMetaObject>

@@ -1,6 +1,6 @@
 #include "timecode/LtcSource.h"
 
-#include "feeds/PipeWireConnection.h"
+#include "pipewire/PipeWireConnection.h"
 
 #include <QCoreApplication>
 

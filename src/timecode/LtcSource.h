@@ -8,10 +8,10 @@
 // The main thread hands over what to send (the clock's course, the rate, the level) through a
 // SnapshotCell; the data thread reads it, asks the stream when the buffer's first sample will be
 // heard and fills the buffer (LtcGenerator). Nothing on either side takes a lock. Everything else
-// (creating, the stream's state, stopping) runs on the main thread through the feeds' PipeWire
+// (creating, the stream's state, stopping) runs on the main thread through the program's PipeWire
 // connection.
 #include "clock/ClockCourse.h"
-#include "feeds/StreamStart.h"
+#include "pipewire/StreamStart.h"
 #include "timecode/FrameRate.h"
 #include "timecode/LtcGenerator.h"
 #include "timecode/SnapshotCell.h"

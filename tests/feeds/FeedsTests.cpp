@@ -7,8 +7,8 @@
 #include "feeds/FeedFrame.h"
 #include "feeds/FeedLoop.h"
 #include "feeds/FeedPublisher.h"
-#include "feeds/PipeWireConnection.h"
 #include "feeds/StillImage.h"
+#include "pipewire/PipeWireConnection.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "PrivateDaemon.h"
 #include "TestDay.h"
 #include "controller/ClockController.h"
-#include "feeds/PipeWireConnection.h"
+#include "pipewire/PipeWireConnection.h"
 #include "preferences/PreferencesStore.h"
 #include "system/SystemTimeSource.h"
 #include "timecode/TimecodeOutput.h"
