@@ -54,7 +54,7 @@ void ClockController::initFeeds()
     // The pass length is fixed from the start of each pass; a slow pass is not caught up.
     feedTimer_.setTimerType(Qt::PreciseTimer);
     connect(&feedTimer_, &QTimer::timeout, this, &ClockController::publishFeedPass);
-    feedLoop_ = std::make_unique<FeedLoop>();
+    feedLoop_ = std::make_unique<FeedLoop>(time_);
 }
 
 void ClockController::startFeeds()

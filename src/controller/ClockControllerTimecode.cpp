@@ -15,7 +15,7 @@ namespace tarnwick {
 
 void ClockController::initTimecode()
 {
-    timecode_ = std::make_unique<TimecodeOutput>();
+    timecode_ = std::make_unique<TimecodeOutput>(time_);
     connect(&timecodeTimer_, &QTimer::timeout, this, &ClockController::publishTimecode);
 }
 
