@@ -10,7 +10,7 @@
 namespace tarnwick {
 
 TimecodeSender::TimecodeSender(ClockController& hub, PreferencesStore& store, QObject* parent)
-    : QObject(parent), hub_(hub), prefs_(store), output_(std::make_unique<TimecodeOutput>())
+    : QObject(parent), hub_(hub), prefs_(store), output_(std::make_unique<TimecodeOutput>(hub.timeSource()))
 {
     connect(&timer_, &QTimer::timeout, this, &TimecodeSender::publish);
     connect(&hub_, &ClockController::viewStarted, this, &TimecodeSender::start);

@@ -39,7 +39,7 @@ using Picture = std::shared_ptr<StillImage>;
 } // namespace
 
 VideoFeeds::VideoFeeds(ClockController& hub, Appearance& appearance, PreferencesStore& store, QObject* parent)
-    : QObject(parent), hub_(hub), appearance_(appearance), prefs_(store), loop_(std::make_unique<FeedLoop>())
+    : QObject(parent), hub_(hub), appearance_(appearance), prefs_(store), loop_(std::make_unique<FeedLoop>(hub.timeSource()))
 {
     startDelay_.setSingleShot(true);
     // The first pass runs when the delay ends, the next ones every 33 ms after it.

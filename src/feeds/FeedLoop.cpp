@@ -21,10 +21,14 @@ std::optional<QSizeF> lookup(const FeedLoop::Sizes& sizes, VideoFeed feed)
 
 } // namespace
 
-FeedLoop::FeedLoop(Factory factory) : factory_(std::move(factory))
+FeedLoop::FeedLoop(const TimeSource& time, Factory factory) : factory_(std::move(factory))
 {
     if (!factory_)
-        factory_ = [](const QString& name, QSizeF size) { return FeedPublisher::create(name, size); };
+        factory_ = [&time](const QString& name, QSizeF size) {
+            return FeedPublisher::create(name, size, time);
+        };
+    for (const VideoFeed feed : allCases<VideoFeed>())
+        retries_.try_emplace(feed, time);
 }
 
 FeedLoop::~FeedLoop()
@@ -51,6 +55,7 @@ FeedPublisher* FeedLoop::output(VideoFeed feed) const
 
 void FeedLoop::reconcile(VideoFeed feed, const Sizes& requested)
 {
+    LostStreamRetry& retry = retries_.at(feed);
     const auto want = lookup(requested, feed);
     const auto had = lookup(sizes_, feed);
     if (want == had) {
@@ -64,33 +69,32 @@ void FeedLoop::reconcile(VideoFeed feed, const Sizes& requested)
                 output.stop();
                 outputs_.erase(it);
                 failures_.insert(feed);
+                if (retry.isLost()) retry.noteLost();
                 return;
             }
             // A publisher whose daemon went away can never send again: show it as failed, and
             // try a fresh one now and then. A show machine without a window has no switch to
             // turn the feed off and on, and a restarted daemon must get its feeds back
-            // (FeedsDaemonGoneTest.LostSourcesComeBackWhenTheDaemonDoes).
+            // (DaemonFailure.ALostStreamComesBackWhenTheDaemonDoes).
             if (output.isBroken()) {
                 output.stop();
                 outputs_.erase(it);
                 failures_.insert(feed);
-                lost_[feed] = lostRetryPasses;
+                retry.noteLost();
                 return;
             }
             if (output.isReady()) {
                 failures_.erase(feed);
-                lost_.erase(feed);
+                retry.clear();
             }
             return;
         }
-        auto lost = lost_.find(feed);
-        if (!want || lost == lost_.end() || --lost->second > 0) return;
+        if (!want || !retry.takeTry()) return;
         // Counted as back once the new one is ready; until then the feed stays shown as failed.
         if (auto created = factory_(feedName(feed), *want)) outputs_[feed] = std::move(created);
-        lost->second = lostRetryPasses;
         return;
     }
-    lost_.erase(feed);
+    retry.clear();
     if (auto it = outputs_.find(feed); it != outputs_.end()) {
         auto old = std::move(it->second);
         outputs_.erase(it);
@@ -149,7 +153,8 @@ void FeedLoop::stopAll()
     for (auto& [feed, output] : outputs_)
         output->stop();
     outputs_.clear();
-    lost_.clear();
+    for (auto& entry : retries_)
+        entry.second.clear();
     // A later pass starts from nothing, as a fresh loop would.
     sizes_.clear();
 }

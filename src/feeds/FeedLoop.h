@@ -7,6 +7,7 @@
 #include "feeds/FaceFeedFrame.h"
 #include "feeds/FeedPublisher.h"
 #include "feeds/VideoFeed.h"
+#include "pipewire/LostStreamRetry.h"
 
 #include <QSizeF>
 #include <QString>
@@ -35,8 +36,9 @@ public:
         bool flipImage = false;
     };
 
-    // `factory` makes the publishers (FeedPublisher::create by default).
-    explicit FeedLoop(Factory factory = {});
+    // `time` times the tries after a loss, and paces the default factory's publishers; it
+    // outlives the loop. `factory` makes the publishers (FeedPublisher::create by default).
+    explicit FeedLoop(const TimeSource& time, Factory factory = {});
     ~FeedLoop(); // stops every publisher
     FeedLoop(const FeedLoop&) = delete;
     FeedLoop& operator=(const FeedLoop&) = delete;
@@ -45,14 +47,11 @@ public:
     static Sizes requestedSizes(bool analogEnabled, bool digitalEnabled, bool imageEnabled,
                                 const StillImage* image);
 
-    // A feed whose publisher was running when its daemon went away is tried again every this
-    // many passes (about 2 s), so that the feeds come back by themselves when the daemon is
-    // restarted; a publisher that could not be started at all waits for a change of size.
-    static constexpr int lostRetryPasses = 60;
-
     // Reconciles the publishers with `requested` (feeds in order; a feed is recreated only
     // when its requested size changes, or when it was lost to its daemon) and offers each live
-    // publisher its frame.
+    // publisher its frame. A feed whose publisher was running when its daemon went away is tried
+    // again every LostStreamRetry::interval, so that the feeds come back by themselves when the
+    // daemon is restarted; a publisher that could not be started at all waits for a change of size.
     void pass(const Sizes& requested, const Frames& frames);
     // Draws the face once at the size its feed asks for, without sending it. The first drawing
     // at a size is by far the slowest (its frames' memory is touched for the first time); done
@@ -71,8 +70,8 @@ private:
     std::map<VideoFeed, std::unique_ptr<FeedPublisher>> outputs_;
     Sizes sizes_;
     std::set<VideoFeed> failures_;
-    // Feeds lost to a daemon that went away, with the passes left until the next try.
-    std::map<VideoFeed, int> lost_;
+    // For each feed: whether it was lost to a daemon that went away, and when to try next.
+    std::map<VideoFeed, LostStreamRetry> retries_;
     // Kept between passes, so that a frame allocates nothing and converts only what changed.
     // The face's is made with its first frame: drawing needs fonts, and fonts a GUI application.
     std::unique_ptr<FaceFeedFrame> faceFrame_;

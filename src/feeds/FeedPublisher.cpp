@@ -1,10 +1,10 @@
 #include "feeds/FeedPublisher.h"
 
+#include "clock/TimeSource.h"
 #include "feeds/FrameCopy.h"
-#include "feeds/PipeWireConnection.h"
 #include "feeds/StillImage.h"
+#include "pipewire/PipeWireStream.h"
 
-#include <QCoreApplication>
 #include <QThreadPool>
 
 #include <pipewire/pipewire.h>
@@ -15,7 +15,6 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <ctime>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -36,13 +35,6 @@ constexpr int mostBuffers = 8;
 // anyone gets one every 33 ms pass; the still once a second), but camera code in browsers and
 // call programs reads this field alone and takes 0/1 as "no frames at all".
 constexpr int announcedRate = 30;
-
-Instant systemMonotonicNow()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_BOOTTIME, &ts);
-    return Instant{static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec};
-}
 
 // BGRA only: offering RGBA too makes receivers pick it and swap the bytes themselves.
 const spa_pod* buildFormat(spa_pod_builder* b, int width, int height)
@@ -154,17 +146,8 @@ struct FeedPublisher::BufferContent {
     std::shared_ptr<Population> population; // faulting the buffer in, if it was mapped
 };
 
+// The publisher's own callbacks; the stream's state is its PipeWireStream's.
 struct FeedPublisher::StreamEvents {
-    spa_hook hook{};
-    pw_stream_events events{};
-
-    static void stateChanged(void* data, pw_stream_state, pw_stream_state state, const char*)
-    {
-        auto* self = static_cast<FeedPublisher*>(data);
-        self->state_ = state;
-        if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING) self->start_.noteReady();
-    }
-
     static void paramChanged(void* data, uint32_t id, const spa_pod* param)
     {
         auto* self = static_cast<FeedPublisher*>(data);
@@ -184,7 +167,7 @@ struct FeedPublisher::StreamEvents {
             buildBuffers(&b, self->frameSize_.width(), self->frameSize_.height()),
             buildHeaderMeta(&b),
         };
-        pw_stream_update_params(self->stream_, params, 2);
+        pw_stream_update_params(self->stream_->handle(), params, 2);
     }
 
     static void addBuffer(void* data, pw_buffer* buffer)
@@ -209,22 +192,31 @@ struct FeedPublisher::StreamEvents {
         delete content;
         buffer->user_data = nullptr;
     }
+
+    static constexpr pw_stream_events table = [] {
+        pw_stream_events events{};
+        events.version = PW_VERSION_STREAM_EVENTS;
+        events.param_changed = &paramChanged;
+        events.add_buffer = &addBuffer;
+        events.remove_buffer = &removeBuffer;
+        return events;
+    }();
 };
 
-std::unique_ptr<FeedPublisher> FeedPublisher::create(const QString& name, QSizeF size, MonotonicClock clock,
-                                                     std::chrono::milliseconds readyWait)
+FeedPublisher::FeedPublisher(const TimeSource& time)
+    : time_(time), stream_(std::make_unique<PipeWireStream>(time))
+{
+}
+
+std::unique_ptr<FeedPublisher> FeedPublisher::create(const QString& name, QSizeF size, const TimeSource& time)
 {
     if (!(size.width() >= 1 && size.height() >= 1 && size.width() <= maxSide && size.height() <= maxSide))
         return nullptr;
-    auto connection = PipeWireConnection::acquire();
-    if (!connection) return nullptr;
 
-    std::unique_ptr<FeedPublisher> output(new FeedPublisher);
+    std::unique_ptr<FeedPublisher> output(new FeedPublisher(time));
     output->name_ = name;
     output->frameSize_ = QSize(static_cast<int>(size.width()), static_cast<int>(size.height()));
     output->region_ = QRectF(QPointF(0, 0), size);
-    output->clock_ = clock ? std::move(clock) : MonotonicClock(&systemMonotonicNow);
-    output->connection_ = connection;
 
     const QByteArray utf8 = name.toUtf8();
     // Camera role: programs that find video through the camera portal (browsers, call programs)
@@ -235,75 +227,58 @@ std::unique_ptr<FeedPublisher> FeedPublisher::create(const QString& name, QSizeF
         PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Source",
         PW_KEY_MEDIA_ROLE, "Camera", PW_KEY_NODE_NAME, utf8.constData(), PW_KEY_NODE_DESCRIPTION,
         utf8.constData(), PW_KEY_MEDIA_NAME, utf8.constData(), PW_KEY_NODE_SUSPEND_ON_IDLE, "true", nullptr);
-    output->stream_ = pw_stream_new(connection->core(), utf8.constData(), props);
-    if (!output->stream_) return nullptr;
-    output->events_ = std::make_unique<StreamEvents>();
-    output->events_->events.version = PW_VERSION_STREAM_EVENTS;
-    output->events_->events.state_changed = &StreamEvents::stateChanged;
-    output->events_->events.param_changed = &StreamEvents::paramChanged;
-    output->events_->events.add_buffer = &StreamEvents::addBuffer;
-    output->events_->events.remove_buffer = &StreamEvents::removeBuffer;
-    pw_stream_add_listener(output->stream_, &output->events_->hook, &output->events_->events, output.get());
-
     uint8_t storage[512];
     spa_pod_builder b{};
     spa_pod_builder_init(&b, storage, sizeof storage);
     const spa_pod* params[1] = {buildFormat(&b, output->frameSize_.width(), output->frameSize_.height())};
     const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS);
-    output->start_ = StreamStart(StreamStart::Clock::now(), readyWait);
-    if (pw_stream_connect(output->stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0)
+    if (output->stream_->start(utf8.constData(), props, StreamEvents::table, output.get(), flags, params)
+            .has_value())
         return nullptr;
-
-    if (auto* app = QCoreApplication::instance()) {
-        FeedPublisher* raw = output.get();
-        output->terminationObserver_ =
-            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [raw] { raw->stop(); });
-    }
     return output;
 }
 
 FeedPublisher::~FeedPublisher()
 {
     stop();
-    if (stream_) { // a creation that failed half-way
-        pw_stream_destroy(stream_);
-        stream_ = nullptr;
-    }
 }
 
 void FeedPublisher::stop()
 {
-    if (stopped_) return;
-    stopped_ = true;
-    if (terminationObserver_) QObject::disconnect(terminationObserver_);
-    terminationObserver_ = {};
+    // A buffer kept for the next frame goes with the stream. (When the application's quit stops
+    // the stream by itself it stays set, but a stopped publisher takes no buffer: see takeBuffer.)
     spare_ = nullptr;
-    if (stream_) {
-        pw_stream_disconnect(stream_);
-        pw_stream_destroy(stream_);
-        stream_ = nullptr;
-    }
+    stream_->stop();
+}
+
+bool FeedPublisher::isStopped() const
+{
+    return stream_->isStopped();
 }
 
 bool FeedPublisher::hasClients() const
 {
-    return !stopped_ && stream_ && connection_->isAlive() && state_ == PW_STREAM_STATE_STREAMING;
+    return stream_->hasClients();
 }
 
 bool FeedPublisher::isBroken() const
 {
-    return !stopped_ && (!connection_->isAlive() || state_ == PW_STREAM_STATE_ERROR);
+    return stream_->isBroken();
+}
+
+bool FeedPublisher::isReady() const
+{
+    return stream_->isReady();
 }
 
 bool FeedPublisher::failedToStart() const
 {
-    return !stopped_ && start_.hasFailed(connection_->isAlive(), state_ == PW_STREAM_STATE_ERROR,
-                                         StreamStart::Clock::now());
+    return stream_->failedToStart();
 }
 
 std::uint32_t FeedPublisher::nodeId() const
 {
-    return stream_ ? pw_stream_get_node_id(stream_) : SPA_ID_INVALID;
+    return stream_->nodeId();
 }
 
 void FeedPublisher::publish(const Renderer& render, bool flipVertically)
@@ -337,8 +312,8 @@ void FeedPublisher::publish(const StillImage& image, bool flipVertically)
 void FeedPublisher::publishFrame(bool flipVertically, const std::optional<QUuid>& stillID,
                                  const FrameSource& source)
 {
-    const Instant now = clock_();
-    if (stopped_) return;
+    const Instant now = time_.now();
+    if (isStopped()) return;
     if (!pacing_.shouldSend(now, stillID, flipVertically, hasClients())) return;
     // No free buffer means the receivers still hold every earlier frame: drop this one.
     pw_buffer* buffer = takeBuffer();
@@ -348,8 +323,8 @@ void FeedPublisher::publishFrame(bool flipVertically, const std::optional<QUuid>
         spare_ = buffer; // kept for the next frame; nothing recorded, so it is tried again
         return;
     }
-    pw_stream_queue_buffer(stream_, buffer);
-    pw_stream_trigger_process(stream_);
+    pw_stream_queue_buffer(stream_->handle(), buffer);
+    pw_stream_trigger_process(stream_->handle());
     pacing_.recordSent(now, stillID, flipVertically);
     ++framesSent_;
 }
@@ -365,7 +340,7 @@ pw_buffer* FeedPublisher::takeBuffer()
     // A buffer a receiver still holds is put back at the end of the queue and the dequeue fails
     // with EBUSY, even when free buffers wait behind it; trying once per buffer finds them.
     for (int tries = 0; tries < buffers_; ++tries) {
-        if (pw_buffer* buffer = pw_stream_dequeue_buffer(stream_)) return buffer;
+        if (pw_buffer* buffer = pw_stream_dequeue_buffer(stream_->handle())) return buffer;
         if (errno != EBUSY) break;
     }
     return nullptr;

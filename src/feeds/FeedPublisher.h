@@ -3,31 +3,29 @@
 // node. Frames are 8-bit BGRA with straight alpha at a fixed size. The feed loop offers a frame
 // on every pass; the publisher decides whether it is worth sending (see FramePacing), renders
 // it only then, and never has more than one frame waiting for a free buffer: when every buffer
-// is still held by the receivers, the frame is dropped rather than queued.
+// is still held by the receivers, the frame is dropped rather than queued. The stream's life
+// (connecting, readiness, a daemon that goes away, withdrawing) is a PipeWireStream's.
 #include "clock/Instant.h"
 #include "feeds/FeedFrame.h"
 #include "feeds/FramePacing.h"
-#include "feeds/StreamStart.h"
 
 #include <QImage>
-#include <QMetaObject>
 #include <QRectF>
 #include <QSize>
 #include <QString>
 #include <QUuid>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 
 struct pw_buffer;
-struct pw_stream;
 
 namespace tarnwick {
 
-class PipeWireConnection;
+class PipeWireStream;
+class TimeSource;
 struct StillImage;
 
 class FeedPublisher {
@@ -39,18 +37,13 @@ public:
     // Produces one frame with what is known about its changes (see FeedFrame), or nothing when
     // there is none to send. Called only for frames that go out.
     using FrameSource = std::function<std::optional<FeedFrame>()>;
-    using MonotonicClock = std::function<Instant()>;
-
-    // How long a new source may take to be ready before it counts as not started.
-    static constexpr std::chrono::milliseconds defaultReadyWait{2000};
 
     // Announces a source named `name` with frames of `size` (truncated to whole pixels), without
     // waiting for the daemon's answer: the source is ready a few milliseconds later (isReady()),
-    // or counts as not started once `readyWait` went by without it (failedToStart()). Nothing
-    // when there is no daemon to connect to or the size is unusable. `clock` is the monotonic
-    // clock used for pacing (the system's by default).
-    static std::unique_ptr<FeedPublisher> create(const QString& name, QSizeF size, MonotonicClock clock = {},
-                                                 std::chrono::milliseconds readyWait = defaultReadyWait);
+    // or counts as not started once PipeWireStream::readyWait went by without it
+    // (failedToStart()). Nothing when there is no daemon to connect to or the size is unusable.
+    // `time` paces and stamps the frames and times that wait; it outlives the publisher.
+    static std::unique_ptr<FeedPublisher> create(const QString& name, QSizeF size, const TimeSource& time);
     ~FeedPublisher();
     FeedPublisher(const FeedPublisher&) = delete;
     FeedPublisher& operator=(const FeedPublisher&) = delete;
@@ -72,11 +65,11 @@ public:
     bool hasClients() const;
     // How many buffers the source holds for its receivers (none until the link has agreed them).
     int bufferCount() const { return buffers_; }
-    bool isStopped() const { return stopped_; }
+    bool isStopped() const;
     // The source can no longer send: its stream failed or the daemon went away.
     bool isBroken() const;
     // The daemon has the source's node ready; until then frames are dropped.
-    bool isReady() const { return start_.isReady(); }
+    bool isReady() const;
     // The daemon did not make the node ready: it refused it, or did not answer in time (alive,
     // but not answering). A daemon that went away makes it broken instead.
     bool failedToStart() const;
@@ -90,7 +83,7 @@ public:
     const FramePacing& pacing() const { return pacing_; }
 
 private:
-    FeedPublisher() = default;
+    explicit FeedPublisher(const TimeSource& time);
     void publishFrame(bool flipVertically, const std::optional<QUuid>& stillID, const FrameSource& source);
     pw_buffer* takeBuffer();
     bool fill(pw_buffer* buffer, const FeedFrame& frame, bool flip, Instant now);
@@ -102,12 +95,8 @@ private:
     QString name_;
     QSize frameSize_;
     QRectF region_;
-    MonotonicClock clock_;
-    std::shared_ptr<PipeWireConnection> connection_;
-    pw_stream* stream_ = nullptr;
-    std::unique_ptr<StreamEvents> events_;
-    int state_ = 0; // pw_stream_state, kept current by the state callback
-    StreamStart start_;
+    const TimeSource& time_;
+    std::unique_ptr<PipeWireStream> stream_;
     bool formatAgreed_ = false;
     pw_buffer* spare_ = nullptr; // a dequeued buffer not yet filled, used by the next frame
     int buffers_ = 0;            // in the pool agreed with the receivers
@@ -116,8 +105,6 @@ private:
     FramePacing pacing_;
     std::uint64_t framesSent_ = 0;
     std::uint64_t sequence_ = 0;
-    QMetaObject::Connection terminationObserver_;
-    bool stopped_ = false;
 };
 
 } // namespace tarnwick

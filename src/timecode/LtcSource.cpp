@@ -1,8 +1,6 @@
 #include "timecode/LtcSource.h"
 
-#include "feeds/PipeWireConnection.h"
-
-#include <QCoreApplication>
+#include "pipewire/PipeWireStream.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
@@ -43,17 +41,8 @@ const spa_pod* buildFormat(spa_pod_builder* b, int preferred)
 
 } // namespace
 
+// The source's own callbacks; the stream's state is its PipeWireStream's.
 struct LtcSource::StreamEvents {
-    spa_hook hook{};
-    pw_stream_events events{};
-
-    static void stateChanged(void* data, pw_stream_state, pw_stream_state state, const char*)
-    {
-        auto* self = static_cast<LtcSource*>(data);
-        self->state_ = state;
-        if (state == PW_STREAM_STATE_PAUSED || state == PW_STREAM_STATE_STREAMING) self->start_.noteReady();
-    }
-
     static void paramChanged(void* data, uint32_t id, const spa_pod* param)
     {
         auto* self = static_cast<LtcSource*>(data);
@@ -71,11 +60,12 @@ struct LtcSource::StreamEvents {
     static void process(void* data)
     {
         auto* self = static_cast<LtcSource*>(data);
-        pw_buffer* buffer = pw_stream_dequeue_buffer(self->stream_);
+        pw_stream* stream = self->stream_->handle();
+        pw_buffer* buffer = pw_stream_dequeue_buffer(stream);
         if (!buffer) return;
         spa_buffer* sb = buffer->buffer;
         if (!sb || sb->n_datas < 1 || !sb->datas[0].data || !sb->datas[0].chunk) {
-            pw_stream_queue_buffer(self->stream_, buffer);
+            pw_stream_queue_buffer(stream, buffer);
             return;
         }
         spa_data& d = sb->datas[0];
@@ -86,7 +76,7 @@ struct LtcSource::StreamEvents {
         const int sampleRate = self->sampleRate_.load(std::memory_order_relaxed);
 
         pw_time time{};
-        pw_stream_get_time_n(self->stream_, &time, sizeof time);
+        pw_stream_get_time_n(stream, &time, sizeof time);
         const std::int64_t monotonicNow = clockNs(CLOCK_MONOTONIC);
         const std::int64_t boottimeNow = clockNs(CLOCK_BOOTTIME);
         // When this buffer's first sample will be heard: the cycle's start plus the delay to the
@@ -122,25 +112,32 @@ struct LtcSource::StreamEvents {
         d.chunk->offset = 0;
         d.chunk->stride = sizeof(float);
         d.chunk->size = std::uint32_t(count * sizeof(float));
-        pw_stream_queue_buffer(self->stream_, buffer);
+        pw_stream_queue_buffer(stream, buffer);
         self->cycles_.fetch_add(1, std::memory_order_relaxed);
         self->framesBegun_.store(self->generator_.framesBegun(), std::memory_order_relaxed);
     }
+
+    static constexpr pw_stream_events table = [] {
+        pw_stream_events events{};
+        events.version = PW_VERSION_STREAM_EVENTS;
+        events.param_changed = &paramChanged;
+        events.process = &process;
+        return events;
+    }();
 };
 
-std::unique_ptr<LtcSource> LtcSource::create(const Settings& settings, Failure* failure,
-                                             std::chrono::milliseconds readyWait)
+LtcSource::LtcSource(const TimeSource& time) : stream_(std::make_unique<PipeWireStream>(time)) {}
+
+std::unique_ptr<LtcSource> LtcSource::create(const Settings& settings, const TimeSource& time,
+                                             Failure* failure)
 {
     auto fail = [&](Failure why) {
         if (failure) *failure = why;
         return nullptr;
     };
-    auto connection = PipeWireConnection::acquire();
-    if (!connection) return fail(Failure::noDaemon);
-
-    std::unique_ptr<LtcSource> source(new LtcSource);
+    std::unique_ptr<LtcSource> source(new LtcSource(time));
+    // A generator that could not be made would only ever send silence: no node for it.
     if (!source->generator_.isValid()) return fail(Failure::refused);
-    source->connection_ = connection;
     source->preferredSampleRate_ = settings.preferredSampleRate == LtcGenerator::otherSampleRate
                                        ? LtcGenerator::otherSampleRate
                                        : LtcGenerator::preferredSampleRate;
@@ -154,54 +151,26 @@ std::unique_ptr<LtcSource> LtcSource::create(const Settings& settings, Failure* 
         pw_properties_new(PW_KEY_MEDIA_CLASS, "Audio/Source", PW_KEY_MEDIA_TYPE, "Audio",
                           PW_KEY_MEDIA_CATEGORY, "Source", PW_KEY_MEDIA_ROLE, "Production", PW_KEY_NODE_NAME,
                           nodeName, PW_KEY_NODE_DESCRIPTION, nodeName, PW_KEY_MEDIA_NAME, nodeName, nullptr);
-    source->stream_ = pw_stream_new(connection->core(), nodeName, props);
-    if (!source->stream_) return fail(Failure::refused);
-    source->events_ = std::make_unique<StreamEvents>();
-    source->events_->events.version = PW_VERSION_STREAM_EVENTS;
-    source->events_->events.state_changed = &StreamEvents::stateChanged;
-    source->events_->events.param_changed = &StreamEvents::paramChanged;
-    source->events_->events.process = &StreamEvents::process;
-    pw_stream_add_listener(source->stream_, &source->events_->hook, &source->events_->events, source.get());
-
     uint8_t storage[512];
     spa_pod_builder b{};
     spa_pod_builder_init(&b, storage, sizeof storage);
     const spa_pod* params[1] = {buildFormat(&b, source->preferredSampleRate_)};
     const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_MAP_BUFFERS | PW_STREAM_FLAG_RT_PROCESS);
-    source->start_ = StreamStart(StreamStart::Clock::now(), readyWait);
-    if (pw_stream_connect(source->stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params, 1) < 0)
-        return fail(Failure::refused);
-
-    if (auto* app = QCoreApplication::instance()) {
-        LtcSource* raw = source.get();
-        source->terminationObserver_ =
-            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [raw] { raw->stop(); });
-    }
+    if (const auto why =
+            source->stream_->start(nodeName, props, StreamEvents::table, source.get(), flags, params))
+        return fail(*why);
     return source;
 }
 
 LtcSource::~LtcSource()
 {
+    // Before the generator and the shared value go: the data thread may be filling a buffer.
     stop();
-    if (stream_) { // a creation that failed half-way
-        pw_stream_destroy(stream_);
-        stream_ = nullptr;
-    }
 }
 
 void LtcSource::stop()
 {
-    if (stopped_) return;
-    stopped_ = true;
-    if (terminationObserver_) QObject::disconnect(terminationObserver_);
-    terminationObserver_ = {};
-    if (stream_) {
-        // Once disconnected the data thread no longer calls process, so the generator and the
-        // shared value may go.
-        pw_stream_disconnect(stream_);
-        pw_stream_destroy(stream_);
-        stream_ = nullptr;
-    }
+    stream_->stop();
 }
 
 void LtcSource::publish(const ClockCourse& course, TimecodeRate rate, double level)
@@ -209,25 +178,34 @@ void LtcSource::publish(const ClockCourse& course, TimecodeRate rate, double lev
     shared_.store(Shared{course, rate, level});
 }
 
+bool LtcSource::isStopped() const
+{
+    return stream_->isStopped();
+}
+
 bool LtcSource::isBroken() const
 {
-    return !stopped_ && (!connection_->isAlive() || state_ == PW_STREAM_STATE_ERROR);
+    return stream_->isBroken();
+}
+
+bool LtcSource::isReady() const
+{
+    return stream_->isReady();
 }
 
 bool LtcSource::failedToStart() const
 {
-    return !stopped_ && start_.hasFailed(connection_->isAlive(), state_ == PW_STREAM_STATE_ERROR,
-                                         StreamStart::Clock::now());
+    return stream_->failedToStart();
 }
 
 bool LtcSource::hasClients() const
 {
-    return !stopped_ && stream_ && connection_->isAlive() && state_ == PW_STREAM_STATE_STREAMING;
+    return stream_->hasClients();
 }
 
 std::uint32_t LtcSource::nodeId() const
 {
-    return stream_ ? pw_stream_get_node_id(stream_) : SPA_ID_INVALID;
+    return stream_->nodeId();
 }
 
 } // namespace tarnwick

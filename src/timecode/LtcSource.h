@@ -8,35 +8,29 @@
 // The main thread hands over what to send (the clock's course, the rate, the level) through a
 // SnapshotCell; the data thread reads it, asks the stream when the buffer's first sample will be
 // heard and fills the buffer (LtcGenerator). Nothing on either side takes a lock. Everything else
-// (creating, the stream's state, stopping) runs on the main thread through the feeds' PipeWire
-// connection.
+// (creating, the stream's state, stopping) runs on the main thread, in the stream's life that
+// every PipeWire stream of the program shares (PipeWireStream).
 #include "clock/ClockCourse.h"
-#include "feeds/StreamStart.h"
+#include "pipewire/StreamFailure.h"
 #include "timecode/FrameRate.h"
 #include "timecode/LtcGenerator.h"
 #include "timecode/SnapshotCell.h"
 
-#include <QMetaObject>
-
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 
-struct pw_stream;
-
 namespace tarnwick {
 
-class PipeWireConnection;
+class PipeWireStream;
+class TimeSource;
 
 class LtcSource {
 public:
     static constexpr const char* nodeName = "Tarnwick LTC";
 
-    enum class Failure {
-        noDaemon, // no PipeWire daemon answered
-        refused,  // the daemon did not take the node, or it was not ready in time
-    };
+    // No daemon answered, or the daemon did not take the node.
+    using Failure = StreamFailure;
 
     struct Settings {
         TimecodeRate rate = TimecodeRate::fps25;
@@ -45,15 +39,13 @@ public:
         int preferredSampleRate = LtcGenerator::preferredSampleRate;
     };
 
-    // How long a new node may take to be ready before it counts as not started.
-    static constexpr std::chrono::milliseconds defaultReadyWait{2000};
-
     // Announces the node without waiting for the daemon's answer: it is ready a few milliseconds
-    // later (isReady()), or counts as refused once `readyWait` went by without it
-    // (failedToStart()). Nothing, with the reason in `failure`, when there is no daemon to connect
-    // to or the stream cannot be made. It is silent until the first publish().
-    static std::unique_ptr<LtcSource> create(const Settings& settings, Failure* failure = nullptr,
-                                             std::chrono::milliseconds readyWait = defaultReadyWait);
+    // later (isReady()), or counts as refused once PipeWireStream::readyWait went by without it
+    // (failedToStart()), timed by `time`, which outlives the source. Nothing, with the reason in
+    // `failure`, when there is no daemon to connect to or the stream cannot be made. It is silent
+    // until the first publish().
+    static std::unique_ptr<LtcSource> create(const Settings& settings, const TimeSource& time,
+                                             Failure* failure = nullptr);
     ~LtcSource();
     LtcSource(const LtcSource&) = delete;
     LtcSource& operator=(const LtcSource&) = delete;
@@ -63,11 +55,11 @@ public:
 
     // Withdraws the node. Idempotent; also runs when the application is about to quit.
     void stop();
-    bool isStopped() const { return stopped_; }
+    bool isStopped() const;
     // It can no longer send: the stream failed or the daemon went away.
     bool isBroken() const;
     // The daemon has the node ready.
-    bool isReady() const { return start_.isReady(); }
+    bool isReady() const;
     // The daemon did not make the node ready: it refused it, or did not answer in time (alive,
     // but not answering). A daemon that went away makes it broken instead.
     bool failedToStart() const;
@@ -85,7 +77,7 @@ public:
     std::uint64_t framesBegun() const { return framesBegun_.load(std::memory_order_relaxed); }
 
 private:
-    LtcSource() = default;
+    explicit LtcSource(const TimeSource& time);
 
     struct Shared {
         ClockCourse course = ClockCourse::still();
@@ -95,14 +87,10 @@ private:
     struct StreamEvents;
     friend struct StreamEvents;
 
-    std::shared_ptr<PipeWireConnection> connection_;
-    pw_stream* stream_ = nullptr;
-    std::unique_ptr<StreamEvents> events_;
-    int state_ = 0; // pw_stream_state, kept current by the state callback
-    StreamStart start_;
+    // Started and stopped on the main thread. The data thread reads its handle in process, which
+    // PipeWire no longer calls once the stream is disconnected, before the handle is cleared.
+    std::unique_ptr<PipeWireStream> stream_;
     int preferredSampleRate_ = LtcGenerator::preferredSampleRate;
-    QMetaObject::Connection terminationObserver_;
-    bool stopped_ = false;
 
     // Written by the main thread, read by the data thread.
     SnapshotCell<Shared> shared_;

@@ -2,11 +2,12 @@
 
 namespace tarnwick {
 
-TimecodeOutput::TimecodeOutput(Factory factory) : factory_(std::move(factory))
+TimecodeOutput::TimecodeOutput(const TimeSource& time, Factory factory)
+    : factory_(std::move(factory)), retry_(time)
 {
     if (!factory_)
-        factory_ = [](const LtcSource::Settings& settings, LtcSource::Failure* failure) {
-            return LtcSource::create(settings, failure);
+        factory_ = [&time](const LtcSource::Settings& settings, LtcSource::Failure* failure) {
+            return LtcSource::create(settings, time, failure);
         };
 }
 
@@ -39,14 +40,13 @@ void TimecodeOutput::pass(const std::optional<Request>& request, const ClockCour
         problem_.reset();
         return;
     }
-    const auto now = std::chrono::steady_clock::now();
     if (source_ && source_->failedToStart()) {
         // The daemon refused the node or never made it ready. A try after a loss keeps trying; a
         // first one waits for the output to be switched off and on or changed.
         source_->stop();
         source_.reset();
         if (problem_ == Problem::daemonGone) {
-            retryAt_ = now + lostRetryInterval;
+            retry_.noteLost();
         } else {
             problem_ = Problem::refused;
         }
@@ -55,17 +55,14 @@ void TimecodeOutput::pass(const std::optional<Request>& request, const ClockCour
         source_->stop();
         source_.reset();
         problem_ = Problem::daemonGone;
-        retryAt_ = now + lostRetryInterval;
+        retry_.noteLost();
     }
     if (source_ && source_->isReady()) problem_.reset();
     if (!source_ && (changed || !problem_)) {
         start(*request, LtcGenerator::preferredSampleRate);
-    } else if (!source_ && problem_ == Problem::daemonGone && now >= retryAt_) {
+    } else if (!source_ && problem_ == Problem::daemonGone && retry_.takeTry()) {
         start(*request, LtcGenerator::preferredSampleRate);
-        if (!source_) {
-            problem_ = Problem::daemonGone; // still gone: the status stays, the next try waits
-            retryAt_ = now + lostRetryInterval;
-        }
+        if (!source_) problem_ = Problem::daemonGone; // still gone: the status stays, the next try waits
     }
     if (!source_) return;
 

@@ -4,9 +4,10 @@
 // settings change and a few times a second besides. As with the video feeds: a source that could
 // not be started is tried again only when the request changes (switched off and on, another
 // rate); a source whose daemon went away while it was sending is tried again every
-// `lostRetryInterval` too, so that a restarted daemon gets its timecode back on a show machine
-// that nobody switches.
+// `lostRetryInterval` too (LostStreamRetry), so that a restarted daemon gets its timecode back on
+// a show machine that nobody switches.
 #include "clock/ClockCourse.h"
+#include "pipewire/LostStreamRetry.h"
 #include "timecode/FrameRate.h"
 #include "timecode/LtcSource.h"
 
@@ -29,15 +30,16 @@ public:
         daemonGone, // the daemon went away while sending
     };
 
-    static constexpr std::chrono::seconds lostRetryInterval{2};
+    static constexpr std::chrono::seconds lostRetryInterval = LostStreamRetry::interval;
 
     struct Request {
         TimecodeRate rate = TimecodeRate::fps25;
         double level = timecodeLevelRange.low;
     };
 
-    // `factory` makes the source (LtcSource::create by default).
-    explicit TimecodeOutput(Factory factory = {});
+    // `time` times the tries after a loss, and the default factory's sources; it outlives the
+    // output. `factory` makes the source (LtcSource::create by default).
+    explicit TimecodeOutput(const TimeSource& time, Factory factory = {});
     ~TimecodeOutput(); // withdraws the source
     TimecodeOutput(const TimecodeOutput&) = delete;
     TimecodeOutput& operator=(const TimecodeOutput&) = delete;
@@ -61,7 +63,7 @@ private:
     std::unique_ptr<LtcSource> source_;
     std::optional<TimecodeRate> requestedRate_; // what the last pass asked for
     std::optional<Problem> problem_;
-    std::chrono::steady_clock::time_point retryAt_; // while the daemon is gone: the next try
+    LostStreamRetry retry_; // while the daemon is gone: when to try next
 };
 
 } // namespace tarnwick

@@ -12,9 +12,9 @@
 #include "feeds/BuiltInImage.h"
 #include "feeds/DigitalFeedFrame.h"
 #include "feeds/FrameCopy.h"
-#include "feeds/PipeWireConnection.h"
 #include "feeds/StillImage.h"
 #include "feeds/VideoFeed.h"
+#include "pipewire/PipeWireConnection.h"
 #include "preferences/PreferencesStore.h"
 
 #include <gtest/gtest.h>

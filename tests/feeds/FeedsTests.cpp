@@ -1,13 +1,13 @@
 // The feeds against a real PipeWire daemon (started by scripts/with-pipewire) and a receiver
-// of the tests' own. Without a daemon every test here fails, except the one that removes it.
+// of the tests' own. Without a daemon every test here fails. What every stream does when the
+// daemon is missing, goes away or stops answering is in tests/pipewire.
 #include "EventLoop.h"
-#include "PrivateDaemon.h"
 #include "QtPrinting.h"
 #include "TestConsumer.h"
+#include "clock/TimeSource.h"
 #include "feeds/FeedFrame.h"
 #include "feeds/FeedLoop.h"
 #include "feeds/FeedPublisher.h"
-#include "feeds/PipeWireConnection.h"
 #include "feeds/StillImage.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <spa/param/video/raw.h>
@@ -80,13 +79,13 @@ protected:
     // A publisher the daemon has made ready (it is handed back before the daemon answers).
     std::unique_ptr<FeedPublisher> create(const QString& name, QSizeF size)
     {
-        auto output = FeedPublisher::create(name, size, [this] { return now_; });
+        auto output = FeedPublisher::create(name, size, time_);
         if (output) {
             EXPECT_TRUE(waitUntil([&] { return output->isReady(); }));
         }
         return output;
     }
-    void advance(double seconds) { now_.nanoseconds += static_cast<std::int64_t>(seconds * 1e9); }
+    void advance(double seconds) { time_.advance(seconds); }
     // Links the receiver and waits until the source sees it and has buffers to send into (they
     // can arrive after the stream reports that it is streaming; a frame before them is dropped).
     void link(FeedPublisher& output)
@@ -105,7 +104,7 @@ protected:
         EXPECT_EQ(consumer_.frameCount(), before + 1);
     }
 
-    Instant now_{1'000'000'000'000};
+    ManualTimeSource time_{Instant{1'000'000'000'000}, WallDate{}};
     TestConsumer consumer_;
 };
 
@@ -414,7 +413,7 @@ TEST_F(FeedsTest, QuittingTheApplicationStopsEverySource)
 
 TEST_F(FeedsTest, FeedLoopKeepsOnePublisherPerRequestedSize)
 {
-    FeedLoop loop;
+    FeedLoop loop(time_);
     FeedLoop::Frames frames;
     frames.clockFace = ClockFace{};
     frames.digitalTime = QStringLiteral("12:34:56");
@@ -493,142 +492,6 @@ TEST_F(FeedsTest, FeedLoopKeepsOnePublisherPerRequestedSize)
                    consumer_.nodesNamed("Image") ==
                0;
     }));
-}
-
-TEST(FeedsWithoutDaemonTest, PublisherFailsAndTheFeedReportsIt)
-{
-    QTemporaryDir empty;
-    ASSERT_TRUE(empty.isValid());
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray savedRemote = qgetenv("PIPEWIRE_REMOTE");
-    qputenv("XDG_RUNTIME_DIR", empty.path().toUtf8());
-    qunsetenv("PIPEWIRE_REMOTE");
-    PipeWireConnection::forget();
-
-    EXPECT_EQ(FeedPublisher::create(QStringLiteral("Clock Face"), QSizeF(1024, 1024)), nullptr);
-
-    int attempts = 0;
-    FeedLoop loop([&](const QString& name, QSizeF size) {
-        ++attempts;
-        return FeedPublisher::create(name, size);
-    });
-    const FeedLoop::Frames frames;
-    const auto analogOn = FeedLoop::requestedSizes(true, false, false, nullptr);
-    loop.pass(analogOn, frames);
-    loop.pass(analogOn, frames); // not retried while nothing changes
-    EXPECT_EQ(attempts, 1);
-    EXPECT_EQ(loop.failures(), std::set<VideoFeed>{VideoFeed::analog});
-    EXPECT_EQ(loop.output(VideoFeed::analog), nullptr);
-    loop.pass({}, frames); // switched off: the message goes
-    EXPECT_TRUE(loop.failures().empty());
-    loop.pass(analogOn, frames); // on again: one more try
-    EXPECT_EQ(attempts, 2);
-    EXPECT_EQ(loop.failures().count(VideoFeed::analog), 1u);
-
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    if (!savedRemote.isEmpty()) qputenv("PIPEWIRE_REMOTE", savedRemote);
-    PipeWireConnection::forget();
-}
-
-TEST(FeedsDaemonGoneTest, LostSourcesComeBackWhenTheDaemonDoes)
-{
-    test::PrivateSession session;
-    ASSERT_TRUE(session.start()) << "the pipewire program is needed";
-    test::PrivateDaemon& daemon = session.daemon();
-
-    int attempts = 0;
-    FeedLoop loop([&](const QString& name, QSizeF size) {
-        ++attempts;
-        return FeedPublisher::create(name, size);
-    });
-    const FeedLoop::Frames frames;
-    const auto digitalOn = FeedLoop::requestedSizes(false, true, false, nullptr);
-    loop.pass(digitalOn, frames);
-    FeedPublisher* digital = loop.output(VideoFeed::digital);
-    ASSERT_NE(digital, nullptr);
-
-    daemon.stop();
-    ASSERT_TRUE(waitUntil([&] { return digital->isBroken(); }));
-    loop.pass(digitalOn, frames); // shown as failed
-    EXPECT_EQ(loop.output(VideoFeed::digital), nullptr);
-    EXPECT_EQ(loop.failures(), std::set<VideoFeed>{VideoFeed::digital});
-    EXPECT_EQ(attempts, 1);
-
-    // Tried again once every lostRetryPasses passes, not on every pass; while the daemon is away
-    // each try fails and the feed stays failed.
-    for (int i = 1; i < FeedLoop::lostRetryPasses; ++i)
-        loop.pass(digitalOn, frames);
-    EXPECT_EQ(attempts, 1);
-    loop.pass(digitalOn, frames);
-    EXPECT_EQ(attempts, 2);
-    EXPECT_EQ(loop.failures(), std::set<VideoFeed>{VideoFeed::digital});
-
-    // The daemon back: the next try connects afresh, with nothing switched off and on. The feed
-    // is shown as failed until the new source is ready.
-    ASSERT_TRUE(daemon.start());
-    for (int i = 0; i < FeedLoop::lostRetryPasses; ++i)
-        loop.pass(digitalOn, frames);
-    EXPECT_EQ(attempts, 3);
-    ASSERT_NE(loop.output(VideoFeed::digital), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return loop.output(VideoFeed::digital)->isReady(); }));
-    loop.pass(digitalOn, frames);
-    EXPECT_TRUE(loop.failures().empty());
-
-    // Off and on again also connects afresh at once, as before.
-    daemon.stop();
-    ASSERT_TRUE(waitUntil([&] { return loop.output(VideoFeed::digital)->isBroken(); }));
-    ASSERT_TRUE(daemon.start());
-    loop.pass({}, frames);
-    loop.pass(digitalOn, frames);
-    EXPECT_EQ(attempts, 4);
-    ASSERT_NE(loop.output(VideoFeed::digital), nullptr);
-    EXPECT_TRUE(loop.failures().empty());
-
-    loop.stopAll();
-}
-
-// A daemon alive but not answering (stopped, hung) holds nothing up: the source is handed back
-// without waiting for the daemon, is shown as failed once its time to get ready has gone by, and
-// like any source that never started waits for the feed to be switched off and on.
-TEST(FeedsDaemonPausedTest, ASourceTheDaemonNeverAnswersIsNotWaitedForAndFails)
-{
-    test::PrivateSession session;
-    ASSERT_TRUE(session.start()) << "the pipewire program is needed";
-    test::PrivateDaemon& daemon = session.daemon();
-    ASSERT_NE(PipeWireConnection::acquire(), nullptr);
-
-    int attempts = 0;
-    FeedLoop loop([&](const QString& name, QSizeF size) {
-        ++attempts;
-        return FeedPublisher::create(name, size, {}, std::chrono::milliseconds(300));
-    });
-    const FeedLoop::Frames frames;
-    const auto digitalOn = FeedLoop::requestedSizes(false, true, false, nullptr);
-    daemon.pause();
-    loop.pass(digitalOn, frames);
-    FeedPublisher* digital = loop.output(VideoFeed::digital);
-    ASSERT_NE(digital, nullptr);
-    EXPECT_FALSE(digital->isReady());
-    EXPECT_TRUE(loop.failures().empty()); // starting, not failed
-    ASSERT_TRUE(waitUntil([&] { return digital->failedToStart(); }));
-    EXPECT_FALSE(digital->isBroken());
-    loop.pass(digitalOn, frames);
-    EXPECT_EQ(loop.output(VideoFeed::digital), nullptr);
-    EXPECT_EQ(loop.failures(), std::set<VideoFeed>{VideoFeed::digital});
-    for (int i = 0; i < 2 * FeedLoop::lostRetryPasses; ++i)
-        loop.pass(digitalOn, frames);
-    EXPECT_EQ(attempts, 1);
-
-    daemon.resume();
-    loop.pass({}, frames);
-    loop.pass(digitalOn, frames);
-    EXPECT_EQ(attempts, 2);
-    ASSERT_NE(loop.output(VideoFeed::digital), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return loop.output(VideoFeed::digital)->isReady(); }));
-    loop.pass(digitalOn, frames);
-    EXPECT_TRUE(loop.failures().empty());
-
-    loop.stopAll();
 }
 
 } // namespace

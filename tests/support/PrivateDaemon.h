@@ -2,7 +2,7 @@
 // A PipeWire daemon of a test's own, in its own runtime folder, so that the test can stop it (the
 // daemon going away) and start it again, or pause it (a daemon alive that does not answer).
 #include "EventLoop.h"
-#include "feeds/PipeWireConnection.h"
+#include "pipewire/PipeWireConnection.h"
 
 #include <QFile>
 #include <QProcess>

@@ -12,7 +12,6 @@
 #include "PrivateDaemon.h"
 #include "TestDay.h"
 #include "controller/ClockFeatures.h"
-#include "feeds/PipeWireConnection.h"
 #include "preferences/PreferencesStore.h"
 #include "system/SystemTimeSource.h"
 #include "timecode/TimecodeOutput.h"
@@ -21,7 +20,6 @@
 
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <string>
@@ -397,42 +395,9 @@ TEST_F(TimecodeOut, AGraphAt44100HzGetsItsOwnRate)
     EXPECT_EQ(f_->timecode.output().source()->sampleRate(), 44'100) << "and keeps it";
 }
 
-TEST(TimecodeWithoutDaemon, SaysSoAndTriesAgainOnlyWhenSwitchedOffAndOn)
-{
-    test::useUtc();
-    QTemporaryDir empty;
-    ASSERT_TRUE(empty.isValid());
-    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
-    const QByteArray savedRemote = qgetenv("PIPEWIRE_REMOTE");
-    qputenv("XDG_RUNTIME_DIR", empty.path().toUtf8());
-    qunsetenv("PIPEWIRE_REMOTE");
-    PipeWireConnection::forget();
-
-    int attempts = 0;
-    TimecodeOutput output([&](const LtcSource::Settings& s, LtcSource::Failure* failure) {
-        ++attempts;
-        return LtcSource::create(s, failure);
-    });
-    const TimecodeOutput::Request on{TimecodeRate::fps25, -18};
-    output.pass(on, ClockCourse::still());
-    output.pass(on, ClockCourse::still()); // not retried while nothing changes
-    EXPECT_EQ(attempts, 1);
-    EXPECT_EQ(output.problem(), TimecodeOutput::Problem::noDaemon);
-    EXPECT_EQ(output.status(on), "Could not send timecode: no PipeWire daemon is running.");
-    output.pass(std::nullopt, ClockCourse::still()); // off: the message goes
-    EXPECT_EQ(output.problem(), std::nullopt);
-    EXPECT_EQ(output.status(std::nullopt), "");
-    output.pass(on, ClockCourse::still()); // on again: one more try
-    EXPECT_EQ(attempts, 2);
-    output.pass(TimecodeOutput::Request{TimecodeRate::fps30, -18},
-                ClockCourse::still()); // another rate: another
-    EXPECT_EQ(attempts, 3);
-
-    qputenv("XDG_RUNTIME_DIR", savedRuntime);
-    if (!savedRemote.isEmpty()) qputenv("PIPEWIRE_REMOTE", savedRemote);
-    PipeWireConnection::forget();
-}
-
+// The controller's status line through a daemon that goes away and comes back, with the output's
+// tries timed by the controller's own time source. (What every stream does when its daemon fails,
+// the timecode's among them, is in tests/pipewire.)
 TEST(TimecodeDaemonGone, TheStatusSaysSoAndTheTimecodeComesBackWithTheDaemon)
 {
     test::useUtc();
@@ -458,60 +423,23 @@ TEST(TimecodeDaemonGone, TheStatusSaysSoAndTheTimecodeComesBackWithTheDaemon)
     EXPECT_EQ(c.status(), gone);
     EXPECT_EQ(c.output().source(), nullptr);
     // Tries while it is away change nothing that shows.
-    test::spin(2'500);
+    time.advance(2);
+    test::spin(500);
     EXPECT_EQ(c.status(), gone);
 
-    // A show machine nobody switches gets its timecode back when the daemon returns.
-    // The status says so once the new node is ready.
+    // The daemon back: the next try comes when the controller's time has moved on, not the
+    // computer's (here it stands still for longer than the wait), and the status says so once the
+    // new node is ready. A show machine nobody switches gets its timecode back.
     ASSERT_TRUE(daemon.start());
-    ASSERT_TRUE(waitUntil([&] { return c.output().source() != nullptr; }));
+    test::spin(2'500);
+    EXPECT_EQ(c.output().source(), nullptr);
+    time.advance(2);
     ASSERT_TRUE(waitUntil([&] { return c.status() == QStringLiteral("Sending 25 fps LTC"); }));
     EXPECT_TRUE(c.output().source()->isReady());
     EXPECT_EQ(log, (std::vector<QString>{QStringLiteral("Sending 25 fps LTC"), gone,
                                          QStringLiteral("Sending 25 fps LTC")}));
 
     f.hub.viewDisappeared();
-}
-
-// A daemon alive but not answering (stopped, hung) holds nothing up: the node is handed back
-// without waiting for the daemon, and once its time to get ready has gone by the output says the
-// node was refused and, as for any refusal, waits to be switched off and on.
-TEST(TimecodeDaemonPaused, ANodeTheDaemonNeverAnswersIsNotWaitedForAndRefused)
-{
-    test::PrivateSession session;
-    ASSERT_TRUE(session.start()) << "the pipewire program is needed";
-    test::PrivateDaemon& daemon = session.daemon();
-    ASSERT_NE(PipeWireConnection::acquire(), nullptr);
-
-    int attempts = 0;
-    TimecodeOutput output([&](const LtcSource::Settings& s, LtcSource::Failure* failure) {
-        ++attempts;
-        return LtcSource::create(s, failure, std::chrono::milliseconds(300));
-    });
-    const TimecodeOutput::Request on{TimecodeRate::fps25, -18};
-    daemon.pause();
-    output.pass(on, ClockCourse::still());
-    ASSERT_NE(output.source(), nullptr);
-    EXPECT_FALSE(output.source()->isReady());
-    EXPECT_EQ(output.problem(), std::nullopt);
-    ASSERT_TRUE(waitUntil([&] { return output.source()->failedToStart(); }));
-    output.pass(on, ClockCourse::still());
-    EXPECT_EQ(output.source(), nullptr);
-    EXPECT_EQ(output.problem(), TimecodeOutput::Problem::refused);
-    test::spin(100);
-    output.pass(on, ClockCourse::still()); // not tried again while nothing changes
-    EXPECT_EQ(attempts, 1);
-
-    daemon.resume();
-    output.pass(std::nullopt, ClockCourse::still());
-    output.pass(on, ClockCourse::still());
-    EXPECT_EQ(attempts, 2);
-    ASSERT_NE(output.source(), nullptr);
-    ASSERT_TRUE(waitUntil([&] { return output.source()->isReady(); }));
-    output.pass(on, ClockCourse::still());
-    EXPECT_EQ(output.problem(), std::nullopt);
-
-    output.stop();
 }
 
 } // namespace

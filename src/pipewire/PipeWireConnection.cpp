@@ -1,4 +1,4 @@
-#include "feeds/PipeWireConnection.h"
+#include "pipewire/PipeWireConnection.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -31,7 +31,7 @@ LoopState& state()
         auto* st = new LoopState;
         st->loop = pw_loop_new(nullptr);
         // No mlock of buffer memory: it faults in every page of a receiver's buffers on the main
-        // loop as they arrive (25-45 ms for the face's). FeedPublisher faults them in on a worker.
+        // loop as they arrive (25-45 ms for the face's); the video feeds fault them in on a worker.
         if (st->loop)
             st->context = pw_context_new(st->loop, pw_properties_new("mem.allow-mlock", "false", nullptr), 0);
         return st;

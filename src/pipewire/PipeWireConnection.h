@@ -4,7 +4,7 @@
 // thread and nothing needs a lock.
 //
 // The daemon may go away at any moment (a restarted user session): the connection is then
-// marked dead and stays dead; the next publisher asks for a connection and gets a fresh one.
+// marked dead and stays dead; the next stream asks for a connection and gets a fresh one.
 #include <memory>
 
 struct pw_core;
@@ -24,7 +24,7 @@ public:
     static std::shared_ptr<PipeWireConnection> acquire();
 
     // Forgets the current connection, so that the next acquire() connects afresh (for example
-    // after the environment was pointed at another daemon). Publishers that still hold the old
+    // after the environment was pointed at another daemon). Streams that still hold the old
     // connection keep it until they are dropped.
     static void forget();
 
