@@ -6,7 +6,7 @@ WebRoute routeRequest(const HttpRequest& request, bool full)
 {
     if (request.method != "GET") return WebRoute::methodNotAllowed;
     // A GET carries no body; one that announces a body is not a viewer's.
-    if (request.contentLength > 0 || request.chunked) return WebRoute::badRequest;
+    if (request.announcesBody) return WebRoute::badRequest;
     if (request.path == pagePath) return full ? WebRoute::full : WebRoute::page;
     if (request.path == socketPath) {
         if (!request.hasToken("upgrade", "websocket")) return WebRoute::upgradeRequired;
