@@ -211,9 +211,8 @@ std::string WebViewServer::pageWithClock()
     }
     const Instant now = time_.now();
     const std::string state = stateMessage(courseSource_(now, time_.wallNow()), epoch_, now);
-    const QByteArray face = faceText_.toUtf8();
     const std::string block = "<script id=\"initial\" type=\"application/json\">" +
-                              initialBlock(face.toStdString(), state, epoch_, now) + "</script>";
+                              initialBlock(faceMessage_, state, epoch_, now) + "</script>";
     std::string page(page_.constData(), std::size_t(page_.size()));
     const std::size_t at = page.find(initialMark);
     if (at != std::string::npos) page.replace(at, initialMark.size(), block);
@@ -412,7 +411,8 @@ void WebViewServer::pushFace()
     if (!faceKey_) return;
     if (!shapes_) shapes_ = std::make_unique<WebShapes>();
     const WebFaceInput input{faceKey_->face, faceKey_->panel, faceKey_->readout, layout_, shapes_->glyphs()};
-    faceText_ = qText(faceMessage(input, shapes_->shapes()));
+    faceMessage_ = faceMessage(input, shapes_->shapes());
+    faceText_ = qText(faceMessage_);
     lastFacePush_.restart();
     facePush_.stop();
     sendAll(faceText_);

@@ -149,7 +149,8 @@ private:
     std::optional<ViewCourse> sentCourse_;
     QString stateText_;
     std::optional<WebFaceKey> faceKey_;
-    QString faceText_;
+    std::string faceMessage_; // the face as made, for the page to embed
+    QString faceText_;        // the same, as the socket sends it
     QElapsedTimer lastFacePush_;
     QTimer facePush_; // a face change soon after another waits for this
     QTimer watch_;    // looks at the clock a few times a second while viewers are connected
