@@ -90,10 +90,7 @@ bool WebViewServer::listen(quint16 port)
     connect(sockets_, &QWebSocketServer::newConnection, this, &WebViewServer::viewerArrived);
     pings_.setInterval(int(limits_.pingInterval.count()));
     // The face is made now, while nobody waits: the first page to connect gets it at once.
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        faceKey_ = faceSource_();
-        pushFace();
-    }
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) followFace(FacePush::now);
     return true;
 }
 
@@ -204,11 +201,7 @@ std::string WebViewServer::pageWithClock()
 {
     // The face and where the clock stands go into the page itself, so that it draws the clock as
     // soon as it has loaded; its socket then refines and follows.
-    const WebFaceKey key = faceSource_();
-    if (!faceKey_ || !(*faceKey_ == key)) {
-        faceKey_ = key;
-        pushFace();
-    }
+    followFace(FacePush::now);
     const Instant now = time_.now();
     const std::string state = stateMessage(courseSource_(now, time_.wallNow()), epoch_, now);
     const std::string block = "<script id=\"initial\" type=\"application/json\">" +
@@ -295,14 +288,9 @@ void WebViewServer::viewerArrived()
         const bool first = viewers_.empty();
         viewers_.emplace(socket, std::move(viewer));
 
-        // The face first, then where the clock stands: the page draws as soon as it has both.
-        const WebFaceKey key = faceSource_();
-        if (!faceKey_ || !(*faceKey_ == key)) {
-            faceKey_ = key;
-            pushFace(); // reaches the new viewer with everyone else
-        } else {
-            socket->sendTextMessage(faceText_);
-        }
+        // The face first, then where the clock stands: the page draws as soon as it has both. A
+        // face made afresh reaches the new viewer with everyone else.
+        if (!followFace(FacePush::now)) socket->sendTextMessage(faceText_);
         if (!sentCourse_) {
             lookAtClock();
         } else {
@@ -378,7 +366,7 @@ void WebViewServer::changed()
     QTimer::singleShot(0, this, [this] {
         lookPending_ = false;
         if (viewers_.empty()) return;
-        lookAtFace();
+        followFace(FacePush::paced);
         lookAtClock();
     });
 }
@@ -394,16 +382,17 @@ void WebViewServer::lookAtClock()
     sendAll(stateText_);
 }
 
-void WebViewServer::lookAtFace()
+bool WebViewServer::followFace(FacePush push)
 {
     const WebFaceKey key = faceSource_();
-    if (faceKey_ && *faceKey_ == key) return;
+    if (faceKey_ && *faceKey_ == key) return false;
     faceKey_ = key;
     const qint64 since = lastFacePush_.isValid() ? lastFacePush_.elapsed() : facePushIntervalMs;
-    if (since >= facePushIntervalMs)
+    if (push == FacePush::now || since >= facePushIntervalMs)
         pushFace();
     else if (!facePush_.isActive())
         facePush_.start(int(facePushIntervalMs - since));
+    return true;
 }
 
 void WebViewServer::pushFace()

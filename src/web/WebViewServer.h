@@ -122,7 +122,11 @@ private:
     void dropViewer(QWebSocket* socket);
     int takenPlaces();
     void lookAtClock();
-    void lookAtFace();
+    // Asks for the face's key and, when it differs from that of the face last made, makes the face
+    // again and pushes it to every viewer: at once, or paced (a burst of style changes reaches the
+    // pages at most once per facePushIntervalMs, ending with the last). True when the key changed.
+    enum class FacePush { now, paced };
+    bool followFace(FacePush push);
     void pushFace();
     void pingViewers();
     void sendAll(const QString& message);

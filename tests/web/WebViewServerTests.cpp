@@ -114,6 +114,15 @@ QByteArray statusLine(const QByteArray& response)
     return response.left(response.indexOf("\r\n"));
 }
 
+// The initial clock the page carries in its script element.
+json initialOf(const QByteArray& response)
+{
+    const QByteArray mark = "<script id=\"initial\" type=\"application/json\">";
+    const qsizetype start = response.indexOf(mark) + mark.size();
+    return json::parse(response.mid(start, response.indexOf("</script>", start) - start).toStdString(),
+                       nullptr, false);
+}
+
 } // namespace
 
 TEST_F(WebViewServerTest, RequestsAreAnsweredOrRefusedAndTheConnectionClosed)
@@ -177,6 +186,28 @@ TEST_F(WebViewServerTest, ASlowOrSilentRequestIsCutOffAtItsDeadline)
     EXPECT_GE(took.elapsed(), 250);
     EXPECT_EQ(statusLine(exchange("")), "HTTP/1.1 408 Request Timeout");
     EXPECT_EQ(server->pendingRequestCount(), 0);
+}
+
+TEST_F(WebViewServerTest, ThePageAndANewViewerGetTheFaceAsItIsNow)
+{
+    auto first = connectViewer();
+    ASSERT_TRUE(waitUntil([&] { return first->count("face") == 1 && first->count("state") == 1; }));
+    // The style changes, and nobody has said so yet: the page asks for the face as it serves.
+    key.face.faceSize = 60;
+    const json page = initialOf(exchange("GET / HTTP/1.1\r\nHost: clock\r\n\r\n"));
+    EXPECT_EQ(page["face"]["reach"]["radius"], 300.0);
+    ASSERT_TRUE(waitUntil([&] { return first->count("face") == 2; })); // and who follows gets it too
+    EXPECT_EQ((*first->last("face"))["reach"]["radius"], 300.0);
+
+    // So does a viewer that arrives, before where the clock stands, and at once after the last push.
+    key.face.faceSize = 70;
+    auto second = connectViewer();
+    ASSERT_TRUE(waitUntil([&] { return second->count("state") == 1; }));
+    EXPECT_EQ(second->received.front()["type"], "face");
+    EXPECT_EQ(second->received.front()["reach"]["radius"], 350.0);
+    EXPECT_EQ(second->count("face"), 1u);
+    ASSERT_TRUE(waitUntil([&] { return first->count("face") == 3; }));
+    EXPECT_EQ((*first->last("face"))["reach"]["radius"], 350.0);
 }
 
 TEST_F(WebViewServerTest, TheHundredAndFirstViewerIsRefusedUntilAPlaceIsFree)
