@@ -151,9 +151,7 @@ void WebViewServer::accept()
         pending->socket = socket;
         pending->deadline.setSingleShot(true);
         pending->deadline.setInterval(limits_.headTimeout);
-        connect(&pending->deadline, &QTimer::timeout, this, [this, socket] {
-            answer(socket, errorResponse(408, "Request Timeout", "The request did not arrive in time."));
-        });
+        connect(&pending->deadline, &QTimer::timeout, this, [this, socket] { timedOut(socket); });
         pending->deadline.start();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readHead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
@@ -228,6 +226,11 @@ void WebViewServer::answer(QTcpSocket* socket, const std::string& response)
     QTimer::singleShot(answerGraceMs, socket, [socket] { socket->abort(); });
 }
 
+void WebViewServer::timedOut(QTcpSocket* socket)
+{
+    answer(socket, errorResponse(408, "Request Timeout", "The request did not arrive in time."));
+}
+
 void WebViewServer::forget(QTcpSocket* socket)
 {
     if (pending_.erase(socket)) socket->deleteLater();
@@ -235,9 +238,21 @@ void WebViewServer::forget(QTcpSocket* socket)
 
 void WebViewServer::upgrade(QTcpSocket* socket)
 {
+    // The head's deadline holds until the handshake is done. Qt's server takes a head only once it
+    // ends in CR LF CR LF and sets no deadline of its own on a connection handed to it, so a head
+    // that ends otherwise would hold a viewer's place for as long as its client stays.
+    const auto found = pending_.find(socket);
+    const int left = found != pending_.end() ? found->second->deadline.remainingTime() : 0;
     pending_.erase(socket);
     socket->disconnect(this);
     upgrading_.push_back(socket);
+    QTimer::singleShot(std::max(left, 0), socket, [this, socket] {
+        const auto still = std::find(upgrading_.begin(), upgrading_.end(), socket);
+        if (still == upgrading_.end() || socket->state() != QAbstractSocket::ConnectedState) return;
+        upgrading_.erase(still);
+        socket->disconnect(sockets_); // the WebSocket server reads it no more
+        timedOut(socket);
+    });
     sockets_->handleConnection(socket);
 }
 

@@ -47,7 +47,8 @@ struct WebViewLimits {
     int maxViewers = 100;
     // Connections whose request is still arriving; more are closed at once.
     int maxPendingRequests = 128;
-    // A request's head must arrive within this (a slow or silent client holds nothing longer).
+    // A request's head must arrive, and an upgrade's handshake be done, within this (a slow or
+    // silent client holds nothing longer).
     std::chrono::milliseconds headTimeout{10'000};
     // A viewer is pinged this often, and dropped when nothing (pong or message) came for `idleTimeout`.
     std::chrono::milliseconds pingInterval{15'000};
@@ -115,6 +116,7 @@ private:
     void readHead(QTcpSocket* socket);
     std::string pageWithClock();
     void answer(QTcpSocket* socket, const std::string& response);
+    void timedOut(QTcpSocket* socket);
     void forget(QTcpSocket* socket);
     void upgrade(QTcpSocket* socket);
     void viewerArrived();
