@@ -1,6 +1,7 @@
 // A request's head comes from anyone on the network: any bytes must decode to a whole request or a
 // refusal (or "not yet" while within bounds), never read past them, and a decoded request must
-// route somewhere and obey the bounds it was decoded under.
+// obey the bounds it was decoded under and route somewhere other than the page or the socket when
+// it announces a body or every place is taken.
 #include "web/HttpRequest.h"
 #include "web/WebRoute.h"
 
@@ -22,8 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 __builtin_trap();
             if (r.headers.size() > limits.maxHeaders || r.path.empty() || r.path.front() != '/')
                 __builtin_trap();
-            (void)routeRequest(r, false);
-            (void)routeRequest(r, true);
+            // Nothing is served to a request with a body, nor when every place is taken.
+            const WebRoute route = routeRequest(r, false);
+            if (r.announcesBody && (route == WebRoute::page || route == WebRoute::socket)) __builtin_trap();
+            const WebRoute whenFull = routeRequest(r, true);
+            if (whenFull == WebRoute::page || whenFull == WebRoute::socket) __builtin_trap();
         } else if (std::holds_alternative<HttpIncomplete>(result)) {
             if (size >= limits.maxHeadBytes) __builtin_trap(); // a full buffer is always decided
         } else {

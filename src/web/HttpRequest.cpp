@@ -122,10 +122,8 @@ std::variant<HttpRequest, HttpRefusal> requestLine(std::string_view line)
         const std::size_t slash = target.find('/', scheme + 3);
         pathAndQuery = slash == std::string_view::npos ? std::string_view("/") : target.substr(slash);
     }
-    const std::size_t question = pathAndQuery.find('?');
-    request.path = std::string(pathAndQuery.substr(0, question));
-    if (request.path.empty()) request.path = "/";
-    if (question != std::string_view::npos) request.query = std::string(pathAndQuery.substr(question + 1));
+    // Starting with "/" either way, the path is never empty.
+    request.path = std::string(pathAndQuery.substr(0, pathAndQuery.find('?')));
     if (request.path.find('#') != std::string::npos)
         return badRequest("A fragment is never sent to a server.");
     return request;
@@ -180,6 +178,7 @@ HttpDecodeResult decodeHttpRequest(std::string_view all, const HttpLimits& limit
     at = line->next;
 
     std::optional<std::uint64_t> length;
+    bool coded = false;
     int hosts = 0;
     for (;;) {
         line = lineAt(bytes, at);
@@ -214,14 +213,14 @@ HttpDecodeResult decodeHttpRequest(std::string_view all, const HttpLimits& limit
             if (!n || (length && *length != *n)) return badRequest("The body's length is not one number.");
             length = n;
         }
-        if (header.name == "transfer-encoding") request.chunked = true;
+        if (header.name == "transfer-encoding") coded = true;
         request.headers.push_back(std::move(header));
     }
-    if (request.chunked && length) return badRequest("The body has both a length and a transfer coding.");
+    if (coded && length) return badRequest("The body has both a length and a transfer coding.");
     if (request.minorVersion >= 1 && hosts != 1)
         return badRequest("An HTTP/1.1 request names its host once.");
     if (hosts > 1) return badRequest("The request names its host more than once.");
-    request.contentLength = length.value_or(0);
+    request.announcesBody = coded || length.value_or(0) > 0;
     return HttpDecoded{std::move(request), at};
 }
 

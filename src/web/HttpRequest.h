@@ -23,13 +23,12 @@ struct HttpHeader {
 
 struct HttpRequest {
     std::string method;
-    std::string path;  // the target up to "?", always starting with "/"
-    std::string query; // after "?", without it
+    std::string path; // the target up to "?", always starting with "/"; the query is the page's own
     int minorVersion = 1;
     std::vector<HttpHeader> headers; // in the order sent
-    // The body the head announces: a length, or a chunked body. A viewer's GET has neither.
-    std::uint64_t contentLength = 0;
-    bool chunked = false;
+    // The head announces a body (a length above 0, or any transfer coding). Nothing here reads a
+    // body: a viewer's GET has none, and a request that has one is refused.
+    bool announcesBody = false;
 
     // The first value of a header (name in lower case), if sent.
     const std::string* header(std::string_view name) const;

@@ -50,14 +50,21 @@ std::string syncReply(double client, Instant epoch, Instant now)
     return m.dump();
 }
 
-std::string initialBlock(const std::string& faceMessage, const std::string& stateMessage, Instant epoch,
+std::string initialBlock(std::string_view faceMessage, std::string_view stateMessage, Instant epoch,
                          Instant now)
 {
-    json m;
-    m["face"] = json::parse(faceMessage, nullptr, false);
-    m["state"] = json::parse(stateMessage, nullptr, false);
-    m["server"] = millisecondsSince(epoch, now);
-    std::string text = m.dump();
+    // The face and the state are JSON objects already: they go in as the socket sends them, not
+    // parsed and written again, under keys in the sorted order every object of ours is written in.
+    const std::string server = json(millisecondsSince(epoch, now)).dump();
+    std::string text;
+    text.reserve(faceMessage.size() + stateMessage.size() + server.size() + 32);
+    text += R"({"face":)";
+    text += faceMessage;
+    text += R"(,"server":)";
+    text += server;
+    text += R"(,"state":)";
+    text += stateMessage;
+    text += '}';
     // "</" would end the script element early; "<\/" is the same string to JSON.
     for (std::size_t at = text.find("</"); at != std::string::npos; at = text.find("</", at + 3))
         text.replace(at, 2, "<\\/");

@@ -28,9 +28,9 @@ std::string stateMessage(const ViewCourse& view, Instant epoch, Instant now);
 std::string syncReply(double client, Instant epoch, Instant now);
 
 // What the page embeds so that it can draw before its socket is open: the face and state messages
-// as they stand and the server's time when the page left, as JSON that is safe inside a script
-// element (no "</" in it).
-std::string initialBlock(const std::string& faceMessage, const std::string& stateMessage, Instant epoch,
+// as the socket sends them (JSON objects, put in unread) and the server's time when the page left,
+// {"face":...,"server":ms,"state":...}, as JSON that is safe inside a script element (no "</").
+std::string initialBlock(std::string_view faceMessage, std::string_view stateMessage, Instant epoch,
                          Instant now);
 
 // The one message a page sends: {"type":"sync","client":<its clock, finite>}.

@@ -6,10 +6,13 @@ WebRoute routeRequest(const HttpRequest& request, bool full)
 {
     if (request.method != "GET") return WebRoute::methodNotAllowed;
     // A GET carries no body; one that announces a body is not a viewer's.
-    if (request.contentLength > 0 || request.chunked) return WebRoute::badRequest;
+    if (request.announcesBody) return WebRoute::badRequest;
     if (request.path == pagePath) return full ? WebRoute::full : WebRoute::page;
     if (request.path == socketPath) {
         if (!request.hasToken("upgrade", "websocket")) return WebRoute::upgradeRequired;
+        // Qt's WebSocket server checks the handshake again, but it drops one it does not take
+        // without a word (and answers an unknown version with a bare 400): a handshake that no
+        // browser sends is refused here, with an answer of our own.
         const std::string* version = request.header("sec-websocket-version");
         const std::string* key = request.header("sec-websocket-key");
         if (!request.hasToken("connection", "upgrade") || !version || *version != "13" || !key ||

@@ -90,10 +90,7 @@ bool WebViewServer::listen(quint16 port)
     connect(sockets_, &QWebSocketServer::newConnection, this, &WebViewServer::viewerArrived);
     pings_.setInterval(int(limits_.pingInterval.count()));
     // The face is made now, while nobody waits: the first page to connect gets it at once.
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        faceKey_ = faceSource_();
-        pushFace();
-    }
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) followFace(FacePush::now);
     return true;
 }
 
@@ -154,9 +151,7 @@ void WebViewServer::accept()
         pending->socket = socket;
         pending->deadline.setSingleShot(true);
         pending->deadline.setInterval(limits_.headTimeout);
-        connect(&pending->deadline, &QTimer::timeout, this, [this, socket] {
-            answer(socket, errorResponse(408, "Request Timeout", "The request did not arrive in time."));
-        });
+        connect(&pending->deadline, &QTimer::timeout, this, [this, socket] { timedOut(socket); });
         pending->deadline.start();
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readHead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] { forget(socket); });
@@ -204,16 +199,11 @@ std::string WebViewServer::pageWithClock()
 {
     // The face and where the clock stands go into the page itself, so that it draws the clock as
     // soon as it has loaded; its socket then refines and follows.
-    const WebFaceKey key = faceSource_();
-    if (!faceKey_ || !(*faceKey_ == key)) {
-        faceKey_ = key;
-        pushFace();
-    }
+    followFace(FacePush::now);
     const Instant now = time_.now();
     const std::string state = stateMessage(courseSource_(now, time_.wallNow()), epoch_, now);
-    const QByteArray face = faceText_.toUtf8();
     const std::string block = "<script id=\"initial\" type=\"application/json\">" +
-                              initialBlock(face.toStdString(), state, epoch_, now) + "</script>";
+                              initialBlock(faceMessage_, state, epoch_, now) + "</script>";
     std::string page(page_.constData(), std::size_t(page_.size()));
     const std::size_t at = page.find(initialMark);
     if (at != std::string::npos) page.replace(at, initialMark.size(), block);
@@ -236,6 +226,11 @@ void WebViewServer::answer(QTcpSocket* socket, const std::string& response)
     QTimer::singleShot(answerGraceMs, socket, [socket] { socket->abort(); });
 }
 
+void WebViewServer::timedOut(QTcpSocket* socket)
+{
+    answer(socket, errorResponse(408, "Request Timeout", "The request did not arrive in time."));
+}
+
 void WebViewServer::forget(QTcpSocket* socket)
 {
     if (pending_.erase(socket)) socket->deleteLater();
@@ -243,9 +238,21 @@ void WebViewServer::forget(QTcpSocket* socket)
 
 void WebViewServer::upgrade(QTcpSocket* socket)
 {
+    // The head's deadline holds until the handshake is done. Qt's server takes a head only once it
+    // ends in CR LF CR LF and sets no deadline of its own on a connection handed to it, so a head
+    // that ends otherwise would hold a viewer's place for as long as its client stays.
+    const auto found = pending_.find(socket);
+    const int left = found != pending_.end() ? found->second->deadline.remainingTime() : 0;
     pending_.erase(socket);
     socket->disconnect(this);
     upgrading_.push_back(socket);
+    QTimer::singleShot(std::max(left, 0), socket, [this, socket] {
+        const auto still = std::find(upgrading_.begin(), upgrading_.end(), socket);
+        if (still == upgrading_.end() || socket->state() != QAbstractSocket::ConnectedState) return;
+        upgrading_.erase(still);
+        socket->disconnect(sockets_); // the WebSocket server reads it no more
+        timedOut(socket);
+    });
     sockets_->handleConnection(socket);
 }
 
@@ -296,14 +303,9 @@ void WebViewServer::viewerArrived()
         const bool first = viewers_.empty();
         viewers_.emplace(socket, std::move(viewer));
 
-        // The face first, then where the clock stands: the page draws as soon as it has both.
-        const WebFaceKey key = faceSource_();
-        if (!faceKey_ || !(*faceKey_ == key)) {
-            faceKey_ = key;
-            pushFace(); // reaches the new viewer with everyone else
-        } else {
-            socket->sendTextMessage(faceText_);
-        }
+        // The face first, then where the clock stands: the page draws as soon as it has both. A
+        // face made afresh reaches the new viewer with everyone else.
+        if (!followFace(FacePush::now)) socket->sendTextMessage(faceText_);
         if (!sentCourse_) {
             lookAtClock();
         } else {
@@ -379,7 +381,7 @@ void WebViewServer::changed()
     QTimer::singleShot(0, this, [this] {
         lookPending_ = false;
         if (viewers_.empty()) return;
-        lookAtFace();
+        followFace(FacePush::paced);
         lookAtClock();
     });
 }
@@ -395,16 +397,17 @@ void WebViewServer::lookAtClock()
     sendAll(stateText_);
 }
 
-void WebViewServer::lookAtFace()
+bool WebViewServer::followFace(FacePush push)
 {
     const WebFaceKey key = faceSource_();
-    if (faceKey_ && *faceKey_ == key) return;
+    if (faceKey_ && *faceKey_ == key) return false;
     faceKey_ = key;
     const qint64 since = lastFacePush_.isValid() ? lastFacePush_.elapsed() : facePushIntervalMs;
-    if (since >= facePushIntervalMs)
+    if (push == FacePush::now || since >= facePushIntervalMs)
         pushFace();
     else if (!facePush_.isActive())
         facePush_.start(int(facePushIntervalMs - since));
+    return true;
 }
 
 void WebViewServer::pushFace()
@@ -412,7 +415,8 @@ void WebViewServer::pushFace()
     if (!faceKey_) return;
     if (!shapes_) shapes_ = std::make_unique<WebShapes>();
     const WebFaceInput input{faceKey_->face, faceKey_->panel, faceKey_->readout, layout_, shapes_->glyphs()};
-    faceText_ = qText(faceMessage(input, shapes_->shapes()));
+    faceMessage_ = faceMessage(input, shapes_->shapes());
+    faceText_ = qText(faceMessage_);
     lastFacePush_.restart();
     facePush_.stop();
     sendAll(faceText_);

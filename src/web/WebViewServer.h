@@ -47,7 +47,8 @@ struct WebViewLimits {
     int maxViewers = 100;
     // Connections whose request is still arriving; more are closed at once.
     int maxPendingRequests = 128;
-    // A request's head must arrive within this (a slow or silent client holds nothing longer).
+    // A request's head must arrive, and an upgrade's handshake be done, within this (a slow or
+    // silent client holds nothing longer).
     std::chrono::milliseconds headTimeout{10'000};
     // A viewer is pinged this often, and dropped when nothing (pong or message) came for `idleTimeout`.
     std::chrono::milliseconds pingInterval{15'000};
@@ -115,6 +116,7 @@ private:
     void readHead(QTcpSocket* socket);
     std::string pageWithClock();
     void answer(QTcpSocket* socket, const std::string& response);
+    void timedOut(QTcpSocket* socket);
     void forget(QTcpSocket* socket);
     void upgrade(QTcpSocket* socket);
     void viewerArrived();
@@ -122,7 +124,11 @@ private:
     void dropViewer(QWebSocket* socket);
     int takenPlaces();
     void lookAtClock();
-    void lookAtFace();
+    // Asks for the face's key and, when it differs from that of the face last made, makes the face
+    // again and pushes it to every viewer: at once, or paced (a burst of style changes reaches the
+    // pages at most once per facePushIntervalMs, ending with the last). True when the key changed.
+    enum class FacePush { now, paced };
+    bool followFace(FacePush push);
     void pushFace();
     void pingViewers();
     void sendAll(const QString& message);
@@ -149,7 +155,8 @@ private:
     std::optional<ViewCourse> sentCourse_;
     QString stateText_;
     std::optional<WebFaceKey> faceKey_;
-    QString faceText_;
+    std::string faceMessage_; // the face as made, for the page to embed
+    QString faceText_;        // the same, as the socket sends it
     QElapsedTimer lastFacePush_;
     QTimer facePush_; // a face change soon after another waits for this
     QTimer watch_;    // looks at the clock a few times a second while viewers are connected

@@ -39,15 +39,13 @@ TEST(HttpRequest, ABrowsersRequestDecodesWholeAndLeavesWhatFollows)
     EXPECT_EQ(decoded->consumed, chromeGet.size());
     EXPECT_EQ(r.method, "GET");
     EXPECT_EQ(r.path, "/");
-    EXPECT_EQ(r.query, "readout=1");
     EXPECT_EQ(r.minorVersion, 1);
     ASSERT_EQ(r.headers.size(), 7u);
     EXPECT_EQ(r.headers[0], (HttpHeader{"host", "192.168.1.20:8080"}));
     ASSERT_NE(r.header("accept-language"), nullptr);
     EXPECT_EQ(*r.header("accept-language"), "en-GB,en;q=0.9");
     EXPECT_EQ(r.header("cookie"), nullptr);
-    EXPECT_EQ(r.contentLength, 0u);
-    EXPECT_FALSE(r.chunked);
+    EXPECT_FALSE(r.announcesBody);
 }
 
 TEST(HttpRequest, EveryPrefixOfARequestIsIncompleteUntilItsEmptyLine)
@@ -58,64 +56,112 @@ TEST(HttpRequest, EveryPrefixOfARequestIsIncompleteUntilItsEmptyLine)
     EXPECT_EQ(status(decodeHttpRequest(chromeGet)), 0);
 }
 
-TEST(HttpRequest, HeadsAreDecodedOrRefusedWithTheirStatus)
+namespace {
+
+struct HeadCase {
+    const char* name;
+    std::string bytes;
+    int status; // 0 decoded, -1 incomplete
+};
+
+class HttpHead : public ::testing::TestWithParam<HeadCase> {};
+
+TEST_P(HttpHead, DecodesOrIsRefusedWithItsStatus)
 {
-    struct Case {
-        const char* what;
-        std::string bytes;
-        int status; // 0 decoded, -1 incomplete
-    };
-    const Case cases[] = {
-        {"empty lines before the request line", "\r\n\r\nGET / HTTP/1.1\r\nHost: a\r\n\r\n", 0},
-        {"bare line feeds", "GET / HTTP/1.1\nHost: a\n\n", 0},
-        {"HTTP/1.0 without a host", "GET / HTTP/1.0\r\n\r\n", 0},
-        {"a value with spaces around it", "GET / HTTP/1.1\r\nHost:   a  \r\n\r\n", 0},
-        {"absolute form", "GET http://clock.local:8080/clock?x HTTP/1.1\r\nHost: a\r\n\r\n", 0},
-        {"an unknown method is still a request", "BREW / HTTP/1.1\r\nHost: a\r\n\r\n", 0},
-        {"headers not yet ended", "GET / HTTP/1.1\r\nHost: a\r\n", -1},
-        {"no version", "GET /\r\n\r\n", 400},
-        {"two spaces", "GET  / HTTP/1.1\r\nHost: a\r\n\r\n", 400},
-        {"not HTTP", "GET / HTTX/1.1\r\nHost: a\r\n\r\n", 400},
-        {"a version of one digit", "GET / HTTP/1\r\nHost: a\r\n\r\n", 400},
-        {"HTTP/2 in plain text", "GET / HTTP/2.0\r\nHost: a\r\n\r\n", 505},
-        {"HTTP/0.9", "GET / HTTP/0.9\r\n\r\n", 505},
-        {"a method that is no token", "G@T / HTTP/1.1\r\nHost: a\r\n\r\n", 400},
-        {"a control character in the target", std::string("GET /\x01 HTTP/1.1\r\nHost: a\r\n\r\n"), 400},
-        {"an asterisk", "GET * HTTP/1.1\r\nHost: a\r\n\r\n", 400},
-        {"a fragment", "GET /#top HTTP/1.1\r\nHost: a\r\n\r\n", 400},
-        {"a folded header", "GET / HTTP/1.1\r\nHost: a\r\nX-A: b\r\n c\r\n\r\n", 400},
-        {"a header without a colon", "GET / HTTP/1.1\r\nHost: a\r\nX-A b\r\n\r\n", 400},
-        {"a space before the colon", "GET / HTTP/1.1\r\nHost : a\r\n\r\n", 400},
-        {"an empty name", "GET / HTTP/1.1\r\nHost: a\r\n: b\r\n\r\n", 400},
-        {"a NUL in a value", std::string("GET / HTTP/1.1\r\nHost: a\r\nX-A: b") + '\0' + "c\r\n\r\n", 400},
-        {"a carriage return inside a line", "GET / HTTP/1.1\r\nHost: a\rX-A: b\r\n\r\n", 400},
-        {"no host", "GET / HTTP/1.1\r\nAccept: */*\r\n\r\n", 400},
-        {"two hosts", "GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400},
-        {"a length that is no number", "GET / HTTP/1.1\r\nHost: a\r\nContent-Length: 1x\r\n\r\n", 400},
-        {"a negative length", "GET / HTTP/1.1\r\nHost: a\r\nContent-Length: -1\r\n\r\n", 400},
-        {"two lengths that differ",
-         "GET / HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", 400},
-        {"a length and a coding",
-         "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
-        {"a request line refused before the headers arrive", "GET / HTTP/3.0\r\nHost", 505},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(status(decodeHttpRequest(c.bytes)), c.status) << c.what;
+    EXPECT_EQ(status(decodeHttpRequest(GetParam().bytes)), GetParam().status);
 }
 
-TEST(HttpRequest, TheTargetSplitsIntoPathAndQuery)
+const HeadCase heads[] = {
+    {"EmptyLinesBeforeTheRequestLine", "\r\n\r\nGET / HTTP/1.1\r\nHost: a\r\n\r\n", 0},
+    {"BareLineFeeds", "GET / HTTP/1.1\nHost: a\n\n", 0},
+    {"Http10WithoutAHost", "GET / HTTP/1.0\r\n\r\n", 0},
+    {"AValueWithSpacesAroundIt", "GET / HTTP/1.1\r\nHost:   a  \r\n\r\n", 0},
+    {"AbsoluteForm", "GET http://clock.local:8080/clock?x HTTP/1.1\r\nHost: a\r\n\r\n", 0},
+    {"AnUnknownMethodIsStillARequest", "BREW / HTTP/1.1\r\nHost: a\r\n\r\n", 0},
+    {"HeadersNotYetEnded", "GET / HTTP/1.1\r\nHost: a\r\n", -1},
+    {"NoVersion", "GET /\r\n\r\n", 400},
+    {"TwoSpaces", "GET  / HTTP/1.1\r\nHost: a\r\n\r\n", 400},
+    {"NotHttp", "GET / HTTX/1.1\r\nHost: a\r\n\r\n", 400},
+    {"AVersionOfOneDigit", "GET / HTTP/1\r\nHost: a\r\n\r\n", 400},
+    {"Http2InPlainText", "GET / HTTP/2.0\r\nHost: a\r\n\r\n", 505},
+    {"Http09", "GET / HTTP/0.9\r\n\r\n", 505},
+    {"AMethodThatIsNoToken", "G@T / HTTP/1.1\r\nHost: a\r\n\r\n", 400},
+    {"AControlCharacterInTheTarget", std::string("GET /\x01 HTTP/1.1\r\nHost: a\r\n\r\n"), 400},
+    {"AnAsterisk", "GET * HTTP/1.1\r\nHost: a\r\n\r\n", 400},
+    {"AFragment", "GET /#top HTTP/1.1\r\nHost: a\r\n\r\n", 400},
+    {"AFoldedHeader", "GET / HTTP/1.1\r\nHost: a\r\nX-A: b\r\n c\r\n\r\n", 400},
+    {"AHeaderWithoutAColon", "GET / HTTP/1.1\r\nHost: a\r\nX-A b\r\n\r\n", 400},
+    {"ASpaceBeforeTheColon", "GET / HTTP/1.1\r\nHost : a\r\n\r\n", 400},
+    {"AnEmptyName", "GET / HTTP/1.1\r\nHost: a\r\n: b\r\n\r\n", 400},
+    {"ANulInAValue", std::string("GET / HTTP/1.1\r\nHost: a\r\nX-A: b") + '\0' + "c\r\n\r\n", 400},
+    {"ACarriageReturnInsideALine", "GET / HTTP/1.1\r\nHost: a\rX-A: b\r\n\r\n", 400},
+    {"NoHost", "GET / HTTP/1.1\r\nAccept: */*\r\n\r\n", 400},
+    {"TwoHosts", "GET / HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n", 400},
+    {"ALengthThatIsNoNumber", "GET / HTTP/1.1\r\nHost: a\r\nContent-Length: 1x\r\n\r\n", 400},
+    {"ANegativeLength", "GET / HTTP/1.1\r\nHost: a\r\nContent-Length: -1\r\n\r\n", 400},
+    {"ALengthTooLongToBeOne", "GET / HTTP/1.1\r\nHost: a\r\nContent-Length: 12345678901234567890\r\n\r\n",
+     400},
+    {"TwoLengthsThatDiffer", "GET / HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n",
+     400},
+    {"ALengthAndACoding",
+     "POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 1\r\nTransfer-Encoding: chunked\r\n\r\n", 400},
+    {"ALengthOfZeroAndACoding",
+     "GET / HTTP/1.1\r\nHost: a\r\nContent-Length: 0\r\nTransfer-Encoding: gzip\r\n\r\n", 400},
+    {"ALengthRefusedBeforeTheHeadEnds", "GET / HTTP/1.1\r\nContent-Length: x\r\nHo", 400},
+    {"ARequestLineRefusedBeforeTheHeadersArrive", "GET / HTTP/3.0\r\nHost", 505},
+};
+
+INSTANTIATE_TEST_SUITE_P(HttpRequest, HttpHead, ::testing::ValuesIn(heads),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Nothing here reads a body; the head only says whether one follows, for the route to refuse.
+struct BodyCase {
+    const char* name;
+    std::string headers;
+    bool announced;
+};
+
+class HttpBody : public ::testing::TestWithParam<BodyCase> {};
+
+TEST_P(HttpBody, IsAnnouncedByALengthAboveZeroOrAnyCoding)
 {
+    const auto result = decodeHttpRequest("POST / HTTP/1.1\r\nHost: a\r\n" + GetParam().headers + "\r\n");
+    const auto* decoded = std::get_if<HttpDecoded>(&result);
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_EQ(decoded->request.announcesBody, GetParam().announced);
+}
+
+const BodyCase bodies[] = {
+    {"NoBodyHeaders", "", false},
+    {"ALengthOfZero", "Content-Length: 0\r\n", false},
+    {"ALengthOfZeroWrittenLong", "Content-Length: 000\r\n", false},
+    {"ALength", "Content-Length: 12\r\n", true},
+    {"TheLargestLengthTaken", "Content-Length: 9999999999999999999\r\n", true},
+    {"OneLengthSentTwice", "Content-Length: 12\r\ncontent-length: 012\r\n", true},
+    {"AChunkedCoding", "Transfer-Encoding: chunked\r\n", true},
+    {"AnyOtherCoding", "Transfer-Encoding: gzip\r\n", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(HttpRequest, HttpBody, ::testing::ValuesIn(bodies),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+TEST(HttpRequest, TheTargetsPathIsWhatIsRouted)
+{
+    // The query is the page's own (it reads its options from it); the server routes by the path.
     const auto path = [](const std::string& target) {
         const auto r = decodeHttpRequest("GET " + target + " HTTP/1.1\r\nHost: a\r\n\r\n");
-        const auto& request = std::get<HttpDecoded>(r).request;
-        return request.path + "|" + request.query;
+        return std::get<HttpDecoded>(r).request.path;
     };
-    EXPECT_EQ(path("/"), "/|");
-    EXPECT_EQ(path("/clock?a=1&b"), "/clock|a=1&b");
-    EXPECT_EQ(path("/?"), "/|");
-    EXPECT_EQ(path("http://h:1"), "/|");
-    EXPECT_EQ(path("https://h/clock"), "/clock|");
-    EXPECT_EQ(path("/%2e%2e/x"), "/%2e%2e/x|"); // taken as it stands: only exact paths are served
+    EXPECT_EQ(path("/"), "/");
+    EXPECT_EQ(path("/clock?a=1&b"), "/clock");
+    EXPECT_EQ(path("/?"), "/");
+    EXPECT_EQ(path("/?a#b"), "/");
+    EXPECT_EQ(path("http://h:1"), "/");
+    EXPECT_EQ(path("http://h:1?x"), "/");
+    EXPECT_EQ(path("https://h/clock"), "/clock");
+    EXPECT_EQ(path("/%2e%2e/x"), "/%2e%2e/x"); // taken as it stands: only exact paths are served
 }
 
 TEST(HttpRequest, TheBoundsAreKeptAtTheirEdges)
@@ -135,15 +181,6 @@ TEST(HttpRequest, TheBoundsAreKeptAtTheirEdges)
     std::string four = start + "A: 1\r\nB: 2\r\nC: 3\r\n";
     EXPECT_EQ(status(decodeHttpRequest(four + "\r\n", limits)), 0);
     EXPECT_EQ(status(decodeHttpRequest(four + "D: 4\r\nE", limits)), 431);
-}
-
-TEST(HttpRequest, LengthsAndCodingsAreRecordedForTheRouteToRefuse)
-{
-    const auto r =
-        decodeHttpRequest("POST / HTTP/1.1\r\nHost: a\r\nContent-Length: 12\r\nContent-length: 12\r\n\r\n");
-    EXPECT_EQ(std::get<HttpDecoded>(r).request.contentLength, 12u);
-    const auto c = decodeHttpRequest("POST / HTTP/1.1\r\nHost: a\r\nTransfer-Encoding: chunked\r\n\r\n");
-    EXPECT_TRUE(std::get<HttpDecoded>(c).request.chunked);
 }
 
 TEST(HttpRequest, TokensAreFoundInCommaSeparatedHeadersWithoutRegardToCase)

@@ -39,18 +39,22 @@ TEST(WebMessages, TheCourseTravelsInMillisecondsSinceTheServersStart)
     EXPECT_NE(epochName(test::t0), epochName(test::after(1))); // another start, another name
 }
 
-TEST(WebMessages, ThePagesOwnCopyOfTheClockCannotEndItsScriptElement)
+TEST(WebMessages, ThePagesOwnCopyOfTheClockIsTheMessagesAsSentAndCannotEndItsScriptElement)
 {
     const std::string face =
-        R"({"type":"face","dial":"<g class=\"dial\"><path d=\"M0 0Z\"/></g></script><script>x</script>"})";
-    const std::string block =
-        initialBlock(face, stateMessage(ViewCourse{ClockCourse::still(), {}}, test::t0, test::t0), test::t0,
-                     test::after(0.5));
+        R"({"dial":"<g class=\"dial\"><path d=\"M0 0Z\"/></g></script><script>x</script>","type":"face"})";
+    const std::string state = stateMessage(ViewCourse{ClockCourse::still(), {}}, test::t0, test::t0);
+    const std::string block = initialBlock(face, state, test::t0, test::after(0.5));
     EXPECT_EQ(block.find("</"), std::string::npos);
+    // Byte for byte what the page has always read: both messages as the socket sends them, under
+    // sorted keys, with every "</" written "<\/".
+    EXPECT_EQ(block,
+              R"({"face":{"dial":"<g class=\"dial\"><path d=\"M0 0Z\"/><\/g><\/script><script>x<\/script>",)"
+              R"("type":"face"},"server":500.0,"state":)" +
+                  state + "}");
     const json m = json::parse(block);
     EXPECT_EQ(m["face"], json::parse(face));
-    EXPECT_EQ(m["state"]["type"], "state");
-    EXPECT_EQ(m["server"], 500.0);
+    EXPECT_EQ(m["state"], json::parse(state));
 }
 
 TEST(WebMessages, OnlyAWholeTimeExchangeIsTakenFromAPage)

@@ -10,9 +10,12 @@ using namespace tarnwick::web;
 
 namespace {
 
-const std::string upgradeHeaders =
-    "Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Version: 13\r\n"
-    "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+const std::string host = "Host: clock\r\n";
+const std::string socketGet = "GET /clock HTTP/1.1\r\n" + host;
+const std::string upgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n";
+const std::string version13 = "Sec-WebSocket-Version: 13\r\n";
+const std::string key = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+const std::string upgradeHeaders = upgrade + version13 + key;
 
 HttpRequest request(const std::string& head)
 {
@@ -20,51 +23,61 @@ HttpRequest request(const std::string& head)
     return std::get<HttpDecoded>(decoded).request;
 }
 
-} // namespace
+struct RouteCase {
+    const char* name;
+    std::string head;
+    bool full;
+    WebRoute route;
+};
 
-TEST(WebRoute, RequestsGoWhereTheyAsk)
+class WebRouteOf : public ::testing::TestWithParam<RouteCase> {};
+
+TEST_P(WebRouteOf, ARequestGoesWhereItAsks)
 {
-    struct Case {
-        const char* what;
-        std::string head;
-        bool full;
-        WebRoute route;
-    };
-    const std::string host = "Host: clock\r\n";
-    const Case cases[] = {
-        {"the page", "GET / HTTP/1.1\r\n" + host, false, WebRoute::page},
-        {"the page with options", "GET /?readout=1 HTTP/1.1\r\n" + host, false, WebRoute::page},
-        {"the page when full", "GET / HTTP/1.1\r\n" + host, true, WebRoute::full},
-        {"the socket", "GET /clock HTTP/1.1\r\n" + host + upgradeHeaders, false, WebRoute::socket},
-        {"the socket when full", "GET /clock HTTP/1.1\r\n" + host + upgradeHeaders, true, WebRoute::full},
-        {"the socket's path without an upgrade", "GET /clock HTTP/1.1\r\n" + host, false,
-         WebRoute::upgradeRequired},
-        {"an upgrade without its key",
-         "GET /clock HTTP/1.1\r\n" + host +
-             "Upgrade: websocket\r\nConnection: Upgrade\r\n"
-             "Sec-WebSocket-Version: 13\r\n",
-         false, WebRoute::badRequest},
-        {"an older WebSocket version",
-         "GET /clock HTTP/1.1\r\n" + host +
-             "Upgrade: websocket\r\nConnection: Upgrade\r\n"
-             "Sec-WebSocket-Version: 8\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n",
-         false, WebRoute::badRequest},
-        {"an upgrade over HTTP/1.0", "GET /clock HTTP/1.0\r\n" + upgradeHeaders, false, WebRoute::badRequest},
-        {"another path", "GET /index.html HTTP/1.1\r\n" + host, false, WebRoute::notFound},
-        {"a path that climbs", "GET /../etc/passwd HTTP/1.1\r\n" + host, false, WebRoute::notFound},
-        {"POST", "POST / HTTP/1.1\r\n" + host + "Content-Length: 0\r\n", false, WebRoute::methodNotAllowed},
-        {"PUT to the socket", "PUT /clock HTTP/1.1\r\n" + host, false, WebRoute::methodNotAllowed},
-        {"HEAD", "HEAD / HTTP/1.1\r\n" + host, false, WebRoute::methodNotAllowed},
-        {"OPTIONS when full", "OPTIONS / HTTP/1.1\r\n" + host, true, WebRoute::methodNotAllowed},
-        {"get in lower case", "get / HTTP/1.1\r\n" + host, false, WebRoute::methodNotAllowed},
-        {"a GET with a body", "GET / HTTP/1.1\r\n" + host + "Content-Length: 5\r\n", false,
-         WebRoute::badRequest},
-        {"a GET with a chunked body", "GET / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n", false,
-         WebRoute::badRequest},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(routeRequest(request(c.head), c.full), c.route) << c.what;
+    EXPECT_EQ(routeRequest(request(GetParam().head), GetParam().full), GetParam().route);
 }
+
+const RouteCase routes[] = {
+    {"ThePage", "GET / HTTP/1.1\r\n" + host, false, WebRoute::page},
+    {"ThePageWithOptions", "GET /?readout=1 HTTP/1.1\r\n" + host, false, WebRoute::page},
+    {"ThePageWithALengthOfZero", "GET / HTTP/1.1\r\n" + host + "Content-Length: 0\r\n", false,
+     WebRoute::page},
+    {"ThePageWhenFull", "GET / HTTP/1.1\r\n" + host, true, WebRoute::full},
+    {"TheSocket", socketGet + upgradeHeaders, false, WebRoute::socket},
+    {"TheSocketAsFirefoxAsksForIt",
+     socketGet + "Upgrade: WebSocket\r\nConnection: keep-alive, Upgrade\r\n" + version13 + key, false,
+     WebRoute::socket},
+    {"TheSocketWhenFull", socketGet + upgradeHeaders, true, WebRoute::full},
+    {"TheSocketsPathWithoutAnUpgrade", socketGet, false, WebRoute::upgradeRequired},
+    // Handshakes no browser sends, which Qt's server would drop without an answer.
+    {"AnUpgradeWithoutItsKey", socketGet + upgrade + version13, false, WebRoute::badRequest},
+    {"AnUpgradeWithAKeyOfAnotherLength", socketGet + upgrade + version13 + "Sec-WebSocket-Key: abc\r\n",
+     false, WebRoute::badRequest},
+    {"AnOlderWebSocketVersion", socketGet + upgrade + "Sec-WebSocket-Version: 8\r\n" + key, false,
+     WebRoute::badRequest},
+    {"AnUpgradeThatTheConnectionDoesNotName",
+     socketGet + "Upgrade: websocket\r\nConnection: keep-alive\r\n" + version13 + key, false,
+     WebRoute::badRequest},
+    {"AnUpgradeOverHttp10", "GET /clock HTTP/1.0\r\n" + upgradeHeaders, false, WebRoute::badRequest},
+    {"AnotherPath", "GET /index.html HTTP/1.1\r\n" + host, false, WebRoute::notFound},
+    {"APathThatClimbs", "GET /../etc/passwd HTTP/1.1\r\n" + host, false, WebRoute::notFound},
+    {"Post", "POST / HTTP/1.1\r\n" + host + "Content-Length: 0\r\n", false, WebRoute::methodNotAllowed},
+    {"APostWithABody", "POST / HTTP/1.1\r\n" + host + "Content-Length: 9\r\n", false,
+     WebRoute::methodNotAllowed},
+    {"PutToTheSocket", "PUT /clock HTTP/1.1\r\n" + host, false, WebRoute::methodNotAllowed},
+    {"Head", "HEAD / HTTP/1.1\r\n" + host, false, WebRoute::methodNotAllowed},
+    {"OptionsWhenFull", "OPTIONS / HTTP/1.1\r\n" + host, true, WebRoute::methodNotAllowed},
+    {"GetInLowerCase", "get / HTTP/1.1\r\n" + host, false, WebRoute::methodNotAllowed},
+    {"AGetWithABody", "GET / HTTP/1.1\r\n" + host + "Content-Length: 5\r\n", false, WebRoute::badRequest},
+    {"AGetWithAChunkedBody", "GET / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n", false,
+     WebRoute::badRequest},
+    {"AnUpgradeWithABody", socketGet + upgradeHeaders + "Content-Length: 5\r\n", false, WebRoute::badRequest},
+};
+
+INSTANTIATE_TEST_SUITE_P(WebRoute, WebRouteOf, ::testing::ValuesIn(routes),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
 
 TEST(WebRoute, AnswersAreWholeResponsesThatCloseTheConnection)
 {

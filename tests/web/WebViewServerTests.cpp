@@ -76,21 +76,23 @@ protected:
         ASSERT_TRUE(server->listen(0)) << server->errorString().toStdString();
     }
 
-    // Sends raw bytes and returns everything the server answers until it closes the connection.
-    QByteArray exchange(const QByteArray& bytes, int timeoutMs = 5000)
+    // Sends raw bytes and returns everything the server answers until it closes the connection
+    // (`closed` says whether it did, or the wait ran out).
+    QByteArray exchange(const QByteArray& bytes, int timeoutMs = 5000, bool* closed = nullptr)
     {
         QTcpSocket socket;
         socket.connectToHost(QHostAddress::LocalHost, server->port());
         EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }));
         socket.write(bytes);
         QByteArray answer;
-        waitUntil(
+        const bool ended = waitUntil(
             [&] {
                 answer += socket.readAll();
                 return socket.state() == QAbstractSocket::UnconnectedState;
             },
             timeoutMs);
         answer += socket.readAll();
+        if (closed) *closed = ended;
         return answer;
     }
 
@@ -114,41 +116,88 @@ QByteArray statusLine(const QByteArray& response)
     return response.left(response.indexOf("\r\n"));
 }
 
+// A whole answer: a head, and after it a body of the length the head gives.
+bool whole(const QByteArray& response)
+{
+    const qsizetype end = response.indexOf("\r\n\r\n");
+    const qsizetype at = response.indexOf("\r\nContent-Length: ");
+    if (end < 0 || at < 0 || at > end) return false;
+    const qsizetype from = at + 18;
+    return response.mid(from, response.indexOf("\r\n", from) - from).toLongLong() ==
+           response.size() - end - 4;
+}
+
+// The initial clock the page carries in its script element.
+json initialOf(const QByteArray& response)
+{
+    const QByteArray mark = "<script id=\"initial\" type=\"application/json\">";
+    const qsizetype start = response.indexOf(mark) + mark.size();
+    return json::parse(response.mid(start, response.indexOf("</script>", start) - start).toStdString(),
+                       nullptr, false);
+}
+
+struct Exchange {
+    const char* name;
+    QByteArray request;
+    QByteArray status;
+};
+
+class WebViewAnswer : public WebViewServerTest, public ::testing::WithParamInterface<Exchange> {};
+
+const QByteArray host = "Host: clock\r\n";
+const QByteArray upgrade = "Upgrade: websocket\r\nConnection: Upgrade\r\n";
+const QByteArray version13 = "Sec-WebSocket-Version: 13\r\n";
+const QByteArray keyHeader = "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n";
+
+const Exchange exchanges[] = {
+    {"ThePage", "GET / HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 200 OK"},
+    {"APostWithABody", "POST / HTTP/1.1\r\n" + host + "Content-Length: 9\r\n\r\nstop=true",
+     "HTTP/1.1 405 Method Not Allowed"},
+    {"AGetWithABody", "GET / HTTP/1.1\r\n" + host + "Content-Length: 5\r\n\r\nhello",
+     "HTTP/1.1 400 Bad Request"},
+    {"AGetWithAChunkedBody",
+     "GET / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
+     "HTTP/1.1 400 Bad Request"},
+    {"Delete", "DELETE /clock HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 405 Method Not Allowed"},
+    {"Head", "HEAD / HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 405 Method Not Allowed"},
+    {"AnUnknownPath", "GET /settings HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 404 Not Found"},
+    {"TheSocketsPathWithoutAnUpgrade", "GET /clock HTTP/1.1\r\n" + host + "\r\n",
+     "HTTP/1.1 426 Upgrade Required"},
+    {"Garbage", "\x16\x03\x01\x02\xff\x01\xfc\x03\x03\r\n\r\n", "HTTP/1.1 400 Bad Request"},
+    {"AnOversizedHeader", "GET / HTTP/1.1\r\n" + host + "Cookie: " + QByteArray(20'000, 'c') + "\r\n\r\n",
+     "HTTP/1.1 431 Request Header Fields Too Large"},
+    {"TooManyHeaders", "GET / HTTP/1.1\r\n" + host + QByteArray("X-A: 1\r\n").repeated(70) + "\r\n",
+     "HTTP/1.1 431 Request Header Fields Too Large"},
+    {"Http2InTheClear", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n", "HTTP/1.1 505 HTTP Version Not Supported"},
+    // Broken handshakes, which Qt's WebSocket server would drop without a word.
+    {"AnUpgradeWithoutItsKey", "GET /clock HTTP/1.1\r\n" + host + upgrade + version13 + "\r\n",
+     "HTTP/1.1 400 Bad Request"},
+    {"AnOlderWebSocketVersion",
+     "GET /clock HTTP/1.1\r\n" + host + upgrade + "Sec-WebSocket-Version: 8\r\n" + keyHeader + "\r\n",
+     "HTTP/1.1 400 Bad Request"},
+    {"AnUpgradeThatTheConnectionDoesNotName",
+     "GET /clock HTTP/1.1\r\n" + host + "Upgrade: websocket\r\nConnection: keep-alive\r\n" + version13 +
+         keyHeader + "\r\n",
+     "HTTP/1.1 400 Bad Request"},
+    {"AnUpgradeOverHttp10", "GET /clock HTTP/1.0\r\n" + upgrade + version13 + keyHeader + "\r\n",
+     "HTTP/1.1 400 Bad Request"},
+};
+
 } // namespace
 
-TEST_F(WebViewServerTest, RequestsAreAnsweredOrRefusedAndTheConnectionClosed)
+TEST_P(WebViewAnswer, IsWholeAndClosesTheConnection)
 {
-    struct Case {
-        const char* what;
-        QByteArray request;
-        QByteArray status;
-    };
-    const QByteArray host = "Host: clock\r\n";
-    const Case cases[] = {
-        {"the page", "GET / HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 200 OK"},
-        {"a POST with a body", "POST / HTTP/1.1\r\n" + host + "Content-Length: 9\r\n\r\nstop=true",
-         "HTTP/1.1 405 Method Not Allowed"},
-        {"DELETE", "DELETE /clock HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 405 Method Not Allowed"},
-        {"HEAD", "HEAD / HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 405 Method Not Allowed"},
-        {"an unknown path", "GET /settings HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 404 Not Found"},
-        {"the socket's path without an upgrade", "GET /clock HTTP/1.1\r\n" + host + "\r\n",
-         "HTTP/1.1 426 Upgrade Required"},
-        {"garbage", "\x16\x03\x01\x02\xff\x01\xfc\x03\x03\r\n\r\n", "HTTP/1.1 400 Bad Request"},
-        {"an oversized header",
-         "GET / HTTP/1.1\r\n" + host + "Cookie: " + QByteArray(20'000, 'c') + "\r\n\r\n",
-         "HTTP/1.1 431 Request Header Fields Too Large"},
-        {"too many headers", "GET / HTTP/1.1\r\n" + host + QByteArray("X-A: 1\r\n").repeated(70) + "\r\n",
-         "HTTP/1.1 431 Request Header Fields Too Large"},
-        {"HTTP/2 in the clear", "PRI * HTTP/2.0\r\n\r\nSM\r\n\r\n",
-         "HTTP/1.1 505 HTTP Version Not Supported"},
-    };
-    for (const Case& c : cases) {
-        const QByteArray answer = exchange(c.request);
-        EXPECT_EQ(statusLine(answer), c.status) << c.what;
-        EXPECT_TRUE(answer.contains("\r\nConnection: close\r\n")) << c.what;
-    }
+    bool closed = false;
+    const QByteArray answer = exchange(GetParam().request, 5000, &closed);
+    EXPECT_EQ(statusLine(answer), GetParam().status);
+    EXPECT_TRUE(whole(answer)) << answer.left(answer.indexOf("\r\n\r\n")).toStdString();
+    EXPECT_TRUE(answer.contains("\r\nConnection: close\r\n"));
+    EXPECT_TRUE(closed);
     EXPECT_EQ(server->pendingRequestCount(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(WebViewServer, WebViewAnswer, ::testing::ValuesIn(exchanges),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WebViewServerTest, ThePageIsWholeAndLoadsNothingFromElsewhere)
 {
@@ -177,6 +226,55 @@ TEST_F(WebViewServerTest, ASlowOrSilentRequestIsCutOffAtItsDeadline)
     EXPECT_GE(took.elapsed(), 250);
     EXPECT_EQ(statusLine(exchange("")), "HTTP/1.1 408 Request Timeout");
     EXPECT_EQ(server->pendingRequestCount(), 0);
+}
+
+TEST_F(WebViewServerTest, AHandshakeThatQtCannotReadIsRefusedAtTheHeadsDeadline)
+{
+    // Qt's server takes a handshake only once it ends in CR LF CR LF; this one, in bare line feeds,
+    // would wait there for as long as its client stays, holding a viewer's place.
+    server->close();
+    limits.headTimeout = std::chrono::milliseconds(300);
+    limits.maxViewers = 2;
+    start();
+    auto viewer = connectViewer();
+    ASSERT_TRUE(waitUntil([&] { return viewer->count("state") == 1; }));
+    bool closed = false;
+    const QByteArray answer =
+        exchange("GET /clock HTTP/1.1\nHost: clock\nUpgrade: websocket\nConnection: Upgrade\n"
+                 "Sec-WebSocket-Version: 13\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\n\n",
+                 5000, &closed);
+    EXPECT_EQ(statusLine(answer), "HTTP/1.1 408 Request Timeout");
+    EXPECT_TRUE(whole(answer));
+    EXPECT_TRUE(closed);
+    // Its place is free again, and the deadline cuts no viewer whose handshake was done.
+    auto next = connectViewer();
+    EXPECT_TRUE(waitUntil([&] { return next->count("state") == 1; }));
+    test::spin(400);
+    EXPECT_FALSE(viewer->closed);
+    EXPECT_FALSE(next->closed);
+    EXPECT_EQ(server->viewerCount(), 2);
+}
+
+TEST_F(WebViewServerTest, ThePageAndANewViewerGetTheFaceAsItIsNow)
+{
+    auto first = connectViewer();
+    ASSERT_TRUE(waitUntil([&] { return first->count("face") == 1 && first->count("state") == 1; }));
+    // The style changes, and nobody has said so yet: the page asks for the face as it serves.
+    key.face.faceSize = 60;
+    const json page = initialOf(exchange("GET / HTTP/1.1\r\nHost: clock\r\n\r\n"));
+    EXPECT_EQ(page["face"]["reach"]["radius"], 300.0);
+    ASSERT_TRUE(waitUntil([&] { return first->count("face") == 2; })); // and who follows gets it too
+    EXPECT_EQ((*first->last("face"))["reach"]["radius"], 300.0);
+
+    // So does a viewer that arrives, before where the clock stands, and at once after the last push.
+    key.face.faceSize = 70;
+    auto second = connectViewer();
+    ASSERT_TRUE(waitUntil([&] { return second->count("state") == 1; }));
+    EXPECT_EQ(second->received.front()["type"], "face");
+    EXPECT_EQ(second->received.front()["reach"]["radius"], 350.0);
+    EXPECT_EQ(second->count("face"), 1u);
+    ASSERT_TRUE(waitUntil([&] { return first->count("face") == 3; }));
+    EXPECT_EQ((*first->last("face"))["reach"]["radius"], 350.0);
 }
 
 TEST_F(WebViewServerTest, TheHundredAndFirstViewerIsRefusedUntilAPlaceIsFree)
