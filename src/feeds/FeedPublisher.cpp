@@ -281,16 +281,6 @@ std::uint32_t FeedPublisher::nodeId() const
     return stream_->nodeId();
 }
 
-void FeedPublisher::publish(const Renderer& render, bool flipVertically)
-{
-    QImage picture;
-    publishFrame(flipVertically, std::nullopt, [&]() -> std::optional<FeedFrame> {
-        picture = render ? render() : QImage();
-        if (picture.isNull()) return std::nullopt;
-        return FeedFrame{&picture, 0, {}};
-    });
-}
-
 void FeedPublisher::publish(const FrameSource& source, bool flipVertically)
 {
     publishFrame(flipVertically, std::nullopt, source);

@@ -30,12 +30,9 @@ struct StillImage;
 
 class FeedPublisher {
 public:
-    // Produces the picture for one frame, or a null image when there is none to send. Called
-    // only for frames that go out. A picture of another size than the feed is centred on a
-    // transparent frame.
-    using Renderer = std::function<QImage()>;
     // Produces one frame with what is known about its changes (see FeedFrame), or nothing when
-    // there is none to send. Called only for frames that go out.
+    // there is none to send. Called only for frames that go out. A picture of another size than
+    // the feed is centred on a transparent frame.
     using FrameSource = std::function<std::optional<FeedFrame>()>;
 
     // Announces a source named `name` with frames of `size` (truncated to whole pixels), without
@@ -48,9 +45,7 @@ public:
     FeedPublisher(const FeedPublisher&) = delete;
     FeedPublisher& operator=(const FeedPublisher&) = delete;
 
-    // A view feed: `render` draws the current content, sent whole.
-    void publish(const Renderer& render, bool flipVertically);
-    // A view feed whose frames say what changed: each buffer is brought up to date by copying
+    // A view feed, whose frames say what changed: each buffer is brought up to date by copying
     // only what differs from the frame it held before.
     void publish(const FrameSource& source, bool flipVertically);
     // The still-image feed: sent at once when the picture or the flip changes, otherwise once

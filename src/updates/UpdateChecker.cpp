@@ -33,10 +33,6 @@ Instant later(Instant instant, double seconds)
 
 } // namespace
 
-const QString UpdateChecker::automaticChecksKey = QStringLiteral("automaticallyCheckForMacUpdates");
-const QString UpdateChecker::lastCheckKey = QStringLiteral("lastMacUpdateCheck");
-const QString UpdateChecker::dismissedKey = QStringLiteral("dismissedMacUpdateRelease");
-
 QString UpdateChecker::ResultNotice::message() const
 {
     switch (kind_) {
@@ -54,7 +50,7 @@ QString UpdateChecker::ResultNotice::message() const
 UpdateChecker::UpdateChecker(PreferencesStore& defaults, ReleaseSource& service, const TimeSource& time,
                              QObject* parent)
     : QObject(parent), defaults_(defaults), service_(service), time_(time),
-      automaticChecksEnabled_(defaults.readBool(automaticChecksKey).value_or(true))
+      automaticChecksEnabled_(defaults_.get(prefs::automaticUpdateChecks))
 {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &UpdateChecker::wake);
@@ -64,7 +60,7 @@ UpdateChecker::~UpdateChecker() = default;
 
 void UpdateChecker::setAutomaticChecksEnabled(bool enabled)
 {
-    defaults_.setValue(automaticChecksKey, enabled);
+    defaults_.set(prefs::automaticUpdateChecks, enabled);
     const bool changed = enabled != automaticChecksEnabled_;
     automaticChecksEnabled_ = enabled;
     if (changed) emit automaticChecksEnabledChanged(enabled);
@@ -117,9 +113,9 @@ std::optional<double> UpdateChecker::secondsUntilNextPass() const
 
 double UpdateChecker::secondsUntilNextCheck() const
 {
-    const auto last = defaults_.readDate(lastCheckKey);
-    if (!last || !last->isValid()) return 0;
-    const double elapsed = elapsedSeconds(toWallDate(*last), time_.wallNow());
+    const QDateTime last = defaults_.get(prefs::lastUpdateCheck);
+    if (!last.isValid()) return 0;
+    const double elapsed = elapsedSeconds(toWallDate(last), time_.wallNow());
     if (elapsed < 0 || elapsed > checkInterval) return 0;
     return checkInterval - elapsed;
 }
@@ -131,7 +127,7 @@ void UpdateChecker::startCheck(bool manual)
     if (manual) wantsManualResult_ = true;
     if (isChecking_) return;
     setChecking(true);
-    defaults_.setValue(lastCheckKey, toDateTime(time_.wallNow()));
+    defaults_.set(prefs::lastUpdateCheck, toDateTime(time_.wallNow()));
     service_.availableRelease(*this, [this](const ReleaseSource::Result& result) { finish(result); });
 }
 
@@ -145,7 +141,7 @@ void UpdateChecker::finish(const ReleaseSource::Result& result)
         notice = ResultNotice::available(*release);
         std::optional<Release> banner;
         if (!wantsManualResult_ &&
-            defaults_.readText(dismissedKey) != QString::fromStdString(release->dismissalText()))
+            defaults_.get(prefs::dismissedUpdate) != QString::fromStdString(release->dismissalText()))
             banner = *release;
         setAutomaticNotice(banner);
     } else {
@@ -161,7 +157,7 @@ void UpdateChecker::finish(const ReleaseSource::Result& result)
 
 void UpdateChecker::dismiss(const Release& release)
 {
-    defaults_.setValue(dismissedKey, QString::fromStdString(release.dismissalText()));
+    defaults_.set(prefs::dismissedUpdate, QString::fromStdString(release.dismissalText()));
     if (automaticNotice_ == release) setAutomaticNotice(std::nullopt);
 }
 

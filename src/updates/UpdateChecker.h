@@ -4,7 +4,8 @@
 // operator asked for. One per process; everything happens on the main thread.
 #include "clock/Instant.h"
 #include "clock/TimeSource.h"
-#include "preferences/PreferencesStore.h"
+#include "preferences/PrefKey.h"
+#include "preferences/Preferences.h"
 #include "updates/ReleaseSource.h"
 
 #include <QObject>
@@ -14,6 +15,15 @@
 #include <optional>
 
 namespace tarnwick {
+
+namespace prefs {
+// The names the earlier edition's stored preferences already use.
+inline constexpr PrefKey<bool> automaticUpdateChecks{u"automaticallyCheckForMacUpdates", true};
+// When the last check began; none before the first.
+inline const PrefKey<QDateTime> lastUpdateCheck{u"lastMacUpdateCheck", QDateTime()};
+// The release whose banner was dismissed (Release::dismissalText).
+inline constexpr PrefKey<std::string_view> dismissedUpdate{u"dismissedMacUpdateRelease", ""};
+} // namespace prefs
 
 class UpdateChecker : public QObject {
     Q_OBJECT
@@ -85,11 +95,6 @@ public:
     // loop is stopped.
     std::optional<double> secondsUntilNextPass() const;
 
-    // Preference keys.
-    static const QString automaticChecksKey; // "automaticallyCheckForMacUpdates"
-    static const QString lastCheckKey;       // "lastMacUpdateCheck"
-    static const QString dismissedKey;       // "dismissedMacUpdateRelease"
-
 signals:
     void automaticChecksEnabledChanged(bool enabled);
     void isCheckingChanged(bool checking);
@@ -110,7 +115,7 @@ private:
     void setAutomaticNotice(std::optional<Release> notice);
     void setManualNotice(std::optional<ResultNotice> notice);
 
-    PreferencesStore& defaults_;
+    Preferences defaults_;
     ReleaseSource& service_;
     const TimeSource& time_;
     bool automaticChecksEnabled_;

@@ -552,7 +552,7 @@ TEST_F(SettingsTab, TheUpdateToggleFollowsAndWritesTheCheckersSetting)
     ManualTimeSource checkerTime(t0, wallAt(0));
     // Checked a moment ago, so switching on starts no request; nothing listens there anyway.
     updatesStore.setValue(
-        UpdateChecker::lastCheckKey,
+        prefs::lastUpdateCheck.key(),
         QDateTime::fromSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::seconds>(wallAt(0).time_since_epoch()).count(), Qt::UTC));
     ReleaseService::Settings settings;
@@ -567,10 +567,10 @@ TEST_F(SettingsTab, TheUpdateToggleFollowsAndWritesTheCheckersSetting)
     EXPECT_TRUE(box->isChecked()) << "on by default";
     box->click();
     EXPECT_FALSE(checker.automaticChecksEnabled());
-    EXPECT_EQ(updatesStore.readBool(UpdateChecker::automaticChecksKey), false);
+    EXPECT_EQ(updatesStore.readBool(prefs::automaticUpdateChecks.key()), false);
     checker.setAutomaticChecksEnabled(true);
     EXPECT_TRUE(box->isChecked());
-    EXPECT_EQ(updatesStore.readBool(UpdateChecker::automaticChecksKey), true);
+    EXPECT_EQ(updatesStore.readBool(prefs::automaticUpdateChecks.key()), true);
     EXPECT_FALSE(checker.isChecking());
     window.reset(); // before the checker goes
 }

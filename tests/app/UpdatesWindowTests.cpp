@@ -89,7 +89,7 @@ TEST_F(UpdateNoticesInWindow, TheBannerStaysOutOfTheWayOfARunningPlayback)
     ASSERT_TRUE(bannerShown());
     button(root(), QStringLiteral("Dismiss"))->click();
     EXPECT_FALSE(bannerShown());
-    EXPECT_EQ(updatesStore.readText(UpdateChecker::dismissedKey), QStringLiteral("2.1/40"));
+    EXPECT_EQ(updatesStore.readText(prefs::dismissedUpdate.key()), QStringLiteral("2.1/40"));
 }
 
 TEST_F(UpdateNoticesInWindow, CheckForUpdatesShowsTheResultInAnAlert)
@@ -113,7 +113,7 @@ TEST_F(UpdateNoticesInWindow, CheckForUpdatesShowsTheResultInAnAlert)
     qobject_cast<QPushButton*>(box->buttons().at(1))->click();
     ASSERT_TRUE(test::waitUntil([&] { return alert() == nullptr; }, 2000));
     EXPECT_FALSE(checker->manualNotice());
-    EXPECT_EQ(updatesStore.readText(UpdateChecker::dismissedKey), QStringLiteral("2.1/40"));
+    EXPECT_EQ(updatesStore.readText(prefs::dismissedUpdate.key()), QStringLiteral("2.1/40"));
 }
 
 // However the alert offering a release goes away, the offer is answered: "View Download" opens
@@ -138,14 +138,14 @@ TEST_F(UpdateNoticesInWindow, ClosingTheAlertAnyWayAnswersTheOffer)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
-        updatesStore.setValue(UpdateChecker::dismissedKey, QStringLiteral("none yet"));
+        updatesStore.setValue(prefs::dismissedUpdate.key(), QStringLiteral("none yet"));
         pages.opened.clear();
         checker->startCheck(true);
         ASSERT_TRUE(test::waitUntil([&] { return alert() != nullptr; }, 10000));
         c.close(alert());
         ASSERT_TRUE(test::waitUntil([&] { return alert() == nullptr; }, 2000));
         EXPECT_FALSE(checker->manualNotice());
-        EXPECT_EQ(updatesStore.readText(UpdateChecker::dismissedKey), QStringLiteral("2.1/40"));
+        EXPECT_EQ(updatesStore.readText(prefs::dismissedUpdate.key()), QStringLiteral("2.1/40"));
         EXPECT_EQ(pages.opened,
                   c.opensDownload ? QList<QUrl>{QUrl(server.base() + "/download")} : QList<QUrl>{});
     }
@@ -172,7 +172,7 @@ TEST(UpdateSchedule, StartsWithTheWindowAndNeverHeadless)
             test::spin(300);
             EXPECT_EQ(server.requests().size(), before);
             EXPECT_EQ(delegate.updates()->secondsUntilNextPass(), std::nullopt);
-            EXPECT_FALSE(store.readDate(UpdateChecker::lastCheckKey));
+            EXPECT_FALSE(store.readDate(prefs::lastUpdateCheck.key()));
         } else {
             EXPECT_TRUE(test::waitUntil([&] { return server.requests().size() == before + 1; }, 10000));
         }

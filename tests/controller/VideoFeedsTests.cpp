@@ -187,6 +187,66 @@ TEST_F(ControllerFeedsTest, AStillPictureThatCannotBeReadShowsWhyAndNoPicture)
     c_->viewDisappeared();
 }
 
+// "Save Image as Preset…": the name comes prefilled from the picture's file name without its
+// extension; a name in use (a built-in's, or a saved preset's in any case) or no name at all is
+// refused with the image error and nothing saved; a new name is saved trimmed and listed;
+// cancelling saves nothing.
+TEST_F(ControllerFeedsTest, SavingAsAPresetPrefillsTheNameAndRefusesOneInUse)
+{
+    makeController();
+    c_->viewAppeared();
+    const auto settle = [&] { ASSERT_TRUE(waitUntil([&] { return !f_->feeds.imageWorkPending(); })); };
+    f_->feeds.loadBuiltInImage(BuiltInImage::bigBen);
+    settle();
+    ASSERT_NE(f_->feeds.stillImage(), nullptr);
+
+    f_->feeds.beginSaveImagePreset();
+    EXPECT_TRUE(f_->feeds.showingImagePresetName());
+    EXPECT_EQ(f_->feeds.imagePresetName(), QStringLiteral("Big Ben"));
+    f_->feeds.saveImagePreset();
+    settle();
+    EXPECT_FALSE(f_->feeds.showingImagePresetName());
+    EXPECT_EQ(f_->feeds.stillImageError(), QStringLiteral("A preset with this name already exists."));
+    EXPECT_TRUE(f_->feeds.customImagePresets().isEmpty());
+
+    f_->feeds.beginSaveImagePreset();
+    f_->feeds.setImagePresetName(QStringLiteral("Never"));
+    f_->feeds.cancelSaveImagePreset();
+    EXPECT_FALSE(f_->feeds.showingImagePresetName());
+    EXPECT_FALSE(QFile::exists(StillImage::presetPath(QStringLiteral("Never"))));
+
+    struct Step {
+        const char* typed;
+        QStringList presets;
+        std::optional<QString> error;
+    } const steps[] = {
+        {"  Stage & Left ", {QStringLiteral("Stage & Left")}, std::nullopt},
+        {"stage & left",
+         {QStringLiteral("Stage & Left")},
+         QStringLiteral("A preset with this name already exists.")},
+        {"  ",
+         {QStringLiteral("Stage & Left")},
+         QStringLiteral("Enter a name of up to 64 characters without slashes or colons.")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.typed);
+        f_->feeds.beginSaveImagePreset();
+        f_->feeds.setImagePresetName(QString::fromUtf8(step.typed));
+        f_->feeds.saveImagePreset();
+        settle();
+        EXPECT_EQ(f_->feeds.customImagePresets(), step.presets);
+        EXPECT_EQ(f_->feeds.stillImageError(), step.error);
+    }
+    // A preset keeps the picture's own file name.
+    f_->feeds.removeStillImage();
+    settle();
+    f_->feeds.loadPresetImage(QStringLiteral("Stage & Left"));
+    settle();
+    ASSERT_NE(f_->feeds.stillImage(), nullptr);
+    EXPECT_EQ(f_->feeds.stillImage()->filename, QStringLiteral("Big Ben.png"));
+    c_->viewDisappeared();
+}
+
 TEST_F(ControllerFeedsTest, EverySourceIsWithdrawnWhenTheViewGoesAway)
 {
     ASSERT_TRUE(watcher_.isConnected()) << "no PipeWire daemon: run under scripts/with-pipewire";

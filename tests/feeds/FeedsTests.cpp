@@ -74,6 +74,17 @@ QString nodeInfoProperty(std::uint32_t node, const QString& key)
     return line.match(QString::fromUtf8(cli.readAllStandardOutput())).captured(1);
 }
 
+// A picture drawn only if its frame goes out, sent whole (nothing said of what changed).
+FeedPublisher::FrameSource whole(std::function<QImage()> render)
+{
+    auto held = std::make_shared<QImage>();
+    return [render = std::move(render), held]() -> std::optional<FeedFrame> {
+        *held = render();
+        if (held->isNull()) return std::nullopt;
+        return FeedFrame{held.get(), 0, {}};
+    };
+}
+
 class FeedsTest : public testing::Test {
 protected:
     // A publisher the daemon has made ready (it is handed back before the daemon answers).
@@ -99,7 +110,7 @@ protected:
     void expectFrame(FeedPublisher& output, const QImage& picture, bool flip)
     {
         const int before = consumer_.frameCount();
-        output.publish([&] { return picture; }, flip);
+        output.publish(whole([&] { return picture; }), flip);
         ASSERT_TRUE(waitUntil([&] { return consumer_.frameCount() > before; }));
         EXPECT_EQ(consumer_.frameCount(), before + 1);
     }
@@ -238,10 +249,10 @@ TEST_F(FeedsTest, ViewFeedSendsEveryPassWhileWatchedAndNothingOtherwise)
     ASSERT_NE(output, nullptr);
     int renders = 0;
     const QImage picture = pattern(64, 64, 1);
-    const auto render = [&] {
+    const auto render = whole([&] {
         ++renders;
         return picture;
-    };
+    });
     // Nobody watching: no buffer to fill, so nothing is rendered however long it runs.
     for (int i = 0; i < 60; ++i) {
         output->publish(render, false);
@@ -269,10 +280,10 @@ TEST_F(FeedsTest, AReceiverHoldingBuffersMissesNoFrameWhileOneIsFree)
     ASSERT_TRUE(waitUntil([&] { return consumer_.bufferCount() == 8; }));
     int renders = 0;
     const QImage picture = pattern(32, 32, 6);
-    const auto render = [&] {
+    const auto render = whole([&] {
         ++renders;
         return picture;
-    };
+    });
     // The first frame stays with the receiver. Its buffer comes round to the front of the
     // source's queue once in every eight frames, still busy: the frame must go into another.
     consumer_.holdBuffers(true);
@@ -323,19 +334,19 @@ TEST_F(FeedsTest, AFrameWithoutAPictureKeepsItsBufferForTheNext)
     consumer_.holdBuffers(true);
     const QImage picture = pattern(32, 32, 8);
     for (int i = 0; i < 7; ++i) {
-        output->publish([&] { return picture; }, false);
+        output->publish(whole([&] { return picture; }), false);
         ASSERT_TRUE(waitUntil([&] { return consumer_.buffersHeld() == i + 1; })) << "frame " << i;
     }
     // One buffer left. No picture this time: nothing goes out and the buffer is kept.
     int renders = 0;
-    output->publish([&] { return ++renders, QImage(); }, false);
+    output->publish(whole([&] { return ++renders, QImage(); }), false);
     EXPECT_EQ(renders, 1);
     EXPECT_EQ(output->framesSent(), 7u);
     test::spin(50);
     EXPECT_EQ(consumer_.frameCount(), 7);
     // The next frame goes into the kept buffer, although the receiver still holds all the rest.
     const QImage next = pattern(32, 32, 44);
-    output->publish([&] { return next; }, true);
+    output->publish(whole([&] { return next; }), true);
     ASSERT_TRUE(waitUntil([&] { return consumer_.frameCount() == 8; }));
     EXPECT_EQ(consumer_.lastFrame()->bytes, expectedBytes(next, true));
     EXPECT_EQ(output->framesSent(), 8u);
@@ -388,7 +399,7 @@ TEST_F(FeedsTest, StopWithdrawsTheSourceOnce)
     ASSERT_TRUE(waitUntil([&] { return !consumer_.node(node).has_value(); }));
     output->stop();
     int renders = 0;
-    output->publish([&] { return ++renders, pattern(1024, 256, 0); }, true);
+    output->publish(whole([&] { return ++renders, pattern(1024, 256, 0); }), true);
     EXPECT_EQ(renders, 0);
     EXPECT_EQ(output->framesSent(), 0u);
 }

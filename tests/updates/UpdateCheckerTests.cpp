@@ -74,7 +74,7 @@ protected:
         const auto at =
             time.wallNow() - std::chrono::milliseconds(static_cast<std::int64_t>(secondsAgo * 1000));
         store.setValue(
-            UpdateChecker::lastCheckKey,
+            prefs::lastUpdateCheck.key(),
             QDateTime::fromMSecsSinceEpoch(
                 std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count(),
                 Qt::UTC));
@@ -125,7 +125,7 @@ TEST_F(CheckerTest, FirstPassChecksOnlyWhenTheLastCheckIsDue)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MemoryStore defaults;
-        if (c.lastCheck) defaults.setValue(UpdateChecker::lastCheckKey, *c.lastCheck);
+        if (c.lastCheck) defaults.setValue(prefs::lastUpdateCheck.key(), *c.lastCheck);
         HandAnsweredReleases source;
         Checker fresh(defaults, source, time);
         EXPECT_EQ(fresh.secondsUntilNextPass(), std::nullopt) << "started before updateSchedule";
@@ -134,7 +134,7 @@ TEST_F(CheckerTest, FirstPassChecksOnlyWhenTheLastCheckIsDue)
         EXPECT_EQ(source.requests, c.checks ? 1 : 0);
         EXPECT_EQ(fresh.isChecking(), c.checks);
         if (c.checks) {
-            EXPECT_EQ(defaults.readDate(UpdateChecker::lastCheckKey)->toSecsSinceEpoch(),
+            EXPECT_EQ(defaults.readDate(prefs::lastUpdateCheck.key())->toSecsSinceEpoch(),
                       std::chrono::duration_cast<std::chrono::seconds>(start.time_since_epoch()).count());
         }
         EXPECT_NEAR(fresh.secondsUntilNextPass().value_or(-1), c.nextPass, 0.002);
@@ -188,7 +188,7 @@ TEST_F(CheckerTest, TogglingStoresTheSettingAndRestartsTheLoop)
     time.advance(30);
 
     checker.setAutomaticChecksEnabled(false);
-    EXPECT_EQ(store.readBool(UpdateChecker::automaticChecksKey), false);
+    EXPECT_EQ(store.readBool(prefs::automaticUpdateChecks.key()), false);
     EXPECT_EQ(checker.secondsUntilNextPass(), std::nullopt);
     time.advance(2 * 86400);
     checker.wake(); // a timer event already on its way finds the loop cancelled
@@ -200,7 +200,7 @@ TEST_F(CheckerTest, TogglingStoresTheSettingAndRestartsTheLoop)
     checker.wake();
     EXPECT_EQ(releases.requests, 1);
     EXPECT_NEAR(checker.secondsUntilNextPass().value_or(-1), 86370, 0.002);
-    EXPECT_EQ(store.readBool(UpdateChecker::automaticChecksKey), true);
+    EXPECT_EQ(store.readBool(prefs::automaticUpdateChecks.key()), true);
 
     // Setting the same value again still stores it but is no change for observers.
     checker.setAutomaticChecksEnabled(true);
@@ -219,7 +219,7 @@ TEST_F(CheckerTest, ReadsTheSettingOnceAndDefaultsToOn)
     };
     for (const auto& [stored, enabled] : cases) {
         MemoryStore defaults;
-        if (stored.isValid()) defaults.setValue(UpdateChecker::automaticChecksKey, stored);
+        if (stored.isValid()) defaults.setValue(prefs::automaticUpdateChecks.key(), stored);
         HandAnsweredReleases source;
         Checker fresh(defaults, source, time);
         EXPECT_EQ(fresh.automaticChecksEnabled(), enabled) << stored.toString().toStdString();
@@ -321,7 +321,7 @@ TEST_F(CheckerTest, DismissedReleaseIsNotOfferedAgainAutomatically)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MemoryStore defaults;
-        defaults.setValue(UpdateChecker::dismissedKey, QString::fromUtf8(c.dismissed));
+        defaults.setValue(prefs::dismissedUpdate.key(), QString::fromUtf8(c.dismissed));
         HandAnsweredReleases source;
         Checker fresh(defaults, source, time);
         fresh.startCheck(false);
@@ -342,12 +342,12 @@ TEST_F(CheckerTest, DismissingRemembersTheReleaseAndClearsOnlyItsBanner)
     ASSERT_EQ(checker.automaticNotice(), offered);
 
     checker.dismiss(release("2.1", "39"));
-    EXPECT_EQ(store.readText(UpdateChecker::dismissedKey), QStringLiteral("2.1/39"));
+    EXPECT_EQ(store.readText(prefs::dismissedUpdate.key()), QStringLiteral("2.1/39"));
     EXPECT_EQ(checker.automaticNotice(), offered);
 
     // "Not Now" in the alert, then the next day's automatic check finds the same release.
     checker.dismiss(offered);
-    EXPECT_EQ(store.readText(UpdateChecker::dismissedKey), QStringLiteral("2.1/40"));
+    EXPECT_EQ(store.readText(prefs::dismissedUpdate.key()), QStringLiteral("2.1/40"));
     EXPECT_EQ(checker.automaticNotice(), std::nullopt);
     time.advance(86400);
     checker.wake();
@@ -356,7 +356,7 @@ TEST_F(CheckerTest, DismissingRemembersTheReleaseAndClearsOnlyItsBanner)
     EXPECT_EQ(checker.automaticNotice(), std::nullopt);
 
     checker.dismiss(release("2.2", std::nullopt));
-    EXPECT_EQ(store.readText(UpdateChecker::dismissedKey), QStringLiteral("2.2/"));
+    EXPECT_EQ(store.readText(prefs::dismissedUpdate.key()), QStringLiteral("2.2/"));
 }
 
 TEST(UpdateCheckerNotice, Messages)
