@@ -76,6 +76,15 @@ Box faceBox(const QImage& image)
     return box;
 }
 
+int handPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            count += isHand(image.pixel(x, y));
+    return count;
+}
+
 int brightPixels(const QImage& image, int fromRow)
 {
     int count = 0;
@@ -131,8 +140,11 @@ void checkOutput(bool readout)
             error = shot.error;
             if (image.isNull()) return false;
             const int w = image.width(), h = image.height();
+            // The settings file is read off the main loop and may take over after the first
+            // frames of the default face: wait for its red hands too.
             return near(image.pixel(2, 2), 0, 0, 0, 4) && near(image.pixel(w - 3, h - 3), 0, 0, 0, 4) &&
-                   isFace(image.pixel(w / 2 - w / 20, h / 2 - h / 20 + (readout ? -h / 10 : 0)));
+                   isFace(image.pixel(w / 2 - w / 20, h / 2 - h / 20 + (readout ? -h / 10 : 0))) &&
+                   handPixels(image) > 1000;
         },
         30000);
     program.terminate();

@@ -56,6 +56,10 @@ test('the page draws the face with the hands at the reading', async () => {
   // hand past its width at the point probed), so the hands are laid out at the reading it stopped at.
   await probe.send('restart 36510 1');
   await probe.send('pause');
+  // Date.now() is whole milliseconds, and on a fast machine the answer to a command comes back
+  // within one: a reading asked for at once could name an instant just before the command took
+  // effect. So every reading of a new state here is asked for a little after it.
+  await sleep(20);
   const stopped = (await probe.send('readings ' + Date.now())).readings[0];
   await until('the page to show the paused reading', () =>
     page.evaluate((s) => window.tarnwickView.paused && Math.abs(window.tarnwickView.seconds - s) < 0.001, stopped));
@@ -111,6 +115,7 @@ test('a catch-up to live at 10x is followed through its end and on at 1x', async
   // Playback six seconds behind live time; catching up at 10x closes the gap in two thirds of a
   // second, and from then on the clock is live.
   await probe.send('live');
+  await sleep(20);
   const now = await probe.send('readings ' + Date.now());
   await probe.send('restart ' + (Math.floor(now.readings[0]) - 6 + 86400) % 86400 + ' 1');
   await sleep(300);
