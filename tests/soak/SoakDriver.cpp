@@ -1565,8 +1565,10 @@ int main(int argc, char** argv)
     };
     const auto stored = components(storedColour), wanted = components(expectedColour);
     bool colourStored = stored.size() == 3 && wanted.size() == 3;
+    // The program writes each component as the shortest text of its single-precision value (the
+    // colour well's precision), so the two are the same colour when they are the same float.
     for (std::size_t i = 0; colourStored && i < 3; ++i)
-        colourStored = std::abs(stored[i] - wanted[i]) < 1e-12;
+        colourStored = float(stored[i]) == float(wanted[i]);
     const long applied = commandsAfter - commandsBefore;
     const double cpuEnd = cpuSeconds(a.child.pid);
     const long rssEnd = rssKb(a.child.pid);
