@@ -46,8 +46,8 @@ void decodeTarnwick(benchmark::State& state)
     for (auto _ : state) {
         if (!OSCMessage::fromPacket(catchupPacket, message)) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(message.address.data());
-        for (const auto& argument : message.arguments)
-            std::visit([](const auto& v) { benchmark::DoNotOptimize(v); }, argument);
+        for (auto& argument : message.arguments)
+            std::visit([](auto& v) { benchmark::DoNotOptimize(v); }, argument);
     }
 }
 BENCHMARK(decodeTarnwick)->Name("OSC/decode/tarnwick");
@@ -56,11 +56,11 @@ BENCHMARK(decodeTarnwick)->Name("OSC/decode/tarnwick");
 void decodeTarnwickFresh(benchmark::State& state)
 {
     for (auto _ : state) {
-        const auto message = OSCMessage::fromPacket(catchupPacket);
+        auto message = OSCMessage::fromPacket(catchupPacket);
         if (!message) state.SkipWithError("decode failed");
         benchmark::DoNotOptimize(message->address.data());
-        for (const auto& argument : message->arguments)
-            std::visit([](const auto& v) { benchmark::DoNotOptimize(v); }, argument);
+        for (auto& argument : message->arguments)
+            std::visit([](auto& v) { benchmark::DoNotOptimize(v); }, argument);
     }
 }
 BENCHMARK(decodeTarnwickFresh)->Name("OSC/decode/tarnwick/fresh");
@@ -70,7 +70,7 @@ void commandTarnwick(benchmark::State& state)
     OSCMessage message;
     for (auto _ : state) {
         if (!OSCMessage::fromPacket(catchupPacket, message)) state.SkipWithError("decode failed");
-        const auto command = tarnwick::OSCCommand::parse(message);
+        auto command = tarnwick::OSCCommand::parse(message);
         benchmark::DoNotOptimize(std::get<tarnwick::OSCCommand::Catchup>(command->value));
     }
 }

@@ -235,6 +235,12 @@ std::unique_ptr<FeedPublisher> FeedPublisher::create(const QString& name, QSizeF
     if (output->stream_->start(utf8.constData(), props, StreamEvents::table, output.get(), flags, params)
             .has_value())
         return nullptr;
+    // Each frame is queued and then starts its own cycle with a trigger. Until a stream has been
+    // triggered once, PipeWire counts it as driven by its queue instead, so the first frame
+    // would start two cycles at once; from 1.0 on the second finds the receiver still busy with
+    // the first and that frame never arrives. Triggered now, before it has a receiver, the
+    // stream only asks for a cycle that nobody runs.
+    pw_stream_trigger_process(output->stream_->handle());
     return output;
 }
 

@@ -39,6 +39,28 @@ template <class Convert> bool converted(Convert convert)
     }
 }
 
+// libplist 2.3 added a format argument (a place for the format it found, may be null) to
+// plist_from_memory; 2.2 has none. Written as a template so that only the form this library
+// declares is compiled.
+template <class Parse> void parseMemory(Parse parse, const char* bytes, uint32_t length, plist_t* root)
+{
+    if constexpr (std::is_invocable_v<Parse, const char*, uint32_t, plist_t*, std::nullptr_t>)
+        parse(bytes, length, root, nullptr);
+    else
+        parse(bytes, length, root);
+}
+
+// The buffer plist_to_bin hands out goes back through the library: plist_mem_free from 2.3 on,
+// which replaced plist_to_bin_free (gone in 2.6).
+void freeBinary(char* bytes)
+{
+#if TARNWICK_PLIST_HAS_MEM_FREE
+    plist_mem_free(bytes);
+#else
+    plist_to_bin_free(bytes);
+#endif
+}
+
 QString damagedMessage()
 {
     return QStringLiteral("The saved image data is damaged or not in the expected format.");
@@ -60,7 +82,7 @@ std::optional<QByteArray> StoredImage::encoded() const
     // bytes; writing what it left would replace the picture with an empty file.
     std::optional<QByteArray> out;
     if (reported && bytes && length > 0) out = QByteArray(bytes, static_cast<qsizetype>(length));
-    if (bytes) plist_to_bin_free(bytes);
+    if (bytes) freeBinary(bytes);
     return out;
 }
 
@@ -68,7 +90,7 @@ std::optional<StoredImage> StoredImage::fromPropertyList(const QByteArray& bytes
 {
     if (bytes.isEmpty() || bytes.size() > maxFileSize) return std::nullopt;
     plist_t root = nullptr;
-    plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
+    parseMemory(plist_from_memory, bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
     PlistPtr owner(root);
     if (!root || plist_get_node_type(root) != PLIST_DICT) return std::nullopt;
     plist_t name = plist_dict_get_item(root, "filename");

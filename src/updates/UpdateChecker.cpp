@@ -1,5 +1,7 @@
 #include "updates/UpdateChecker.h"
 
+#include "preferences/UtcZone.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -18,7 +20,7 @@ constexpr double longestSlice = 600;
 QDateTime toDateTime(WallDate date)
 {
     const auto ms = std::chrono::floor<std::chrono::milliseconds>(date.time_since_epoch()).count();
-    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(ms, utcZone());
 }
 
 WallDate toWallDate(const QDateTime& date)

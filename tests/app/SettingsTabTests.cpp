@@ -11,6 +11,7 @@
 #include "feeds/StillImage.h"
 #include "feeds/StoredImage.h"
 #include "feeds/VideoFeed.h"
+#include "preferences/UtcZone.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -554,7 +555,8 @@ TEST_F(SettingsTab, TheUpdateToggleFollowsAndWritesTheCheckersSetting)
     updatesStore.setValue(
         prefs::lastUpdateCheck.key(),
         QDateTime::fromSecsSinceEpoch(
-            std::chrono::duration_cast<std::chrono::seconds>(wallAt(0).time_since_epoch()).count(), Qt::UTC));
+            std::chrono::duration_cast<std::chrono::seconds>(wallAt(0).time_since_epoch()).count(),
+            utcZone()));
     ReleaseService::Settings settings;
     settings.base = QStringLiteral("https://127.0.0.1:9");
     ReleaseService service(settings);

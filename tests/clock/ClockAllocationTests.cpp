@@ -21,6 +21,25 @@ void* operator new[](std::size_t size)
 {
     return operator new(size);
 }
+// The nothrow forms too (GoogleTest 1.15 allocates with them): every form this program frees
+// must come from the same malloc, or a sanitizer build reports new freed with free.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept
+{
+    return operator new(size, tag);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept
+{
+    std::free(p);
+}
 void operator delete(void* p) noexcept
 {
     std::free(p);

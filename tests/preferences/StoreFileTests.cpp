@@ -1,6 +1,7 @@
 // The settings file itself: what a later process reads back, and failed writes.
 #include "preferences/IniPreferencesStore.h"
 #include "preferences/Preferences.h"
+#include "preferences/UtcZone.h"
 
 #include "TestKeys.h"
 
@@ -57,7 +58,7 @@ TEST(StoreFile, ValuesSurviveIntoAnotherProcess)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("Tarnwick/Tarnwick.conf");
-    const QDateTime checked(QDate(2026, 12, 16), QTime(8, 30, 15, 250), Qt::UTC);
+    const QDateTime checked(QDate(2026, 12, 16), QTime(8, 30, 15, 250), utcZone());
     {
         // Every change straight to the disk, however close together.
         IniPreferencesStore store(path, std::chrono::milliseconds(0));

@@ -1,6 +1,7 @@
 // Strict typed reads, and typed keys: their defaults, their stored forms, their changes.
 #include "preferences/Preferences.h"
 #include "preferences/PreferencesStore.h"
+#include "preferences/UtcZone.h"
 
 #include "TestKeys.h"
 
@@ -108,7 +109,7 @@ TEST(StoreReads, TextAndDateAcceptOnlyTheirOwnTypes)
     EXPECT_EQ(PreferencesStore::asText(9000), std::nullopt);
     EXPECT_EQ(PreferencesStore::asText(QStringList{"0.1", "0.2", "0.3"}), std::nullopt);
 
-    const QDateTime when(QDate(2026, 12, 16), QTime(8, 30), Qt::UTC);
+    const QDateTime when(QDate(2026, 12, 16), QTime(8, 30), utcZone());
     EXPECT_EQ(PreferencesStore::asDate(when), when);
     EXPECT_EQ(PreferencesStore::asDate(QDateTime()), std::nullopt);
     EXPECT_EQ(PreferencesStore::asDate(when.toString(Qt::ISODate)), std::nullopt);

@@ -978,6 +978,7 @@ struct BrowserVisits {
 
 struct PipeWire {
     std::string runtime;
+    std::string sessionManager; // scripts/private-wireplumber: WirePlumber for this session alone
     Child daemon, manager;
     std::string log;
     bool available = false;
@@ -995,14 +996,13 @@ struct PipeWire {
         if (!up) return false;
         // The session bus lives as long as WirePlumber, whose own pid is kept to stop it first.
         unlink((runtime + "/wireplumber.pid").c_str());
-        manager = spawn({"dbus-run-session", "--", "sh", "-c",
-                         "echo $$ >'" + runtime + "/wireplumber.pid'; exec wireplumber"},
-                        env, false, log);
+        manager = spawn({sessionManager, runtime}, env, false, log);
         for (int i = 0; i < 100; ++i) {
             std::this_thread::sleep_for(100ms);
-            if (std::system(("XDG_RUNTIME_DIR=" + runtime +
-                             " pw-cli ls Client 2>/dev/null | grep -q '\"WirePlumber\"'")
-                                .c_str()) == 0)
+            // WirePlumber 0.5 adds its profile to its client's name.
+            if (std::system(
+                    ("XDG_RUNTIME_DIR=" + runtime + " pw-cli ls Client 2>/dev/null | grep -q '\"WirePlumber'")
+                        .c_str()) == 0)
                 return available = true;
         }
         return false;
@@ -1127,6 +1127,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> args(argv + 1, argv + argc);
     const std::string program = arg(args, "--program");
     const std::string work = arg(args, "--work");
+    const std::string sessionManager = arg(args, "--session-manager");
     const int duration = std::atoi(arg(args, "--duration", "60").c_str());
     const bool remountConfig = flag(args, "--remount-config");
     const bool fillData = flag(args, "--fill-data");
@@ -1141,10 +1142,11 @@ int main(int argc, char** argv)
     // and on the run's length: for a short run on a shared machine they are reported and the run
     // is judged on its rules alone.
     const bool budgetsReported = flag(args, "--budgets-reported");
-    if (program.empty() || work.empty() || duration < 20) {
-        std::fprintf(stderr, "usage: tarnwick-soak --program PATH --work DIR --duration SECONDS(>=20) "
-                             "[--remount-config] [--fill-data] [--localtime FILE] [--seed N] "
-                             "[--budgets-reported]\n");
+    if (program.empty() || work.empty() || sessionManager.empty() || duration < 20) {
+        std::fprintf(
+            stderr, "usage: tarnwick-soak --program PATH --work DIR --session-manager SCRIPT "
+                    "--duration SECONDS(>=20) [--remount-config] [--fill-data] [--localtime FILE] [--seed N] "
+                    "[--budgets-reported]\n");
         return 2;
     }
     std::signal(SIGPIPE, SIG_IGN);
@@ -1203,7 +1205,7 @@ int main(int argc, char** argv)
     const std::string picture = work + "/picture.png";
     run("convert -size 640x360 plasma:fractal -seed " + std::to_string(seed) + " " + quoted(picture));
 
-    PipeWire pipewire{runtime, {}, {}, work + "/pipewire.log"};
+    PipeWire pipewire{runtime, sessionManager, {}, {}, work + "/pipewire.log"};
     if (!pipewire.start()) say("PipeWire did not start: the feeds run without consumers (see pipewire.log)");
 
     const auto programEnv = [&](const std::string& config) {

@@ -1,4 +1,5 @@
 #include "LocalReleaseServer.h"
+#include "preferences/UtcZone.h"
 #include "updates/ReleaseService.h"
 #include "updates/UpdateChecker.h"
 
@@ -77,7 +78,7 @@ protected:
             prefs::lastUpdateCheck.key(),
             QDateTime::fromMSecsSinceEpoch(
                 std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count(),
-                Qt::UTC));
+                utcZone()));
     }
     // One automatic check: the loop's pass starts it, the source answers.
     void automaticCheckFinding(const ReleaseSource::Result& result)
@@ -111,7 +112,7 @@ TEST_F(CheckerTest, FirstPassChecksOnlyWhenTheLastCheckIsDue)
     const auto ago = [&](double seconds) {
         const auto at = time.wallNow() - std::chrono::seconds(static_cast<std::int64_t>(seconds));
         return QVariant(QDateTime::fromSecsSinceEpoch(
-            std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count(), Qt::UTC));
+            std::chrono::duration_cast<std::chrono::seconds>(at.time_since_epoch()).count(), utcZone()));
     };
     const Case cases[] = {
         {"first launch", std::nullopt, true, 86400},

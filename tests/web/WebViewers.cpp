@@ -75,7 +75,12 @@ int main(int argc, char** argv)
             });
         };
         QObject::connect(&raw->socket, &QWebSocket::disconnected, retry);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+        QObject::connect(&raw->socket, &QWebSocket::errorOccurred, retry);
+#else
+        // Qt 6.4's QWebSocket has only the overloaded signal (6.5 renamed it, 6.8 deprecates it).
         QObject::connect(&raw->socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), retry);
+#endif
         raw->socket.open(url);
         viewers.push_back(std::move(v));
     }
