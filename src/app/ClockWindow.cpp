@@ -10,6 +10,7 @@
 #include "app/SettingsTab.h"
 #include "app/SidebarDivider.h"
 #include "app/UpdateNotices.h"
+#include "app/WheelGuard.h"
 #include "controller/ClockFeatures.h"
 #include "face/ClockFace.h"
 
@@ -108,6 +109,7 @@ ClockWindow::ClockWindow(PreferencesStore& store, const TimeSource& time, Update
     setWindowTitle(QStringLiteral("Tarnwick"));
     setObjectName(QStringLiteral("clock"));
     setWindowIcon(applicationIcon());
+    new WheelGuard(this);
     content_ = new ClockContent(*features_, updates, this);
     setCentralWidget(content_);
     output_ = std::make_unique<ClockOutput>(features_->output, features_->hub, features_->appearance);

@@ -1082,7 +1082,7 @@ std::string explain(const std::string& program, const std::string& field, const 
         return "status";
     if (field == "received" && starts("Received /clock/")) return "status";
     if (field == "received" &&
-        (text == "Invalid OSC message." || text == "Unknown OSC command or invalid arguments."))
+        (text == "Invalid OSC message." || starts("Unknown OSC command or invalid arguments.")))
         return "the refused datagrams";
     if (field == "send" && (starts("Sent /soak/") || text == "Connected to QLab.")) return "status";
     if (program == "B" && field == "send" &&
