@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 
 namespace tarnwick::apptest {
@@ -139,6 +140,32 @@ TEST_F(MainWindow, AboutTarnwickOpensOneWindow)
     EXPECT_EQ(AboutTarnwick::instance(), shown);
     shown->close();
     QApplication::processEvents();
+}
+
+TEST_F(MainWindow, AboutShowsEachSiteOnceAndClosesWithEscapeOrCtrlW)
+{
+    AboutTarnwick::Info info;
+    info.credit = QStringLiteral("Made for stage managers");
+    info.website = QStringLiteral("https://tarnwick.app");
+    info.developer = QStringLiteral("https://tarnwick.app/");
+    info.support = QStringLiteral("https://help.tarnwick.app");
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        auto* about = new AboutTarnwick(info, nullptr);
+        QPointer<AboutTarnwick> alive(about);
+        about->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+        about->activateWindow();
+        QStringList links;
+        for (QLabel* label : about->findChildren<QLabel*>())
+            if (label->text().contains(QStringLiteral("<a href"))) links << renderedText(label);
+        EXPECT_EQ(links, (QStringList{QStringLiteral("tarnwick.app"),
+                                      QStringLiteral("Support at help.tarnwick.app")}));
+        QTest::keyClick(about, keys[0].key(), keys[0].keyboardModifiers());
+        QApplication::processEvents();
+        EXPECT_TRUE(!alive || !alive->isVisible());
+        delete alive.data();
+    }
 }
 
 TEST(AboutTarnwickText, VersionLineOnlyWithVersionAndBuild)

@@ -191,8 +191,9 @@ TEST_F(SettingsTab, AFeedThatCannotStartSaysSoInRedUntilItIsSwitchedOff)
     frame();
     qunsetenv("PIPEWIRE_REMOTE");
     QWidget* row = toggle(QStringLiteral("Clock Face"))->parentWidget();
-    EXPECT_EQ(shownTexts(row), QStringList{QStringLiteral("Could not start this video feed.")});
-    QLabel* failure = shownLabel(QStringLiteral("Could not start this video feed."));
+    const QString why = QStringLiteral("Could not start this video feed. No PipeWire daemon is running.");
+    EXPECT_EQ(shownTexts(row), QStringList{why});
+    QLabel* failure = shownLabel(why);
     ASSERT_TRUE(failure);
     EXPECT_TRUE(isRed(failure));
     EXPECT_EQ(shownTexts(toggle(QStringLiteral("Digital Clock"))->parentWidget()),
