@@ -147,6 +147,14 @@ bool TarnwickApp::start()
 
     signals_ = std::make_unique<SignalQuit>();
 
+    // The show of the last run (timed messages, times, appearance) is kept in the state folder and
+    // comes back once the clock has started as at every start, unless a file named on the command
+    // line is to be used instead.
+    const auto keepShow = [this](ClockFeatures& features) {
+        features.files.keepShowIn(SettingsFiles::defaultKeptShowPath());
+        if (line_.settingsFile.isEmpty()) features.files.restoreKeptShow();
+    };
+
     // 3. The main window with the clock's features, or the features alone.
     if (line_.headless) {
         headless_ = std::make_unique<ClockFeatures>(*store_, time);
@@ -161,6 +169,7 @@ bool TarnwickApp::start()
                                  std::fprintf(stderr, "tarnwick: %s\n", qPrintable(status));
                          });
         headless_->hub.viewAppeared();
+        keepShow(*headless_); // after the start's own starting time, which it replaces
         // TARNWICK_TRACE_CONTROL=1 takes commands on standard input and reports the longest stall
         // of the main loop, for the soak and crash campaigns; nothing happens otherwise.
         if (qEnvironmentVariable("TARNWICK_TRACE_CONTROL") == QLatin1String("1"))
@@ -195,6 +204,7 @@ bool TarnwickApp::start()
             new FrameTrace(window_->displayTimer(), window_.get());
         }
         window_->show();
+        keepShow(window_->features()); // the window's start records a starting time first
     }
 
     // 4. Launching has finished.

@@ -215,7 +215,9 @@ std::string SettingsFiles::comparable(SettingsDocument document)
 
 void SettingsFiles::showChanged()
 {
-    if (!currentFile_.isEmpty() || !keptPath_.isEmpty()) keepTimer_.start();
+    // Not restarted by later changes: a steady stream of them (commands from a desk) must not hold
+    // the kept copy back for ever.
+    if ((!currentFile_.isEmpty() || !keptPath_.isEmpty()) && !keepTimer_.isActive()) keepTimer_.start();
 }
 
 void SettingsFiles::keepNow()

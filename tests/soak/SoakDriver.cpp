@@ -1207,10 +1207,10 @@ int main(int argc, char** argv)
     if (!pipewire.start()) say("PipeWire did not start: the feeds run without consumers (see pipewire.log)");
 
     const auto programEnv = [&](const std::string& config) {
-        return std::vector<std::string>{
-            "XDG_CONFIG_HOME=" + config, "XDG_DATA_HOME=" + data,     "XDG_RUNTIME_DIR=" + runtime,
-            "TARNWICK_TRACE_CONTROL=1",  "QT_QPA_PLATFORM=offscreen", "DBUS_SESSION_BUS_ADDRESS=",
-            "PIPEWIRE_REMOTE="};
+        return std::vector<std::string>{"XDG_CONFIG_HOME=" + config,         "XDG_DATA_HOME=" + data,
+                                        "XDG_STATE_HOME=" + data + "/state", "XDG_RUNTIME_DIR=" + runtime,
+                                        "TARNWICK_TRACE_CONTROL=1",          "QT_QPA_PLATFORM=offscreen",
+                                        "DBUS_SESSION_BUS_ADDRESS=",         "PIPEWIRE_REMOTE="};
     };
     Program a{"A", spawn({program, "--headless", passFile}, programEnv(configA), true, work + "/a.log"), {}};
     auto passStart = Clock::now();
