@@ -57,8 +57,11 @@ int TarnwickApp::run(int argc, char** argv)
         std::fputs(qPrintable(CommandLine::versionText()), stdout);
         return 0;
     }
-    // An unknown long option is ours to refuse; single-dash ones may still be Qt's own.
-    if (early.action == CommandLine::Action::error && early.error.contains(QStringLiteral("'--"))) {
+    // An option that is neither ours nor Qt's is refused before anything looks for a display; Qt's
+    // own (-platform, -style ...) are taken out of the list once it starts.
+    if (early.action == CommandLine::Action::error &&
+        (early.error.contains(QStringLiteral("'--")) ||
+         (!early.unknownOption.isEmpty() && !CommandLine::isToolkitOption(early.unknownOption)))) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", qPrintable(program),
                      qPrintable(early.error), qPrintable(program));
         return 2;

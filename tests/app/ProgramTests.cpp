@@ -113,6 +113,32 @@ TEST(Program, AnswersVersionAndHelpAndRefusesUnknownOptions)
 }
 
 // Two screens side by side (DP-1 primary, HDMI-1), as Qt's offscreen platform lays them out.
+// Without a display an unknown option is still an unknown option: options are checked first.
+TEST(Program, OptionsAreCheckedBeforeTheDisplay)
+{
+    QTemporaryDir home;
+    auto env = isolated(home);
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"-x"}, 2, "unknown option '-x'"},
+        {{"--nope"}, 2, "unknown option '--nope'"},
+        {{"-style", "fusion"}, 1, "no display"}, // Qt's own option: the display is what is missing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Finished run = runToEnd(c.arguments, env);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << run.err.toStdString();
+    }
+}
+
 QProcessEnvironment onTwoScreens(const QTemporaryDir& home)
 {
     auto env = isolated(home);
