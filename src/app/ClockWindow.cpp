@@ -330,6 +330,15 @@ void ClockWindow::buildViewMenu()
         output_->sync();
         refreshViewMenu();
     });
+    showBadges_ = viewMenu_->addAction(QStringLiteral("Show Clock State on Output"));
+    showBadges_->setCheckable(true);
+    showBadges_->setToolTip(
+        QStringLiteral("Badges on the output window and the web page while the clock is paused, "
+                       "stopped, not at 1\u00D7, in reverse or catching up"));
+    connect(showBadges_, &QAction::triggered, this, [this](bool on) {
+        features_->output.setShowsStateBadges(on);
+        refreshViewMenu();
+    });
     refreshViewMenu();
 }
 
@@ -338,6 +347,7 @@ void ClockWindow::refreshViewMenu()
     if (!viewMenu_) return;
     showOutput_->setChecked(features_->output.windowVisible());
     showReadout_->setChecked(features_->output.showsDigitalReadout());
+    if (showBadges_) showBadges_->setChecked(features_->output.showsStateBadges());
 
     const QString chosen = features_->output.screen();
     const std::vector<ScreenInfo> screens = ClockOutput::describe(output_->screens());

@@ -127,6 +127,7 @@ private:
     QAction* showOutput_ = nullptr;
     QMenu* screenMenu_ = nullptr;
     QAction* showReadout_ = nullptr;
+    QAction* showBadges_ = nullptr;
     QStringList screenMenuKey_; // what the screen list was last built from
     UpdateAlert* alert_ = nullptr;
     QTimer displayTimer_;

@@ -25,7 +25,8 @@ QStringList allKeyNames()
     add(prefs::settingsSidebarWidth, prefs::mainWindowGeometry, prefs::recentSettingsFiles);
     add(prefs::faceFeedEnabled, prefs::flipFaceFeed, prefs::digitalFeedEnabled, prefs::flipDigitalFeed,
         prefs::imageFeedEnabled, prefs::flipImageFeed);
-    add(prefs::outputWindowVisible, prefs::outputScreen, prefs::outputShowsDigitalReadout);
+    add(prefs::outputWindowVisible, prefs::outputScreen, prefs::outputShowsDigitalReadout,
+        prefs::outputShowsStateBadges);
     add(prefs::webViewEnabled, prefs::webViewPort);
     add(prefs::timecodeEnabled, prefs::timecodeRate, prefs::timecodeLevel);
     return names;
@@ -75,7 +76,7 @@ TEST(MigrationKeys, AreExactlyTheFeaturesKeysButTheNewerOnes)
          {prefs::outputWindowVisible.key(), prefs::outputScreen.key(), prefs::outputShowsDigitalReadout.key(),
           prefs::webViewEnabled.key(), prefs::webViewPort.key(), prefs::timecodeEnabled.key(),
           prefs::timecodeRate.key(), prefs::timecodeLevel.key(), prefs::mainWindowGeometry.key(),
-          prefs::recentSettingsFiles.key()})
+          prefs::recentSettingsFiles.key(), prefs::outputShowsStateBadges.key()})
         older.remove(newer);
     EXPECT_EQ(legacy, older);
     EXPECT_EQ(legacy.size(), 30);
