@@ -107,7 +107,7 @@ void WebView::reconcile()
                 [this] {
                     const FaceAppearance a = appearance_.appearance();
                     return web::WebFaceKey{tarnwick::clockFace(a, 0, 1), tarnwick::panelBackground(a),
-                                           output_.showsDigitalReadout()};
+                                           output_.showsDigitalReadout(), output_.showsStateBadges()};
                 },
                 layout);
         }
