@@ -268,7 +268,7 @@ void SettingsFiles::flushKeptShow()
 QString SettingsFiles::defaultKeptShowPath()
 {
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // The base directory specification ignores a relative path.
+    // A relative XDG_STATE_HOME counts as unset, as for the desktop's other programs.
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/state");
     return base + QStringLiteral("/Tarnwick/Current Show.json");

@@ -75,6 +75,18 @@ void writeFile(const QString& path, const QByteArray& text)
     f.write(text);
 }
 
+// One command line to a program under TARNWICK_TRACE_CONTROL, and its one-line answer.
+QString askControl(QProcess& program, const QString& line)
+{
+    program.write((line + "\n").toUtf8());
+    QByteArray answer;
+    test::waitUntil([&] {
+        answer += program.readAllStandardOutput();
+        return answer.endsWith('\n');
+    });
+    return QString::fromUtf8(answer).trimmed();
+}
+
 std::optional<OSCMessage> nextMessage(QUdpSocket& socket, int timeoutMs)
 {
     std::optional<OSCMessage> message;
@@ -309,15 +321,7 @@ TEST(Program, HeadlessControlPerformsCommandsAndReportsWhatWasShown)
     program.setProcessEnvironment(env);
     program.start(TARNWICK_PROGRAM, {"--headless"});
     ASSERT_TRUE(program.waitForStarted(10000));
-    const auto ask = [&](const QString& line) {
-        program.write((line + "\n").toUtf8());
-        QByteArray answer;
-        test::waitUntil([&] {
-            answer += program.readAllStandardOutput();
-            return answer.endsWith('\n');
-        });
-        return QString::fromUtf8(answer).trimmed();
-    };
+    const auto ask = [&](const QString& line) { return askControl(program, line); };
 
     // One command through the listener, so the count has something to show.
     const auto colour = OSCMessage{"/clock/face/colour", {std::string("#00FF80")}}.packet();
@@ -398,15 +402,7 @@ TEST(Program, TheShowComesBackAfterAKillAndAFileOnTheCommandLineWins)
     const QString kept = home.filePath("state/Tarnwick/Current Show.json");
     QProcess program;
     program.setProcessEnvironment(env);
-    const auto ask = [&](const QString& line) {
-        program.write((line + "\n").toUtf8());
-        QByteArray answer;
-        test::waitUntil([&] {
-            answer += program.readAllStandardOutput();
-            return answer.endsWith('\n');
-        });
-        return QString::fromUtf8(answer).trimmed();
-    };
+    const auto ask = [&](const QString& line) { return askControl(program, line); };
     const auto savedStart = [&](const QString& name) -> std::optional<qint64> {
         const QString path = home.filePath(name);
         if (ask("save " + path) != QLatin1String("ok")) return std::nullopt;
