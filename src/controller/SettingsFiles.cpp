@@ -73,8 +73,9 @@ SettingsFiles::SettingsFiles(const Parts& parts, PreferencesStore& store, QObjec
 SettingsFiles::~SettingsFiles()
 {
     work_.finish();
+    keepWork_.finish();
     // Every way out that runs code keeps the last changes.
-    flushKeptShow();
+    keepBeforeExit();
 }
 
 bool SettingsFiles::save()
@@ -191,8 +192,8 @@ bool SettingsFiles::loadFile(const QString& path)
 void SettingsFiles::becomeCurrent(const QString& path)
 {
     currentFile_ = QFileInfo(path).absoluteFilePath();
-    const auto d = document();
-    currentText_ = d ? comparable(*d) : std::string();
+    auto d = document();
+    currentDocument_ = d ? std::make_unique<SettingsDocument>(comparable(std::move(*d))) : nullptr;
     modified_ = false;
     QStringList recent = recentFiles();
     recent.removeAll(currentFile_);
@@ -207,10 +208,10 @@ QStringList SettingsFiles::recentFiles() const
     return recent.mid(0, recentLimit);
 }
 
-std::string SettingsFiles::comparable(SettingsDocument document)
+SettingsDocument SettingsFiles::comparable(SettingsDocument document)
 {
     document.isLive = true;
-    return document.encode();
+    return document;
 }
 
 void SettingsFiles::showChanged()
@@ -226,25 +227,54 @@ void SettingsFiles::keepNow()
     const auto d = document();
     if (!d) return; // a field being typed: the last whole show stays kept
     if (!currentFile_.isEmpty()) {
-        const bool modified = comparable(*d) != currentText_;
+        const bool modified = !currentDocument_ || comparable(*d) != *currentDocument_;
         if (modified != modified_) {
             modified_ = modified;
             if (modified) status_.clear();
             parts_.hub.noteChange();
         }
     }
+    if (keptPath_.isEmpty() || (keptDocument_ && *keptDocument_ == *d)) return;
+    keptDocument_ = std::make_unique<SettingsDocument>(*d);
+    auto document = std::make_shared<SettingsDocument>(std::move(*d));
+    keepWork_.run(
+        this,
+        [path = keptPath_, document]() -> bool {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            return !writeFileAtomically(path, QByteArray::fromStdString(document->encode()));
+        },
+        [this, document](auto result) {
+            bool written = false;
+            try {
+                written = result();
+            } catch (const std::exception&) {
+                // Out of memory while encoding: as a failed write.
+            }
+            if (written) {
+                writtenDocument_ = std::make_unique<SettingsDocument>(*document);
+            } else if (keptDocument_ && *keptDocument_ == *document) {
+                // Tried again at the next change; the show on screen is unaffected.
+                keptDocument_.reset();
+            }
+        });
+}
+
+void SettingsFiles::keepBeforeExit()
+{
+    keepTimer_.stop();
     if (keptPath_.isEmpty()) return;
-    std::string text = d->encode();
-    if (text == keptText_) return;
+    const auto d = document();
+    if (!d || (writtenDocument_ && *writtenDocument_ == *d)) return;
     QDir().mkpath(QFileInfo(keptPath_).absolutePath());
-    // A failed write is tried again at the next change; the show on screen is unaffected.
-    if (!writeFileAtomically(keptPath_, QByteArray::fromStdString(text))) keptText_ = std::move(text);
+    if (!writeFileAtomically(keptPath_, QByteArray::fromStdString(d->encode())))
+        writtenDocument_ = std::make_unique<SettingsDocument>(*d);
 }
 
 void SettingsFiles::keepShowIn(const QString& path)
 {
     keptPath_ = path;
-    keptText_.clear();
+    keptDocument_.reset();
+    writtenDocument_.reset();
 }
 
 bool SettingsFiles::restoreKeptShow()
@@ -256,13 +286,12 @@ bool SettingsFiles::restoreKeptShow()
     if (!d) return false;
     d->isLive = true;
     load(*d);
-    keptText_.clear();
     return true;
 }
 
 void SettingsFiles::flushKeptShow()
 {
-    if (keepTimer_.isActive() || (!keptPath_.isEmpty() && keptText_.empty())) keepNow();
+    if (keepTimer_.isActive() || (!keptPath_.isEmpty() && !keptDocument_)) keepNow();
 }
 
 QString SettingsFiles::defaultKeptShowPath()

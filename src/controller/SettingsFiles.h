@@ -76,12 +76,15 @@ public:
     QStringList recentFiles() const;
 
     // --- The kept show -------------------------------------------------------------------------
-    // Keeps the current show in `path` from now on: written atomically a moment after each change
-    // (changes gather for keepDelayMs) and at once by flushKeptShow() and on destruction, so a
-    // crash or a power cut loses at most that moment.
+    // Keeps the current show in `path` from now on: a moment after each change (changes gather
+    // for keepDelayMs) the show is compared with the kept copy and, when it differs, written
+    // atomically by a worker of its own; on destruction it is written at once if the copy may not
+    // hold it yet. A crash or a power cut loses at most that moment.
     void keepShowIn(const QString& path);
     // Applies the kept show, if there is a whole one, with the clock left live as at every start.
     bool restoreKeptShow();
+    // The comparison now rather than in a moment: the modified mark follows, and a changed show
+    // goes to the writer.
     void flushKeptShow();
     // $XDG_STATE_HOME/Tarnwick/Current Show.json (~/.local/state when the variable is unset).
     static QString defaultKeptShowPath();
@@ -110,11 +113,14 @@ private:
     bool apply(std::variant<SettingsDocument, QString>& read, const QString& path);
     void failWith(Action action, const QString& path, const QString& description);
     void becomeCurrent(const QString& path);
-    // The text the modified mark compares: the document without the clock's running mode, which
+    // What the modified mark compares: the document without the clock's running mode, which
     // pressing play changes but is no edit of the show.
-    static std::string comparable(SettingsDocument document);
+    static SettingsDocument comparable(SettingsDocument document);
     void showChanged();
+    // Compares the show with the kept copy and, when it changed, hands it to the writer.
     void keepNow();
+    // Writes the show here and now if the kept copy may not hold it yet (the last way out).
+    void keepBeforeExit();
 
     Parts parts_;
     Preferences prefs_;
@@ -122,13 +128,19 @@ private:
     std::optional<QString> error_;
     QString errorHeading_ = QStringLiteral("Settings File");
     QString currentFile_;
-    std::string currentText_; // comparable() of the current file as opened or saved
+    std::unique_ptr<SettingsDocument> currentDocument_; // comparable() of the file as opened or saved
     bool modified_ = false;
     QString status_;
     QString keptPath_;
-    std::string keptText_; // what the kept copy holds
+    // What the kept copy holds: compared before encoding, so a burst of changes that leaves the
+    // show as it was (a fired timed message's status) costs no encoding and no write.
+    std::unique_ptr<SettingsDocument> keptDocument_;    // the last handed to the writer
+    std::unique_ptr<SettingsDocument> writtenDocument_; // the last the writer reported written
     QTimer keepTimer_;
     Background work_;
+    // The kept copy's writer: encoding and writing a large show takes milliseconds (an fsync among
+    // them) that the main loop, with timed messages due, must not spend.
+    Background keepWork_;
 };
 
 } // namespace tarnwick
