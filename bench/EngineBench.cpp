@@ -82,3 +82,41 @@ void engineTickBench(benchmark::State& state)
 BENCHMARK(engineTickBench)->Name("Engine/tick")->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+// The main loop's part of keeping the show after a change: the show built and compared with the
+// kept copy (changed 0: the change left the show as it was, as a timed message's status does), and
+// for a changed show the copy handed to the writer, which encodes and writes it on its own thread
+// (changed 1; the writer's work runs between the measured stretches).
+void keptShowBench(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    IniPreferencesStore store(dir.filePath(QStringLiteral("Tarnwick.conf")));
+    ManualTimeSource time(origin, WallDate{std::chrono::seconds{1'797'379'200}});
+    auto features = std::make_unique<ClockFeatures>(store, time);
+    features->files.load(busyDocument(int(state.range(1))));
+    features->files.keepShowIn(dir.filePath(QStringLiteral("Current Show.json")));
+    features->files.flushKeptShow();
+    const bool changes = state.range(0) != 0;
+    bool odd = false;
+    for (auto _ : state) {
+        if (changes)
+            features->hub.setSpeedText((odd = !odd) ? QStringLiteral("2") : QStringLiteral("3"));
+        else
+            features->hub.noteChange();
+        features->files.flushKeptShow();
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    features.reset();
+    state.counters["entries"] = double(state.range(1));
+}
+BENCHMARK(keptShowBench)
+    ->Name("SettingsFiles/keep")
+    ->ArgNames({"changed", "entries"})
+    ->Args({0, 1000})
+    ->Args({0, 10000})
+    ->Args({1, 1000})
+    ->Args({1, 10000})
+    ->Iterations(200)
+    ->Unit(benchmark::kMicrosecond);

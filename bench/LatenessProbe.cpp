@@ -279,11 +279,12 @@ std::vector<Sample> measure(const std::string& program, double speed, int cycles
     Program running;
     const std::string configEnv = "XDG_CONFIG_HOME=" + config;
     const std::string dataEnv = std::string("XDG_DATA_HOME=") + home + "/data";
-    std::vector<std::string> envText{configEnv, dataEnv, "QT_QPA_PLATFORM=offscreen"};
+    std::vector<std::string> envText{configEnv, dataEnv, std::string("XDG_STATE_HOME=") + home + "/state",
+                                     "QT_QPA_PLATFORM=offscreen"};
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         if (entry.rfind("XDG_CONFIG_HOME=", 0) != 0 && entry.rfind("XDG_DATA_HOME=", 0) != 0 &&
-            entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+            entry.rfind("XDG_STATE_HOME=", 0) != 0 && entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
             envText.push_back(entry);
     }
     std::vector<char*> env;

@@ -137,13 +137,13 @@ int main(int argc, char** argv)
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
     posix_spawn_file_actions_addclose(&actions, errPipe[0]);
-    std::vector<std::string> envText{"XDG_CONFIG_HOME=" + config,
-                                     std::string("XDG_DATA_HOME=") + home + "/data",
-                                     "TARNWICK_TRACE_FRAMES=OSC"};
+    std::vector<std::string> envText{
+        "XDG_CONFIG_HOME=" + config, std::string("XDG_DATA_HOME=") + home + "/data",
+        std::string("XDG_STATE_HOME=") + home + "/state", "TARNWICK_TRACE_FRAMES=OSC"};
     for (char** e = environ; *e != nullptr; ++e) {
         const std::string entry = *e;
         if (entry.rfind("XDG_CONFIG_HOME=", 0) != 0 && entry.rfind("XDG_DATA_HOME=", 0) != 0 &&
-            entry.rfind("TARNWICK_TRACE_FRAMES=", 0) != 0)
+            entry.rfind("XDG_STATE_HOME=", 0) != 0 && entry.rfind("TARNWICK_TRACE_FRAMES=", 0) != 0)
             envText.push_back(entry);
     }
     std::vector<char*> env;

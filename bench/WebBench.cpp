@@ -21,7 +21,7 @@ void webFaceMessage(benchmark::State& state)
     for (auto _ : state) {
         // Another colour every time, as the flood of colour commands gives it.
         a.faceColor = a.faceColor == "0.95,0.88,0.71" ? "0.1,0.2,0.3" : "0.95,0.88,0.71";
-        const web::WebFaceInput input{clockFace(a, 36000, 1), std::nullopt, true, {}, shapes.glyphs()};
+        const web::WebFaceInput input{clockFace(a, 36000, 1), std::nullopt, true, false, {}, shapes.glyphs()};
         const std::string message = web::faceMessage(input, shapes.shapes());
         bytes = message.size();
         benchmark::DoNotOptimize(message.data());

@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -114,7 +115,11 @@ AboutTarnwick::AboutTarnwick(const Info& info, QWidget* parent) : QWidget(parent
     links->setAlignment(Qt::AlignHCenter);
     const std::pair<QString, bool> addresses[] = {
         {info.website, false}, {info.developer, false}, {info.support, true}};
+    QStringList shown;
     for (const auto& [address, support] : addresses) {
+        // The same site twice (the product's and the developer's are often one) is one link.
+        if (!support && shown.contains(linkText(address, false))) continue;
+        shown << linkText(address, support);
         const QUrl url(address, QUrl::StrictMode);
         // Only web addresses become links; anything else in a build setting is shown as text.
         const bool web = url.isValid() &&
@@ -134,6 +139,12 @@ AboutTarnwick::AboutTarnwick(const Info& info, QWidget* parent) : QWidget(parent
         links->addWidget(link, 0, Qt::AlignHCenter);
     }
     layout->addLayout(links);
+    // Escape and Ctrl+W close it, as they close other small windows of the desktop.
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
     // The window takes its size from its content, and is never narrower than 320.
     const QSize hint = sizeHint();
     setFixedSize(std::max(320, hint.width()), hint.height());

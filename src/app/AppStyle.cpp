@@ -1,11 +1,15 @@
 #include "app/AppStyle.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPalette>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tarnwick::style {
 namespace {
@@ -88,20 +92,124 @@ bool isDark(const QWidget* widget)
     return palette.color(QPalette::Window).lightnessF() < 0.5;
 }
 
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor legibleOn(const QColor& colour, const QColor& background, const QColor& text)
+{
+    // Move towards the theme's own text colour in small steps until the line reads as normal
+    // text; the text colour itself is the last resort.
+    for (int step = 0; step <= 20; ++step) {
+        const double t = step / 20.0;
+        const QColor mixed = QColor::fromRgbF(float(colour.redF() * (1 - t) + text.redF() * t),
+                                              float(colour.greenF() * (1 - t) + text.greenF() * t),
+                                              float(colour.blueF() * (1 - t) + text.blueF() * t));
+        if (contrastRatio(mixed, background) >= minimumContrast) return mixed;
+    }
+    return text;
+}
+
+namespace {
+
+// The palette a label's colour is worked out from: its parent's, never the label's own. The
+// label's palette holds the colour of its previous state; reading it back blended the text a
+// little closer to the background at every refresh and left a recovered line tinted red.
+QPalette basePalette(const QWidget* widget)
+{
+    if (!widget) return QApplication::palette();
+    if (const QWidget* parent = widget->parentWidget()) return parent->palette();
+    return QApplication::palette(widget);
+}
+
+QColor secondaryFrom(const QPalette& palette)
+{
+    const QColor text = palette.color(QPalette::WindowText);
+    const QColor window = palette.color(QPalette::Window);
+    // Between text and background, but never below normal text contrast.
+    const QColor mixed = QColor::fromRgbF((text.redF() * 0.58f + window.redF() * 0.42f),
+                                          (text.greenF() * 0.58f + window.greenF() * 0.42f),
+                                          (text.blueF() * 0.58f + window.blueF() * 0.42f));
+    return legibleOn(mixed, window, text);
+}
+
+QColor errorFrom(const QPalette& palette)
+{
+    const QColor window = palette.color(QPalette::Window);
+    const bool dark = window.lightnessF() < 0.5;
+    const QColor red = dark ? QColor(0xff, 0x6b, 0x61) : QColor(0xc4, 0x2b, 0x1c);
+    return legibleOn(red, window, palette.color(QPalette::WindowText));
+}
+
+enum class Tone { secondary, error };
+
+// Keeps a label in its tone when the theme changes under it: the colour is set on the label, so
+// a new palette from the desktop or the parent would otherwise leave the old theme's colour.
+class ToneKeeper : public QObject {
+public:
+    explicit ToneKeeper(QLabel* label) : QObject(label), label_(label) { label->installEventFilter(this); }
+
+    void apply(Tone tone)
+    {
+        tone_ = tone;
+        reapply();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == label_ && !applying_ &&
+            (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange))
+            reapply();
+        return false;
+    }
+
+private:
+    void reapply()
+    {
+        const QPalette base = basePalette(label_);
+        const QColor colour = tone_ == Tone::error ? errorFrom(base) : secondaryFrom(base);
+        if (label_->palette().color(QPalette::WindowText) == colour) return;
+        applying_ = true;
+        QPalette palette = label_->palette();
+        palette.setColor(QPalette::WindowText, colour);
+        label_->setPalette(palette);
+        applying_ = false;
+    }
+
+    QLabel* label_;
+    Tone tone_ = Tone::secondary;
+    bool applying_ = false;
+};
+
+void applyTone(QLabel* label, Tone tone)
+{
+    ToneKeeper* keeper = nullptr;
+    for (QObject* child : label->children())
+        if ((keeper = dynamic_cast<ToneKeeper*>(child))) break;
+    if (!keeper) keeper = new ToneKeeper(label);
+    keeper->apply(tone);
+}
+
+} // namespace
+
 QColor secondaryText(const QWidget* widget)
 {
-    const QPalette palette = widget ? widget->palette() : QApplication::palette();
-    QColor text = palette.color(QPalette::WindowText);
-    const QColor window = palette.color(QPalette::Window);
-    // Halfway between text and background keeps enough contrast in both themes.
-    return QColor::fromRgbF((text.redF() * 0.58f + window.redF() * 0.42f),
-                            (text.greenF() * 0.58f + window.greenF() * 0.42f),
-                            (text.blueF() * 0.58f + window.blueF() * 0.42f));
+    return secondaryFrom(widget ? widget->palette() : QApplication::palette());
 }
 
 QColor errorText(const QWidget* widget)
 {
-    return isDark(widget) ? QColor(0xff, 0x6b, 0x61) : QColor(0xc4, 0x2b, 0x1c);
+    return errorFrom(widget ? widget->palette() : QApplication::palette());
 }
 
 QColor separator(const QWidget* widget)
@@ -114,16 +222,12 @@ QColor separator(const QWidget* widget)
 
 void setSecondary(QLabel* label)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, secondaryText(label));
-    label->setPalette(palette);
+    applyTone(label, Tone::secondary);
 }
 
 void setError(QLabel* label)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, errorText(label));
-    label->setPalette(palette);
+    applyTone(label, Tone::error);
 }
 
 QLabel* footnoteLabel(QWidget* parent, bool error)

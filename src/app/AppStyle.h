@@ -24,6 +24,14 @@ QColor errorText(const QWidget* widget);
 QColor separator(const QWidget* widget);
 bool isDark(const QWidget* widget);
 
+// Normal text contrast: every status line and error reads at least this well on its background.
+inline constexpr double minimumContrast = 4.5;
+// The contrast of two colours, 1 to 21, from their relative luminance.
+double contrastRatio(const QColor& a, const QColor& b);
+// `colour`, moved towards the theme's `text` colour as far as it takes to reach minimumContrast
+// on `background`.
+QColor legibleOn(const QColor& colour, const QColor& background, const QColor& text);
+
 // A footnote label: secondary colour, or red for errors; it wraps rather than widening the sidebar.
 // Its text is plain: status lines and errors quote addresses, host names, file names and the
 // system's messages, which are never read as markup (OSCControls.OutsideTextIsShownAsItIsNeverAsMarkup).

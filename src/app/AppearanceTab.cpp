@@ -19,14 +19,18 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QToolButton>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <utility>
 
 #include <algorithm>
+#include <utility>
 
 namespace tarnwick {
 namespace {
@@ -148,15 +152,11 @@ AppearanceTab::AppearanceTab(Appearance& appearance, const ClockController& hub,
 
     // 8-9: face and panel colours.
     faceWell_ = new ColorWell(QStringLiteral("Face colour"), this);
-    connect(faceWell_, &ColorWell::colorPicked, this, [this](const QColor& c) {
-        change([&](FaceAppearance& a) { a.faceColor = Appearance::colorText(c); });
-    });
-    layout->addWidget(labelledRow(QStringLiteral("Face colour"), faceWell_));
+    layout->addWidget(
+        colourRow(QStringLiteral("Face colour"), faceWell_, &FaceAppearance::faceColor, nullptr));
     panelWell_ = new ColorWell(QStringLiteral("Clock panel colour"), this);
-    connect(panelWell_, &ColorWell::colorPicked, this, [this](const QColor& c) {
-        change([&](FaceAppearance& a) { a.panelColor = Appearance::colorText(c); });
-    });
-    layout->addWidget(labelledRow(QStringLiteral("Clock panel colour"), panelWell_));
+    layout->addWidget(colourRow(QStringLiteral("Clock panel colour"), panelWell_, &FaceAppearance::panelColor,
+                                &panelAutomatic_));
 
     // 10-12: hands, ticks and the tick colour.
     hands_ = picker(QStringLiteral("Hands"), rawTexts<HandStyle>());
@@ -168,10 +168,8 @@ AppearanceTab::AppearanceTab(Appearance& appearance, const ClockController& hub,
             [this](int index) { change([&](FaceAppearance& a) { a.ticks = caseAt<TickStyle>(index); }); });
     layout->addWidget(labelledRow(QStringLiteral("Ticks"), ticks_));
     tickWell_ = new ColorWell(QStringLiteral("Tick colour"), this);
-    connect(tickWell_, &ColorWell::colorPicked, this, [this](const QColor& c) {
-        change([&](FaceAppearance& a) { a.tickColor = Appearance::colorText(c); });
-    });
-    layout->addWidget(labelledRow(QStringLiteral("Tick colour"), tickWell_));
+    layout->addWidget(
+        colourRow(QStringLiteral("Tick colour"), tickWell_, &FaceAppearance::tickColor, &tickAutomatic_));
 
     // 13-16: the seconds hand.
     showSeconds_ = new QCheckBox(QStringLiteral("Show seconds hand"), this);
@@ -209,10 +207,8 @@ AppearanceTab::AppearanceTab(Appearance& appearance, const ClockController& hub,
 
     // 17-18: hand colour and numerals.
     handWell_ = new ColorWell(QStringLiteral("Hand colour"), this);
-    connect(handWell_, &ColorWell::colorPicked, this, [this](const QColor& c) {
-        change([&](FaceAppearance& a) { a.handColor = Appearance::colorText(c); });
-    });
-    layout->addWidget(labelledRow(QStringLiteral("Hand colour"), handWell_));
+    layout->addWidget(
+        colourRow(QStringLiteral("Hand colour"), handWell_, &FaceAppearance::handColor, &handAutomatic_));
     numerals_ = picker(QStringLiteral("Numbers"), rawTexts<NumeralStyle>());
     connect(numerals_, &QComboBox::activated, this, [this](int index) {
         change([&](FaceAppearance& a) { a.numerals = caseAt<NumeralStyle>(index); });
@@ -251,6 +247,41 @@ QComboBox* AppearanceTab::picker(const QString& name, const QStringList& options
     // The pop-up menus line up in one column of one width.
     combo->setMinimumWidth(std::max(150, combo->sizeHint().width()));
     return combo;
+}
+
+QWidget* AppearanceTab::colourRow(const QString& label, ColorWell* well, std::string FaceAppearance::*colour,
+                                  QToolButton** automatic)
+{
+    const auto set = [this, colour](std::string text) {
+        change([&](FaceAppearance& a) { a.*colour = std::move(text); });
+    };
+    connect(well, &ColorWell::colorPreviewed, this, [this, colour, set](const QColor& c) {
+        if (!beforeChooser_) beforeChooser_ = appearance_.appearance().*colour;
+        set(Appearance::colorText(c));
+    });
+    connect(well, &ColorWell::colorPicked, this, [this, set](const QColor& c) {
+        beforeChooser_.reset();
+        set(Appearance::colorText(c));
+    });
+    connect(well, &ColorWell::chooserCancelled, this, [this, set] {
+        if (beforeChooser_) set(*std::exchange(beforeChooser_, std::nullopt));
+    });
+    if (!automatic) return labelledRow(label, well);
+
+    auto* box = new QWidget(this);
+    auto* line = new QHBoxLayout(box);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(6);
+    line->addWidget(well);
+    auto* reset = new QToolButton(box);
+    reset->setText(QStringLiteral("Automatic"));
+    reset->setAccessibleName(label + QStringLiteral(": automatic"));
+    reset->setToolTip(QStringLiteral("Let the face choose this colour again"));
+    connect(reset, &QToolButton::clicked, this, [set] { set(std::string()); });
+    line->addWidget(reset);
+    line->addStretch(1);
+    *automatic = reset;
+    return labelledRow(label, box, true);
 }
 
 void AppearanceTab::change(const std::function<void(FaceAppearance&)>& edit)
@@ -311,6 +342,13 @@ void AppearanceTab::refresh()
     panelWell_->setColor(toQColor(panelWellColor(a, style::isDark(this))));
     tickWell_->setColor(appearance_.tickColor());
     handWell_->setColor(appearance_.handColor());
+    // "Automatic" is offered once a colour of one's own is set.
+    const auto offer = [](QToolButton* button, const std::string& text) {
+        if (button->isEnabled() == text.empty()) button->setEnabled(!text.empty());
+    };
+    offer(panelAutomatic_, a.panelColor);
+    offer(tickAutomatic_, a.tickColor);
+    offer(handAutomatic_, a.handColor);
 
     setCombo(hands_, indexOf(a.hands));
     setCombo(ticks_, indexOf(a.ticks));

@@ -5,12 +5,15 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <string>
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSlider;
+class QToolButton;
 
 namespace tarnwick {
 
@@ -39,6 +42,11 @@ private:
     QComboBox* picker(const QString& name, const QStringList& options);
     // Changes the stored appearance as `edit` does, and shows it.
     void change(const std::function<void(FaceAppearance&)>& edit);
+    // A colour well bound to one colour of the appearance: the face follows the chooser while it is
+    // open, Cancel puts back what was there, and `automatic` (when given) returns the colour to
+    // the one the face works out itself.
+    QWidget* colourRow(const QString& label, ColorWell* well, std::string FaceAppearance::*colour,
+                       QToolButton** automatic);
     void commitThreshold();
 
     Appearance& appearance_;
@@ -65,6 +73,10 @@ private:
     QWidget* thresholdRow_ = nullptr;
     QLineEdit* threshold_ = nullptr;
     ColorWell* handWell_ = nullptr;
+    QToolButton* panelAutomatic_ = nullptr;
+    QToolButton* tickAutomatic_ = nullptr;
+    QToolButton* handAutomatic_ = nullptr;
+    std::optional<std::string> beforeChooser_; // the colour when the open chooser was opened
     QComboBox* numerals_ = nullptr;
 };
 

@@ -1,6 +1,10 @@
 #include "app/ClockOutput.h"
 
 #include "app/OutputWindow.h"
+#include "app/StateBadgeOverlay.h"
+#include "clock/ClockCourse.h"
+#include "clock/StateBadges.h"
+#include "clock/TimeSource.h"
 #include "controller/Appearance.h"
 #include "controller/ClockController.h"
 #include "controller/OutputSettings.h"
@@ -60,6 +64,7 @@ void ClockOutput::sync()
     }
     if (!window_) {
         window_ = std::make_unique<OutputWindow>();
+        badges_ = new StateBadgeOverlay(window_.get());
         connect(window_.get(), &OutputWindow::closeRequested, this, [this] {
             settings_.setWindowVisible(false);
             sync();
@@ -102,6 +107,14 @@ void ClockOutput::showFrame(const ClockTime::Reading& reading, const ClockFace& 
     if (!isShown()) return;
     window_->setPanelColor(panel);
     window_->showFrame(face, ClockController::readoutText(reading));
+    QStringList badges;
+    if (settings_.showsStateBadges()) {
+        const TimeSource& time = hub_.timeSource();
+        for (const std::string& badge :
+             stateBadges(ClockCourse::of(hub_.clock(), time.now(), time.wallNow())))
+            badges << QString::fromStdString(badge);
+    }
+    badges_->setBadges(badges);
 }
 
 void ClockOutput::closeForExit()

@@ -22,6 +22,7 @@ class Appearance;
 class ClockController;
 class OutputSettings;
 class OutputWindow;
+class StateBadgeOverlay;
 
 class ClockOutput : public QObject {
     Q_OBJECT
@@ -45,6 +46,8 @@ public:
 
     // The window once it has been opened (null before), and whether it is on a screen now.
     OutputWindow* window() const { return window_.get(); }
+    // The state badges over the window (null before it has been opened).
+    StateBadgeOverlay* badges() const { return badges_; }
     bool isShown() const;
     QScreen* screen() const { return placed_; }
     const QList<QScreen*>& screens() const { return screens_; }
@@ -63,6 +66,7 @@ private:
     const ClockController& hub_;
     const Appearance& appearance_;
     std::unique_ptr<OutputWindow> window_;
+    StateBadgeOverlay* badges_ = nullptr; // a child of the window
     QList<QScreen*> screens_;
     QPointer<QScreen> placed_;
     QMetaObject::Connection placedGeometry_;

@@ -6,25 +6,87 @@
 #include "app/ClockPreview.h"
 #include "app/OutputScreens.h"
 #include "app/SegmentedControl.h"
+#include "app/SettingsFileControls.h"
 #include "app/SettingsSidebar.h"
 #include "app/SettingsTab.h"
 #include "app/SidebarDivider.h"
 #include "app/UpdateNotices.h"
+#include "app/WheelGuard.h"
 #include "controller/ClockFeatures.h"
 #include "face/ClockFace.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
 
 #include "updates/UpdateChecker.h"
 
 #include <cmath>
 
 namespace tarnwick {
+namespace {
+
+// The Clock menu's keys are the operator's, but never while a field is being typed in: a field
+// that has the focus takes them as typing (a space in a command, an R in a host name).
+class TypingKeys : public QObject {
+public:
+    TypingKeys(QList<QKeySequence> keys, QObject* parent) : QObject(parent), keys_(std::move(keys))
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride) return false;
+        if (!qobject_cast<QLineEdit*>(watched) && !qobject_cast<QAbstractSpinBox*>(watched) &&
+            !qobject_cast<QTextEdit*>(watched) && !qobject_cast<QPlainTextEdit*>(watched))
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        for (const QKeySequence& k : keys_)
+            if (k == pressed) {
+                event->accept(); // the field's, not a shortcut
+                return true;
+            }
+        return false;
+    }
+
+private:
+    QList<QKeySequence> keys_;
+};
+
+ClockWindow::UnsavedAnswer askAboutUnsaved(QWidget* parent, const QString& file)
+{
+    QMessageBox box(
+        QMessageBox::Warning, QStringLiteral("Unsaved Changes"),
+        QStringLiteral("Save the changes to \u201C%1\u201D before quitting?").arg(QFileInfo(file).fileName()),
+        QMessageBox::NoButton, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(QStringLiteral("The show is kept either way and comes back at the next start."));
+    QPushButton* save = box.addButton(QStringLiteral("Save"), QMessageBox::AcceptRole);
+    QPushButton* discard = box.addButton(QStringLiteral("Don\u2019t Save"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(save);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == save) return ClockWindow::UnsavedAnswer::save;
+    if (box.clickedButton() == discard) return ClockWindow::UnsavedAnswer::discard;
+    return ClockWindow::UnsavedAnswer::cancel;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 ClockContent::ClockContent(ClockFeatures& features, UpdateChecker* updates, QWidget* parent)
@@ -108,6 +170,7 @@ ClockWindow::ClockWindow(PreferencesStore& store, const TimeSource& time, Update
     setWindowTitle(QStringLiteral("Tarnwick"));
     setObjectName(QStringLiteral("clock"));
     setWindowIcon(applicationIcon());
+    new WheelGuard(this);
     content_ = new ClockContent(*features_, updates, this);
     setCentralWidget(content_);
     output_ = std::make_unique<ClockOutput>(features_->output, features_->hub, features_->appearance);
@@ -122,8 +185,12 @@ ClockWindow::ClockWindow(PreferencesStore& store, const TimeSource& time, Update
     connect(content_->sidebar()->settingsTab(), &SettingsTab::aboutRequested, this,
             [this] { AboutTarnwick::present(this); });
 
-    // The default size is for the content; the menu bar comes on top of it.
+    // The default size is for the content; the menu bar comes on top of it. A place and size kept
+    // from the last time win.
     resize(defaultContentWidth, defaultContentHeight + menuBar()->sizeHint().height());
+    if (const QByteArray kept = features_->sidebar.windowGeometry(); !kept.isEmpty()) restoreGeometry(kept);
+    unsavedPrompt_ = askAboutUnsaved;
+    connect(&features_->hub, &ClockController::viewChanged, this, &ClockWindow::refreshTitle);
 
     displayTimer_.setInterval(displayIntervalMs);
     displayTimer_.setTimerType(Qt::PreciseTimer);
@@ -133,6 +200,8 @@ ClockWindow::ClockWindow(PreferencesStore& store, const TimeSource& time, Update
 
 ClockWindow::~ClockWindow()
 {
+    // A signal ends the program without closing the window: its place is kept here.
+    if (appeared_) features_->sidebar.setWindowGeometry(saveGeometry());
     displayTimer_.stop();
     output_->closeForExit();
     if (appeared_ && features_->hub.isViewActive()) features_->hub.viewDisappeared();
@@ -140,15 +209,15 @@ ClockWindow::~ClockWindow()
     delete takeCentralWidget();
 }
 
+SettingsFileControls* ClockWindow::fileControls() const
+{
+    return content_->findChild<SettingsFileControls*>();
+}
+
 void ClockWindow::buildMenus()
 {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("fileMenu"));
-    QAction* quit = file->addAction(QStringLiteral("&Quit"));
-    quit->setShortcut(QKeySequence::Quit);
-    quit->setMenuRole(QAction::QuitRole);
-    connect(quit, &QAction::triggered, this, &QWidget::close);
-
+    buildFileMenu();
+    buildClockMenu();
     buildViewMenu();
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
@@ -160,6 +229,83 @@ void ClockWindow::buildMenus()
     check->setMenuRole(QAction::ApplicationSpecificRole);
     check->setEnabled(updates_ != nullptr);
     connect(check, &QAction::triggered, this, &ClockWindow::checkForUpdates);
+}
+
+void ClockWindow::buildFileMenu()
+{
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("fileMenu"));
+    QAction* open = file->addAction(QStringLiteral("Open Settings…"));
+    open->setShortcut(QKeySequence::Open);
+    connect(open, &QAction::triggered, this, [this] { fileControls()->loadSettings(); });
+    recentMenu_ = file->addMenu(QStringLiteral("Open Recent"));
+    recentMenu_->setObjectName(QStringLiteral("recentMenu"));
+    connect(recentMenu_, &QMenu::aboutToShow, this, &ClockWindow::refreshRecentMenu);
+    refreshRecentMenu();
+    file->addSeparator();
+    QAction* save = file->addAction(QStringLiteral("Save Settings…"));
+    save->setShortcut(QKeySequence::Save);
+    connect(save, &QAction::triggered, this, [this] { fileControls()->saveSettings(); });
+    QAction* saveAs = file->addAction(QStringLiteral("Save As…"));
+    saveAs->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    connect(saveAs, &QAction::triggered, this, [this] { fileControls()->saveSettingsAs(); });
+    file->addSeparator();
+    QAction* quit = file->addAction(QStringLiteral("&Quit"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, this, &QWidget::close);
+}
+
+void ClockWindow::refreshRecentMenu()
+{
+    recentMenu_->clear();
+    const QStringList recent = features_->files.recentFiles();
+    for (const QString& path : recent) {
+        QAction* a = recentMenu_->addAction(QFileInfo(path).fileName());
+        a->setToolTip(path);
+        a->setData(path);
+        connect(a, &QAction::triggered, this, [this, path] { fileControls()->openPath(path); });
+    }
+    recentMenu_->setEnabled(!recent.isEmpty());
+}
+
+void ClockWindow::buildClockMenu()
+{
+    clockMenu_ = menuBar()->addMenu(QStringLiteral("&Clock"));
+    clockMenu_->setObjectName(QStringLiteral("clockMenu"));
+    ClockController& hub = features_->hub;
+    struct Command {
+        QString text;
+        QKeySequence keys;
+        std::function<void()> run;
+    };
+    const Command commands[] = {
+        {QStringLiteral("Play/Pause"), QKeySequence(Qt::Key_Space), [&hub] { hub.togglePlayback(true); }},
+        {QStringLiteral("Restart at Starting Time"), QKeySequence(Qt::CTRL | Qt::Key_R),
+         [&hub] { hub.applyTime(); }},
+        {QStringLiteral("Set and Hold"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R),
+         [&hub] { hub.holdTime(); }},
+        {QStringLiteral("Go Live"), QKeySequence(Qt::CTRL | Qt::Key_L), [&hub] { hub.setMode(true); }},
+    };
+    QList<QKeySequence> keys;
+    for (const Command& c : commands) {
+        QAction* a = clockMenu_->addAction(c.text);
+        a->setShortcut(c.keys);
+        // Wherever the focus is in this window, a button included (Space would otherwise press it).
+        a->setShortcutContext(Qt::WindowShortcut);
+        connect(a, &QAction::triggered, this, c.run);
+        keys << c.keys;
+    }
+    new TypingKeys(keys, this);
+}
+
+void ClockWindow::refreshTitle()
+{
+    const QString& file = features_->files.currentFile();
+    const QString title = file.isEmpty() ? QStringLiteral("Tarnwick")
+                                         : QFileInfo(file).fileName() + QStringLiteral("[*] \u2014 Tarnwick");
+    if (windowTitle() != title) setWindowTitle(title);
+    setWindowModified(!file.isEmpty() && features_->files.modified());
 }
 
 void ClockWindow::buildViewMenu()
@@ -184,6 +330,15 @@ void ClockWindow::buildViewMenu()
         output_->sync();
         refreshViewMenu();
     });
+    showBadges_ = viewMenu_->addAction(QStringLiteral("Show Clock State on Output"));
+    showBadges_->setCheckable(true);
+    showBadges_->setToolTip(
+        QStringLiteral("Badges on the output window and the web page while the clock is paused, "
+                       "stopped, not at 1\u00D7, in reverse or catching up"));
+    connect(showBadges_, &QAction::triggered, this, [this](bool on) {
+        features_->output.setShowsStateBadges(on);
+        refreshViewMenu();
+    });
     refreshViewMenu();
 }
 
@@ -192,6 +347,7 @@ void ClockWindow::refreshViewMenu()
     if (!viewMenu_) return;
     showOutput_->setChecked(features_->output.windowVisible());
     showReadout_->setChecked(features_->output.showsDigitalReadout());
+    if (showBadges_) showBadges_->setChecked(features_->output.showsStateBadges());
 
     const QString chosen = features_->output.screen();
     const std::vector<ScreenInfo> screens = ClockOutput::describe(output_->screens());
@@ -257,6 +413,25 @@ void ClockWindow::showEvent(QShowEvent* event)
 
 void ClockWindow::closeEvent(QCloseEvent* event)
 {
+    // The last changes are compared (and kept) before anything is asked.
+    features_->files.flushKeptShow();
+    const QString file = features_->files.currentFile();
+    if (!file.isEmpty() && features_->files.modified() && unsavedPrompt_) {
+        switch (unsavedPrompt_(this, file)) {
+        case UnsavedAnswer::cancel:
+            event->ignore();
+            return;
+        case UnsavedAnswer::save:
+            if (!features_->files.saveTo(file)) {
+                event->ignore(); // the alert says why; the window stays
+                return;
+            }
+            break;
+        case UnsavedAnswer::discard:
+            break;
+        }
+    }
+    features_->sidebar.setWindowGeometry(saveGeometry());
     displayTimer_.stop();
     if (appeared_ && features_->hub.isViewActive()) features_->hub.viewDisappeared();
     if (AboutTarnwick* about = AboutTarnwick::instance()) about->close();

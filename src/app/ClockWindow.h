@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace tarnwick {
@@ -82,6 +83,14 @@ public:
     ClockOutput& output() const { return *output_; }
     QTimer& displayTimer() { return displayTimer_; }
     QMenu* viewMenu() const { return viewMenu_; }
+    QMenu* clockMenu() const { return clockMenu_; }
+    QMenu* recentMenu() const { return recentMenu_; }
+
+    // Asked when the window closes with unsaved changes to the open settings file: save, discard or
+    // cancel (tests answer it themselves).
+    enum class UnsavedAnswer { save, discard, cancel };
+    using UnsavedPrompt = std::function<UnsavedAnswer(QWidget* parent, const QString& file)>;
+    void setUnsavedPrompt(UnsavedPrompt prompt) { unsavedPrompt_ = std::move(prompt); }
     QMenu* outputScreenMenu() const { return screenMenu_; }
 
     // "Check for Updates…": brings this window forward, then asks for a manual check.
@@ -97,7 +106,13 @@ protected:
 
 private:
     void buildMenus();
+    void buildFileMenu();
+    void buildClockMenu();
     void buildViewMenu();
+    void refreshRecentMenu();
+    // The title names the open settings file and marks unsaved changes.
+    void refreshTitle();
+    class SettingsFileControls* fileControls() const;
     // The View menu's checks and the screen list follow the settings and the connected screens.
     void refreshViewMenu();
 
@@ -106,9 +121,13 @@ private:
     ClockContent* content_;
     std::unique_ptr<ClockOutput> output_;
     QMenu* viewMenu_ = nullptr;
+    QMenu* clockMenu_ = nullptr;
+    QMenu* recentMenu_ = nullptr;
+    UnsavedPrompt unsavedPrompt_;
     QAction* showOutput_ = nullptr;
     QMenu* screenMenu_ = nullptr;
     QAction* showReadout_ = nullptr;
+    QAction* showBadges_ = nullptr;
     QStringList screenMenuKey_; // what the screen list was last built from
     UpdateAlert* alert_ = nullptr;
     QTimer displayTimer_;

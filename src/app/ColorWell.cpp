@@ -61,9 +61,13 @@ void ColorWell::openChooser()
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(accessibleName());
     dialog->setOption(QColorDialog::ShowAlphaChannel, false);
+    connect(dialog, &QColorDialog::currentColorChanged, this, [this](const QColor& shown) {
+        if (shown.isValid()) emit colorPreviewed(shown);
+    });
     connect(dialog, &QColorDialog::colorSelected, this, [this](const QColor& picked) {
         if (picked.isValid()) emit colorPicked(picked);
     });
+    connect(dialog, &QDialog::rejected, this, &ColorWell::chooserCancelled);
     chooser_ = dialog;
     dialog->open();
 }

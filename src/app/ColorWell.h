@@ -1,6 +1,8 @@
 #pragma once
 // A colour well: a button showing a colour that opens a colour chooser without an opacity
-// control. The chooser is window-modal and non-blocking; a pick is reported by colorPicked().
+// control. The chooser is window-modal and non-blocking; while it is open every colour the operator
+// moves through is reported by colorPreviewed(), so what it colours follows; a pick is reported by
+// colorPicked(), and Cancel (or closing the chooser) by chooserCancelled().
 #include <QColor>
 #include <QPointer>
 #include <QPushButton>
@@ -24,7 +26,9 @@ public:
     QSize sizeHint() const override;
 
 signals:
+    void colorPreviewed(const QColor& color);
     void colorPicked(const QColor& color);
+    void chooserCancelled();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -35,6 +35,7 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         } else if (!optionsEnded && argument.startsWith(QLatin1Char('-')) && argument.size() > 1) {
             line.action = Action::error;
             line.error = QStringLiteral("unknown option '%1'").arg(argument);
+            line.unknownOption = argument;
             return line;
         } else if (!line.settingsFile.isEmpty()) {
             line.action = Action::error;
@@ -58,6 +59,38 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         line.error = QStringLiteral("'--output' needs a window and cannot be used with '--headless'");
     }
     return line;
+}
+
+bool CommandLine::isToolkitOption(const QString& argument)
+{
+    // Qt's GUI and widget options, with their one dash or two.
+    static const QStringList options{QStringLiteral("platform"),      QStringLiteral("platformpluginpath"),
+                                     QStringLiteral("platformtheme"), QStringLiteral("plugin"),
+                                     QStringLiteral("qmljsdebugger"), QStringLiteral("qwindowgeometry"),
+                                     QStringLiteral("geometry"),      QStringLiteral("qwindowtitle"),
+                                     QStringLiteral("title"),         QStringLiteral("qwindowicon"),
+                                     QStringLiteral("icon"),          QStringLiteral("display"),
+                                     QStringLiteral("name"),          QStringLiteral("style"),
+                                     QStringLiteral("stylesheet"),    QStringLiteral("session"),
+                                     QStringLiteral("reverse"),       QStringLiteral("widgetcount"),
+                                     QStringLiteral("testability"),   QStringLiteral("nograb"),
+                                     QStringLiteral("dograb"),        QStringLiteral("sync"),
+                                     QStringLiteral("visual"),        QStringLiteral("ncols"),
+                                     QStringLiteral("cmap"),          QStringLiteral("fn"),
+                                     QStringLiteral("font"),          QStringLiteral("bg"),
+                                     QStringLiteral("background"),    QStringLiteral("fg"),
+                                     QStringLiteral("foreground"),    QStringLiteral("btn"),
+                                     QStringLiteral("button"),        QStringLiteral("qdevicepixelratio")};
+    QString name = argument;
+    if (name.startsWith(QLatin1String("--")))
+        name.remove(0, 2);
+    else if (name.startsWith(QLatin1Char('-')))
+        name.remove(0, 1);
+    else
+        return false;
+    // "-style=fusion" names the style in the same argument.
+    name = name.section(QLatin1Char('='), 0, 0);
+    return options.contains(name);
 }
 
 QString CommandLine::helpText(const QString& programName)

@@ -15,13 +15,17 @@ struct CommandLine {
     // when given, else on the screen chosen before.
     bool output = false;
     QString outputScreen;
-    QString settingsFile; // empty when none was given
-    QString error;        // for Action::error: what was wrong, one line
+    QString settingsFile;  // empty when none was given
+    QString error;         // for Action::error: what was wrong, one line
+    QString unknownOption; // for an unknown option: the option as given
 
     // `arguments` includes the program name first, as argv does. "--" ends the options, so a
     // file whose name starts with "-" can still be given.
     static CommandLine parse(const QStringList& arguments);
 
+    // One of the toolkit's own options (-platform, -style, -display ...), which it takes out of the
+    // arguments itself once it starts.
+    static bool isToolkitOption(const QString& argument);
     static QString helpText(const QString& programName);
     static QString versionText();
 };

@@ -122,6 +122,11 @@ QWidget* OSCTab::buildReceive()
             [this](const QString& text) { osc_.setListenPort(text); });
     listenStatus_ = style::footnoteLabel(box);
     layout->addWidget(listenStatus_);
+    listenAddresses_ = style::footnoteLabel(box);
+    // Selectable, to copy into a desk's set-up.
+    listenAddresses_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    listenAddresses_->hide();
+    layout->addWidget(listenAddresses_);
     lastReceived_ = style::footnoteLabel(box);
     lastReceived_->hide();
     layout->addWidget(lastReceived_);
@@ -345,6 +350,12 @@ void OSCTab::refresh()
     setCheck(receiveEnabled_, osc_.receiveEnabled());
     setTextIfChanged(listenPort_, osc_.listenPort());
     setLabelText(listenStatus_, osc_.listenStatus());
+    if (osc_.listenFailed())
+        style::setError(listenStatus_);
+    else
+        style::setSecondary(listenStatus_);
+    setLabelText(listenAddresses_, osc_.listenAddresses());
+    setShown(listenAddresses_, !osc_.listenAddresses().isEmpty());
     const auto& last = osc_.lastReceived();
     if (last) setLabelText(lastReceived_, *last);
     setShown(lastReceived_, last.has_value());

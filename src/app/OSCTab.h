@@ -53,6 +53,7 @@ private:
     QCheckBox* receiveEnabled_ = nullptr;
     QLineEdit* listenPort_ = nullptr;
     QLabel* listenStatus_ = nullptr;
+    QLabel* listenAddresses_ = nullptr; // where a desk sends to, while listening
     QLabel* lastReceived_ = nullptr;
     QToolButton* commandsToggle_ = nullptr;
     QWidget* commands_ = nullptr;

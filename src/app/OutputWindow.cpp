@@ -128,7 +128,10 @@ void OutputWindow::paintEvent(QPaintEvent* event)
 
 void OutputWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    // Escape, or the key that opened it (Ctrl+Shift+F) while it has the focus.
+    const bool toggle =
+        event->key() == Qt::Key_F && event->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier);
+    if ((event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) || toggle) {
         emit closeRequested();
         return;
     }

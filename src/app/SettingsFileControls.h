@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QLabel;
 class QPushButton;
 
 namespace tarnwick {
@@ -34,7 +35,17 @@ public:
     // `path` with ".json" added when the name the operator typed has no extension.
     static QString withJsonExtension(const QString& path);
 
+    // The File menu's commands. Save writes the open file again (asking for a name when there is
+    // none); Save As and the button always ask; Open asks for a file, openPath takes one (the
+    // recent list).
+    void saveSettings();
+    void saveSettingsAs();
+    void loadSettings();
+    void openPath(const QString& path);
+
     QPushButton* saveButton() const { return save_; }
+    // "Saved “Show.json”." under the buttons after a save.
+    QLabel* statusLabel() const { return status_; }
     QPushButton* loadButton() const { return load_; }
     // The alert while it is shown.
     QMessageBox* alert() const { return alert_; }
@@ -48,12 +59,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void saveSettings();
-    void loadSettings();
     void syncAlert();
+    void refreshStatus();
     bool fitsSideBySide(int width) const;
+    int statusHeight(int width) const;
     void placeButtons();
 
     SettingsFiles& files_;
@@ -61,6 +73,7 @@ private:
     OpenDialog openDialog_;
     QPushButton* save_ = nullptr;
     QPushButton* load_ = nullptr;
+    QLabel* status_ = nullptr;
     bool stacked_ = false;
     QPointer<QMessageBox> alert_;
 };

@@ -57,8 +57,11 @@ int TarnwickApp::run(int argc, char** argv)
         std::fputs(qPrintable(CommandLine::versionText()), stdout);
         return 0;
     }
-    // An unknown long option is ours to refuse; single-dash ones may still be Qt's own.
-    if (early.action == CommandLine::Action::error && early.error.contains(QStringLiteral("'--"))) {
+    // An option that is neither ours nor Qt's is refused before anything looks for a display; Qt's
+    // own (-platform, -style ...) are taken out of the list once it starts.
+    if (early.action == CommandLine::Action::error &&
+        (early.error.contains(QStringLiteral("'--")) ||
+         (!early.unknownOption.isEmpty() && !CommandLine::isToolkitOption(early.unknownOption)))) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", qPrintable(program),
                      qPrintable(early.error), qPrintable(program));
         return 2;
@@ -147,6 +150,14 @@ bool TarnwickApp::start()
 
     signals_ = std::make_unique<SignalQuit>();
 
+    // The show of the last run (timed messages, times, appearance) is kept in the state folder and
+    // comes back once the clock has started as at every start, unless a file named on the command
+    // line is to be used instead.
+    const auto keepShow = [this](ClockFeatures& features) {
+        features.files.keepShowIn(SettingsFiles::defaultKeptShowPath());
+        if (line_.settingsFile.isEmpty()) features.files.restoreKeptShow();
+    };
+
     // 3. The main window with the clock's features, or the features alone.
     if (line_.headless) {
         headless_ = std::make_unique<ClockFeatures>(*store_, time);
@@ -161,6 +172,7 @@ bool TarnwickApp::start()
                                  std::fprintf(stderr, "tarnwick: %s\n", qPrintable(status));
                          });
         headless_->hub.viewAppeared();
+        keepShow(*headless_); // after the start's own starting time, which it replaces
         // TARNWICK_TRACE_CONTROL=1 takes commands on standard input and reports the longest stall
         // of the main loop, for the soak and crash campaigns; nothing happens otherwise.
         if (qEnvironmentVariable("TARNWICK_TRACE_CONTROL") == QLatin1String("1"))
@@ -195,6 +207,7 @@ bool TarnwickApp::start()
             new FrameTrace(window_->displayTimer(), window_.get());
         }
         window_->show();
+        keepShow(window_->features()); // the window's start records a starting time first
     }
 
     // 4. Launching has finished.

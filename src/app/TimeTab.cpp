@@ -103,8 +103,11 @@ QWidget* TimeTab::buildStartGroup()
     auto* line = row(6);
     start_ = new TimeInputs(QStringLiteral("Start"), box);
     auto* set = prominentButton(QStringLiteral("Set Time"), box);
+    // Set Time starts at once; Set and Hold waits, paused at that time, for the next play.
+    auto* hold = borderedButton(QStringLiteral("Set and Hold"), box);
     line->addWidget(start_);
     line->addWidget(set);
+    line->addWidget(hold);
     line->addStretch(1);
     layout->addLayout(line);
     timeError_ = style::footnoteLabel(box, true);
@@ -121,6 +124,11 @@ QWidget* TimeTab::buildStartGroup()
     };
     connect(start_, &TimeInputs::submitted, this, apply);
     connect(set, &QPushButton::clicked, this, apply);
+    connect(hold, &QPushButton::clicked, this, [this] {
+        controller_.setStartTime(start_->fields());
+        controller_.holdTime();
+        refreshNow();
+    });
     return box;
 }
 

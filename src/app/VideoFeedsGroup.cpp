@@ -333,7 +333,8 @@ void VideoFeedsGroup::refreshFeeds()
         setCheck(row.flipped, feeds_.flipped(row.feed));
 
         const bool failed = failures.count(row.feed) > 0;
-        const QString status = statusText(row.feed, failed, imageSize);
+        const auto failure = feeds_.failureLine(row.feed);
+        const QString status = failure ? *failure : statusText(row.feed, failed, imageSize);
         setLabelText(row.status, status);
         setShown(row.status, !status.isEmpty());
         if (row.statusIsError != failed) {

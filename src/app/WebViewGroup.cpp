@@ -4,6 +4,7 @@
 #include "controller/ClockController.h"
 #include "controller/WebView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,12 +19,19 @@ WebViewGroup::WebViewGroup(WebView& web, const ClockController& hub, QWidget* pa
       enabled_(new QCheckBox(QStringLiteral("Show the clock in web browsers"), this)),
       port_(new QSpinBox(this)), status_(style::footnoteLabel(this))
 {
+    // A heading title as the groups beside it have; the controls keep the body weight.
+    setFont(style::subheadline());
+    QFont body = QApplication::font();
+    body.setWeight(QFont::Normal);
+    enabled_->setFont(body);
+    port_->setFont(body);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(8);
     layout->addWidget(enabled_);
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
     auto* portLabel = new QLabel(QStringLiteral("Port"), this);
+    portLabel->setFont(body);
     port_->setRange(1, 65535);
     port_->setAccelerated(true);
     // The port is applied when the operator has finished typing it, not at every digit.

@@ -372,6 +372,19 @@ void ClockController::applyTime()
     restart(*start, *m, newStop);
 }
 
+void ClockController::holdTime()
+{
+    applyTime();
+    if (timeError_ || speedError_ || stopError_ || clock_.isLive()) return;
+    const Instant now = time_.now();
+    const WallDate date = time_.wallNow();
+    const auto r = clock_.reading(now, date);
+    if (r.isPaused || r.isStopped) return;
+    reportDue(clock_.togglePlayback(now, date));
+    reportEvent(ClockTime::Event::paused, r.seconds);
+    noteChange();
+}
+
 void ClockController::applyStopTime()
 {
     const auto stop = stopTime_.value();
@@ -453,19 +466,23 @@ void ClockController::setDirection(Direction direction)
     noteChange();
 }
 
-std::optional<ClockController::ShowTime> ClockController::validatedShowTime()
+std::optional<ClockController::ShowTime> ClockController::showTime() const
 {
     const auto start = startTime_.value();
     const auto stop = stopTime_.value();
     const auto speed = enteredSpeed(speedText_);
-    timeError_ = !start;
-    stopError_ = !stop;
-    speedError_ = !speed;
-    if (!start || !stop || !speed) {
-        noteChange();
-        return std::nullopt;
-    }
+    if (!start || !stop || !speed) return std::nullopt;
     return ShowTime{clock_.isLive(), *start, *speed, clock_.direction, stopEnabled(), *stop};
+}
+
+std::optional<ClockController::ShowTime> ClockController::validatedShowTime()
+{
+    timeError_ = !startTime_.value();
+    stopError_ = !stopTime_.value();
+    speedError_ = !enteredSpeed(speedText_);
+    const auto show = showTime();
+    if (!show) noteChange();
+    return show;
 }
 
 QString ClockController::catchupNote() const

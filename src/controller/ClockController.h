@@ -109,6 +109,9 @@ public:
     void setSpeedText(const QString& text);
 
     void applyTime();
+    // Set and hold: the same restart at the typed starting time, but paused there, waiting for the
+    // next play (the clock reports that it started and paused at that time).
+    void holdTime();
     void applyStopTime();
     void setStopEnabled(bool on);
     void applySpeed();
@@ -117,8 +120,10 @@ public:
     void setDirection(Direction direction);
     // A start time from a remote command: the next restart begins there.
     void setConfiguredStart(qint64 seconds);
-    // What a settings file would carry of the Time tab: every field validated (the stop fields even
-    // while the stop time is off), each error shown; nothing when one is wrong.
+    // What a settings file would carry of the Time tab, or nothing while a field is not valid (the
+    // stop fields count even while the stop time is off); touches nothing.
+    std::optional<ShowTime> showTime() const;
+    // The same, with each error shown in the Time tab.
     std::optional<ShowTime> validatedShowTime();
 
     // The derived texts of the Time tab and the readout.

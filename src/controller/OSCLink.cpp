@@ -5,12 +5,14 @@
 #include "clock/TimeSource.h"
 #include "controller/Appearance.h"
 #include "controller/ClockController.h"
+#include "controller/LocalAddresses.h"
 #include "controller/TimeFields.h"
 #include "osc/OSCCommand.h"
 #include "osc/QLabOSCConnection.h"
 #include "preferences/DecimalInteger.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <variant>
 
 namespace tarnwick {
@@ -36,6 +38,53 @@ std::optional<int> portNumber(const QString& typed)
     const auto port = decimalInteger(typed);
     if (!port) return std::nullopt;
     return int(std::clamp<qint64>(*port, -1, portRange.high + 1));
+}
+
+// What a listener's failure means to the operator: which port, and what to do about it.
+QString listenFailure(const OSCError& error, int port)
+{
+    if (error.kind() == OSCError::Kind::system) {
+        if (error.systemCode() == EADDRINUSE)
+            return QStringLiteral("UDP port %1 is in use by another program; choose another port.").arg(port);
+        if (error.systemCode() == EACCES)
+            return QStringLiteral("UDP port %1 is reserved for the system; choose a port from 1024 up.")
+                .arg(port);
+        return QStringLiteral("Cannot listen on UDP port %1: %2")
+            .arg(port)
+            .arg(fromStd(error.errorDescription()));
+    }
+    return fromStd(error.errorDescription());
+}
+
+// "/address arg arg": enough of a received message to tell commands apart while debugging a desk,
+// short enough for one status line whatever a sender puts in it.
+QString describeReceived(const OSCMessage& message)
+{
+    constexpr std::size_t maxArguments = 4;
+    constexpr qsizetype maxString = 24;
+    QString out = fromStd(message.address);
+    std::size_t shown = 0;
+    for (const OSCMessage::Value& value : message.arguments) {
+        if (shown++ == maxArguments) {
+            out += QStringLiteral(" …");
+            break;
+        }
+        out += QLatin1Char(' ');
+        if (const auto* i = std::get_if<std::int32_t>(&value)) {
+            out += QString::number(*i);
+        } else if (const auto* f = std::get_if<float>(&value)) {
+            out += QString::number(double(*f), 'g', 7);
+        } else {
+            QString text = QString::fromStdString(std::get<std::string>(value));
+            for (QChar& c : text)
+                if (c.category() == QChar::Other_Control) c = QChar(0xFFFD);
+            if (text.size() > maxString) text = text.left(maxString - 1) + QChar(0x2026);
+            // Quoted only where a bare word would mislead: empty, or holding spaces.
+            const bool quote = text.isEmpty() || text.contains(QLatin1Char(' '));
+            out += quote ? QLatin1Char('"') + text + QLatin1Char('"') : text;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -126,13 +175,16 @@ void OSCLink::stopListener()
 void OSCLink::restartListener()
 {
     stopListener();
+    listenAddresses_.clear();
     if (!hub_.isViewActive()) return;
     if (!receiveEnabled()) {
         listenStatus_ = QStringLiteral("Receiving off");
+        listenFailed_ = false;
         return;
     }
     listenerPortText_ = listenPort();
     listenStatus_ = QStringLiteral("Starting receiver…");
+    listenFailed_ = false;
     listenerSettle_.start(listenerSettleMs);
 }
 
@@ -142,6 +194,7 @@ void OSCLink::listenerSettled()
     const auto port = portNumber(listenerPortText_);
     if (!port) {
         listenStatus_ = text(OSCMessage::Invalid::port);
+        listenFailed_ = true;
         hub_.noteChange();
         return;
     }
@@ -153,12 +206,19 @@ void OSCLink::listenerSettled()
         self->receive(datagram);
     });
     if (auto* error = std::get_if<OSCError>(&result)) {
-        listenStatus_ = fromStd(error->errorDescription());
+        listenStatus_ = listenFailure(*error, *port);
+        listenFailed_ = true;
         hub_.noteChange();
         return;
     }
     listener_ = std::make_unique<OSCUDP::Listener>(std::get<OSCUDP::Listener>(std::move(result)));
     listenStatus_ = QStringLiteral("Listening on UDP port ") + QString::number(*port);
+    // Looked up once per listener: the interfaces are asked only when the port changes.
+    const QStringList addresses = localAddresses();
+    listenAddresses_ =
+        addresses.isEmpty()
+            ? QStringLiteral("Only programs on this computer can reach it (no network).")
+            : QStringLiteral("Send to %1, port %2.").arg(addresses.join(QStringLiteral(" or "))).arg(*port);
     hub_.noteChange();
 }
 
@@ -174,14 +234,16 @@ void OSCLink::receive(std::span<const std::uint8_t> datagram)
     }
     const auto command = OSCCommand::parse(*message);
     if (!command) {
-        lastReceived_ = text(OSCMessage::Invalid::command);
+        // The unknown address is named, so a desk's typo can be found from here.
+        lastReceived_ =
+            text(OSCMessage::Invalid::command) + QStringLiteral(" Received ") + describeReceived(*message);
         hub_.noteChange();
         return;
     }
     hub_.advancePlayback(hub_.timeSource().now()); // the clock is current before the command changes it
     perform(*command);
     ++commandsPerformed_;
-    lastReceived_ = QStringLiteral("Received ") + fromStd(message->address);
+    lastReceived_ = QStringLiteral("Received ") + describeReceived(*message);
     hub_.noteChange();
 }
 

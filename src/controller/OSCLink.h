@@ -57,6 +57,11 @@ public:
     void setReceiveEnabled(bool on);
     void setListenPort(const QString& port);
     const QString& listenStatus() const { return listenStatus_; }
+    // The listen status is an error (a bad port, or one the system refused).
+    bool listenFailed() const { return listenFailed_; }
+    // While listening: where a desk on the network sends its commands ("Send to 192.168.1.20,
+    // port 9000."); empty otherwise.
+    const QString& listenAddresses() const { return listenAddresses_; }
     const std::optional<QString>& lastReceived() const { return lastReceived_; }
     // One datagram as the listener hands it over: decoded, parsed and performed.
     void receive(std::span<const std::uint8_t> datagram);
@@ -121,6 +126,8 @@ private:
     QTimer listenerSettle_;
     QString listenerPortText_;
     QString listenStatus_ = QStringLiteral("Receiving off");
+    bool listenFailed_ = false;
+    QString listenAddresses_;
     std::optional<QString> lastReceived_;
     std::optional<QString> sendStatus_;
     QString messageText_;

@@ -41,4 +41,14 @@ void OutputSettings::setShowsDigitalReadout(bool on)
     change(prefs::outputShowsDigitalReadout, on);
 }
 
+bool OutputSettings::showsStateBadges() const
+{
+    return prefs_.get(prefs::outputShowsStateBadges);
+}
+
+void OutputSettings::setShowsStateBadges(bool on)
+{
+    change(prefs::outputShowsStateBadges, on);
+}
+
 } // namespace tarnwick

@@ -15,6 +15,9 @@ namespace prefs {
 inline constexpr PrefKey<bool> outputWindowVisible{u"outputWindowVisible", false};
 inline constexpr PrefKey<std::string_view> outputScreen{u"outputScreen", ""};
 inline constexpr PrefKey<bool> outputShowsDigitalReadout{u"outputShowsDigitalReadout", false};
+// Small badges on the output window and the web page while the clock is paused, stopped, not at 1x,
+// in reverse or catching up.
+inline constexpr PrefKey<bool> outputShowsStateBadges{u"outputShowsStateBadges", false};
 } // namespace prefs
 
 class OutputSettings {
@@ -28,6 +31,8 @@ public:
     void setScreen(const QString& name);
     bool showsDigitalReadout() const;
     void setShowsDigitalReadout(bool on);
+    bool showsStateBadges() const;
+    void setShowsStateBadges(bool on);
 
 private:
     template <class T> void change(const PrefKey<T>& key, const PrefValue<T>& value);

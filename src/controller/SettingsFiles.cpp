@@ -11,7 +11,9 @@
 #include "feeds/AtomicWrite.h"
 #include "settings/SettingsDocument.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 namespace tarnwick {
 namespace {
@@ -49,22 +51,50 @@ std::variant<SettingsDocument, QString> readSettingsFile(const QString& path)
     return std::move(std::get<SettingsDocument>(result));
 }
 
+// A file's name as the alert and the status name it.
+QString quotedName(const QString& path)
+{
+    return QStringLiteral("\u201C%1\u201D").arg(QFileInfo(path).fileName());
+}
+
 } // namespace
 
-SettingsFiles::SettingsFiles(const Parts& parts, QObject* parent) : QObject(parent), parts_(parts) {}
+SettingsFiles::SettingsFiles(const Parts& parts, PreferencesStore& store, QObject* parent)
+    : QObject(parent), parts_(parts), prefs_(store)
+{
+    keepTimer_.setSingleShot(true);
+    keepTimer_.setInterval(keepDelayMs);
+    connect(&keepTimer_, &QTimer::timeout, this, &SettingsFiles::keepNow);
+    // Every change of the show passes through the hub; the comparison and the kept copy follow a
+    // moment later, once for a burst of changes.
+    connect(&parts_.hub, &ClockController::changed, this, &SettingsFiles::showChanged);
+}
 
 SettingsFiles::~SettingsFiles()
 {
     work_.finish();
+    keepWork_.finish();
+    // Every way out that runs code keeps the last changes.
+    keepBeforeExit();
 }
 
 bool SettingsFiles::save()
 {
-    const auto show = parts_.hub.validatedShowTime();
-    if (!show) {
+    // The fields are checked as the Save button does, showing what is wrong.
+    auto d = parts_.hub.validatedShowTime() ? document() : std::nullopt;
+    if (!d) {
         parts_.sidebar.setSelectedTab(SidebarState::Tab::time);
         return false;
     }
+    exported_ = std::make_unique<SettingsDocument>(std::move(*d));
+    parts_.hub.noteChange();
+    return true;
+}
+
+std::optional<SettingsDocument> SettingsFiles::document() const
+{
+    const auto show = parts_.hub.showTime();
+    if (!show) return std::nullopt;
     const FaceAppearance a = parts_.appearance.appearance();
     SettingsDocument d;
     d.version = 1;
@@ -112,9 +142,7 @@ bool SettingsFiles::save()
     if (timecode.enabled() != prefs::timecodeEnabled.fallback) d.timecodeEnabled = timecode.enabled();
     if (timecode.rate() != prefs::timecodeRate.fallback) d.timecodeRate = timecode.rate();
     if (timecode.level() != prefs::timecodeLevel.fallback) d.timecodeLevel = timecode.level();
-    exported_ = std::make_unique<SettingsDocument>(std::move(d));
-    parts_.hub.noteChange();
-    return true;
+    return d;
 }
 
 bool SettingsFiles::writeExported(const QString& path)
@@ -124,41 +152,166 @@ bool SettingsFiles::writeExported(const QString& path)
     // A file this program would refuse to load is not written: the reader's limits can be
     // outgrown by adding timed messages by hand (SettingsFiles.SettingsTooLargeToLoadAgainAreNotSaved).
     if (std::holds_alternative<SettingsDocument::SettingsError>(SettingsDocument::decode(text))) {
-        showError(QStringLiteral("These settings are too large for a settings file."));
+        failWith(Action::save, path, QStringLiteral("These settings are too large for a settings file."));
         return false;
     }
     if (const auto error = writeFileAtomically(path, QByteArray::fromStdString(text))) {
-        showError(*error);
+        failWith(Action::save, path, *error);
         return false;
     }
     return true;
 }
 
-bool SettingsFiles::apply(std::variant<SettingsDocument, QString>& read)
+bool SettingsFiles::saveTo(const QString& path)
+{
+    if (!save() || !writeExported(path)) return false;
+    becomeCurrent(path);
+    status_ = QStringLiteral("Saved %1.").arg(quotedName(path));
+    parts_.hub.noteChange();
+    return true;
+}
+
+bool SettingsFiles::apply(std::variant<SettingsDocument, QString>& read, const QString& path)
 {
     if (const QString* error = std::get_if<QString>(&read)) {
-        showError(*error);
+        failWith(Action::open, path, *error);
         return false;
     }
     load(std::get<SettingsDocument>(read));
+    becomeCurrent(path);
+    status_.clear();
     return true;
 }
 
 bool SettingsFiles::loadFile(const QString& path)
 {
     auto read = readSettingsFile(path);
-    return apply(read);
+    return apply(read, path);
+}
+
+void SettingsFiles::becomeCurrent(const QString& path)
+{
+    currentFile_ = QFileInfo(path).absoluteFilePath();
+    auto d = document();
+    currentDocument_ = d ? std::make_unique<SettingsDocument>(comparable(std::move(*d))) : nullptr;
+    modified_ = false;
+    QStringList recent = recentFiles();
+    recent.removeAll(currentFile_);
+    recent.prepend(currentFile_);
+    prefs_.change(prefs::recentSettingsFiles, recent.mid(0, recentLimit).join(QLatin1Char('\n')));
+    parts_.hub.noteChange();
+}
+
+QStringList SettingsFiles::recentFiles() const
+{
+    QStringList recent = prefs_.get(prefs::recentSettingsFiles).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return recent.mid(0, recentLimit);
+}
+
+SettingsDocument SettingsFiles::comparable(SettingsDocument document)
+{
+    document.isLive = true;
+    return document;
+}
+
+void SettingsFiles::showChanged()
+{
+    // Not restarted by later changes: a steady stream of them (commands from a desk) must not hold
+    // the kept copy back for ever.
+    if ((!currentFile_.isEmpty() || !keptPath_.isEmpty()) && !keepTimer_.isActive()) keepTimer_.start();
+}
+
+void SettingsFiles::keepNow()
+{
+    keepTimer_.stop();
+    const auto d = document();
+    if (!d) return; // a field being typed: the last whole show stays kept
+    if (!currentFile_.isEmpty()) {
+        const bool modified = !currentDocument_ || comparable(*d) != *currentDocument_;
+        if (modified != modified_) {
+            modified_ = modified;
+            if (modified) status_.clear();
+            parts_.hub.noteChange();
+        }
+    }
+    if (keptPath_.isEmpty() || (keptDocument_ && *keptDocument_ == *d)) return;
+    keptDocument_ = std::make_unique<SettingsDocument>(*d);
+    auto document = std::make_shared<SettingsDocument>(std::move(*d));
+    keepWork_.run(
+        this,
+        [path = keptPath_, document]() -> bool {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            return !writeFileAtomically(path, QByteArray::fromStdString(document->encode()));
+        },
+        [this, document](auto result) {
+            bool written = false;
+            try {
+                written = result();
+            } catch (const std::exception&) {
+                // Out of memory while encoding: as a failed write.
+            }
+            if (written) {
+                writtenDocument_ = std::make_unique<SettingsDocument>(*document);
+            } else if (keptDocument_ && *keptDocument_ == *document) {
+                // Tried again at the next change; the show on screen is unaffected.
+                keptDocument_.reset();
+            }
+        });
+}
+
+void SettingsFiles::keepBeforeExit()
+{
+    keepTimer_.stop();
+    if (keptPath_.isEmpty()) return;
+    const auto d = document();
+    if (!d || (writtenDocument_ && *writtenDocument_ == *d)) return;
+    QDir().mkpath(QFileInfo(keptPath_).absolutePath());
+    if (!writeFileAtomically(keptPath_, QByteArray::fromStdString(d->encode())))
+        writtenDocument_ = std::make_unique<SettingsDocument>(*d);
+}
+
+void SettingsFiles::keepShowIn(const QString& path)
+{
+    keptPath_ = path;
+    keptDocument_.reset();
+    writtenDocument_.reset();
+}
+
+bool SettingsFiles::restoreKeptShow()
+{
+    if (keptPath_.isEmpty() || !QFileInfo::exists(keptPath_)) return false;
+    auto read = readSettingsFile(keptPath_);
+    auto* d = std::get_if<SettingsDocument>(&read);
+    // A kept copy that does not read is left for the next write to replace; nothing is shown.
+    if (!d) return false;
+    d->isLive = true;
+    load(*d);
+    return true;
+}
+
+void SettingsFiles::flushKeptShow()
+{
+    if (keepTimer_.isActive() || (!keptPath_.isEmpty() && !keptDocument_)) keepNow();
+}
+
+QString SettingsFiles::defaultKeptShowPath()
+{
+    QString base = qEnvironmentVariable("XDG_STATE_HOME");
+    // A relative XDG_STATE_HOME counts as unset, as for the desktop's other programs.
+    if (base.isEmpty() || QDir::isRelativePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/state");
+    return base + QStringLiteral("/Tarnwick/Current Show.json");
 }
 
 void SettingsFiles::beginLoading(const QString& path)
 {
     work_.run(
         this, [path] { return readSettingsFile(path); },
-        [this](auto result) {
+        [this, path](auto result) {
             bool loaded = false;
             try {
                 auto read = result();
-                loaded = apply(read);
+                loaded = apply(read, path);
             } catch (const std::exception& e) {
                 showError(QString::fromLocal8Bit(e.what())); // out of memory
             }
@@ -208,6 +361,16 @@ void SettingsFiles::load(const SettingsDocument& d)
 void SettingsFiles::showError(const QString& description)
 {
     error_ = description;
+    errorHeading_ = QStringLiteral("Settings File");
+    parts_.hub.noteChange();
+}
+
+void SettingsFiles::failWith(Action action, const QString& path, const QString& description)
+{
+    error_ = description;
+    errorHeading_ =
+        (action == Action::open ? QStringLiteral("Could not open %1.") : QStringLiteral("Could not save %1."))
+            .arg(quotedName(path));
     parts_.hub.noteChange();
 }
 

@@ -24,6 +24,17 @@ void SidebarState::setPreferredWidth(double width)
     hub_.noteChange();
 }
 
+QByteArray SidebarState::windowGeometry() const
+{
+    return QByteArray::fromBase64(prefs_.get(prefs::mainWindowGeometry).toLatin1());
+}
+
+void SidebarState::setWindowGeometry(const QByteArray& geometry)
+{
+    // No change notice: nothing on screen follows the stored value.
+    prefs_.change(prefs::mainWindowGeometry, QString::fromLatin1(geometry.toBase64()));
+}
+
 void SidebarState::setDrag(std::optional<double> origin, std::optional<double> width)
 {
     dragOrigin_ = origin;

@@ -5,6 +5,8 @@
 #include "preferences/PrefKey.h"
 #include "preferences/Preferences.h"
 
+#include <QByteArray>
+
 #include <optional>
 
 namespace tarnwick {
@@ -13,6 +15,9 @@ class ClockController;
 
 namespace prefs {
 inline constexpr PrefKey<double> settingsSidebarWidth{u"settingsSidebarWidth", 440.0};
+// Where the main window was and how large, as the window system's own record (base64); empty until
+// the window has been closed once.
+inline constexpr PrefKey<std::string_view> mainWindowGeometry{u"mainWindowGeometry", ""};
 } // namespace prefs
 
 class SidebarState {
@@ -25,6 +30,9 @@ public:
     void setSelectedTab(Tab tab);
     double preferredWidth() const;
     void setPreferredWidth(double width);
+    // The main window's place and size, kept between starts; empty when none was kept.
+    QByteArray windowGeometry() const;
+    void setWindowGeometry(const QByteArray& geometry);
     std::optional<double> dragOrigin() const { return dragOrigin_; }
     std::optional<double> draggedWidth() const { return draggedWidth_; }
     void setDrag(std::optional<double> origin, std::optional<double> width);

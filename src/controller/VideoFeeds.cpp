@@ -1,5 +1,7 @@
 #include "controller/VideoFeeds.h"
 
+#include "pipewire/LostStreamRetry.h"
+
 #include "controller/Appearance.h"
 #include "controller/ClockController.h"
 #include "feeds/FeedLoop.h"
@@ -39,7 +41,8 @@ using Picture = std::shared_ptr<StillImage>;
 } // namespace
 
 VideoFeeds::VideoFeeds(ClockController& hub, Appearance& appearance, PreferencesStore& store, QObject* parent)
-    : QObject(parent), hub_(hub), appearance_(appearance), prefs_(store), loop_(std::make_unique<FeedLoop>(hub.timeSource()))
+    : QObject(parent), hub_(hub), appearance_(appearance), prefs_(store),
+      loop_(std::make_unique<FeedLoop>(hub.timeSource()))
 {
     startDelay_.setSingleShot(true);
     // The first pass runs when the delay ends, the next ones every 33 ms after it.
@@ -110,6 +113,27 @@ const std::set<VideoFeed>& VideoFeeds::failures() const
     return loop_->failures();
 }
 
+std::optional<QString> VideoFeeds::failureLine(VideoFeed feed) const
+{
+    const auto problem = loop_->problem(feed);
+    if (!problem) return std::nullopt;
+    const std::string_view name = rawText(feed);
+    const QString quoted =
+        QStringLiteral("\"%1\"").arg(QString::fromUtf8(name.data(), qsizetype(name.size())));
+    switch (*problem) {
+    case FeedLoop::Problem::noDaemon:
+        return QStringLiteral("Could not start this video feed. No PipeWire daemon is running.");
+    case FeedLoop::Problem::refused:
+        return QStringLiteral("Could not start this video feed. PipeWire did not accept the %1 source.")
+            .arg(quoted);
+    case FeedLoop::Problem::daemonGone:
+        break;
+    }
+    return QStringLiteral(
+               "This video feed stopped: the PipeWire daemon went away. Trying again every %1 seconds.")
+        .arg(LostStreamRetry::interval.count());
+}
+
 void VideoFeeds::publishPass()
 {
     pass(false);
@@ -120,7 +144,7 @@ void VideoFeeds::publishPass()
 // show.
 void VideoFeeds::pass(bool prepareOnly)
 {
-    const auto failuresBefore = loop_->failures();
+    const auto failuresBefore = loop_->problems();
     const auto reading = hub_.currentReading();
     FeedLoop::Frames frames;
     frames.clockFace = appearance_.clockFace(reading);
@@ -131,7 +155,7 @@ void VideoFeeds::pass(bool prepareOnly)
     frames.flipImage = flipped(VideoFeed::image);
     if (prepareOnly) return loop_->prepare(requestedSizes(), frames);
     loop_->pass(requestedSizes(), frames);
-    if (loop_->failures() != failuresBefore) hub_.noteChange();
+    if (loop_->problems() != failuresBefore) hub_.noteChange();
 }
 
 void VideoFeeds::setEnabled(VideoFeed feed, bool on)

@@ -57,6 +57,9 @@ public:
     // the feeds that could not be started.
     std::map<VideoFeed, QSizeF> requestedSizes() const;
     const std::set<VideoFeed>& failures() const;
+    // What a failed feed's status line says: that it could not start and why, or that it stopped
+    // with its daemon and is being tried again; nothing while it has not failed.
+    std::optional<QString> failureLine(VideoFeed feed) const;
     // The single-shot delay after which the loop makes its first pass.
     const QTimer& startDelay() const { return startDelay_; }
     // One pass of the loop (its timer calls it every 33 ms).

@@ -3,13 +3,11 @@
 #include "clock/ClockCourse.h"
 #include "controller/Appearance.h"
 #include "controller/ClockController.h"
+#include "controller/LocalAddresses.h"
 #include "controller/OutputSettings.h"
 #include "face/OutputLayout.h"
 #include "web/ViewCourse.h"
 #include "web/WebViewServer.h"
-
-#include <QHostAddress>
-#include <QNetworkInterface>
 
 namespace tarnwick {
 namespace {
@@ -18,18 +16,7 @@ namespace {
 // is up and not the loopback; "localhost" on a machine with no network.
 QString reachableHost()
 {
-    for (const QNetworkInterface& interface : QNetworkInterface::allInterfaces()) {
-        const auto flags = interface.flags();
-        if (!flags.testFlag(QNetworkInterface::IsUp) || !flags.testFlag(QNetworkInterface::IsRunning) ||
-            flags.testFlag(QNetworkInterface::IsLoopBack))
-            continue;
-        for (const QNetworkAddressEntry& entry : interface.addressEntries()) {
-            const QHostAddress address = entry.ip();
-            if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLinkLocal())
-                return address.toString();
-        }
-    }
-    return QStringLiteral("localhost");
+    return localAddresses().value(0, QStringLiteral("localhost"));
 }
 
 QString failureText(const web::WebViewServer& server, qint64 port)
@@ -120,7 +107,7 @@ void WebView::reconcile()
                 [this] {
                     const FaceAppearance a = appearance_.appearance();
                     return web::WebFaceKey{tarnwick::clockFace(a, 0, 1), tarnwick::panelBackground(a),
-                                           output_.showsDigitalReadout()};
+                                           output_.showsDigitalReadout(), output_.showsStateBadges()};
                 },
                 layout);
         }

@@ -10,6 +10,16 @@ namespace {
 
 constexpr double twoPi = 2 * std::numbers::pi;
 
+// Numerals sit at 0.71 of the reach, in a monospaced face (about 0.6 em a character, capitals about
+// 0.73 em tall). What a numeral reaches towards the rim is worked out from that, so that a wide one
+// ("III", "VIII") is drawn further in instead of over its hour tick, which starts at 0.85.
+constexpr double numeralReach = 0.71;
+constexpr double numeralEm = 0.145;       // of R
+constexpr double numeralAdvance = 0.6;    // em a character
+constexpr double numeralCapHeight = 0.73; // em
+constexpr double majorTickInner = 0.85;   // of the reach
+constexpr double numeralClearance = 0.03; // of R, between a numeral's box and the ticks
+
 // Folds a fraction of a turn into [0, 1), so that a full turn (43200 s on the hour hand) lands
 // exactly where zero does.
 double turn(double fraction)
@@ -149,7 +159,15 @@ void layoutFace(const ClockFace& face, double width, double height, FaceDrawing&
         const std::string_view text = numeralText(face.numerals, v);
         if (text.empty()) continue;
         const double fraction = v / 12.0;
-        out.numerals.push_back({text, f.along(fraction, 0.71 * f.reachAt(fraction)), 0.145 * R, face.ink});
+        const double rho = f.reachAt(fraction);
+        const double theta = twoPi * fraction;
+        const double halfWidth = 0.5 * numeralAdvance * numeralEm * R * double(text.size());
+        const double halfHeight = 0.5 * numeralCapHeight * numeralEm * R;
+        // How far the numeral's box reaches along its own direction beyond its centre.
+        const double extent = halfWidth * std::abs(std::sin(theta)) + halfHeight * std::abs(std::cos(theta));
+        const double distance =
+            std::max(0.0, std::min(numeralReach * rho, majorTickInner * rho - numeralClearance * R - extent));
+        out.numerals.push_back({text, f.along(fraction, distance), numeralEm * R, face.ink});
     }
 
     const double seconds = finiteOr(face.seconds, 0);

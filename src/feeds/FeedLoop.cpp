@@ -24,8 +24,8 @@ std::optional<QSizeF> lookup(const FeedLoop::Sizes& sizes, VideoFeed feed)
 FeedLoop::FeedLoop(const TimeSource& time, Factory factory) : factory_(std::move(factory))
 {
     if (!factory_)
-        factory_ = [&time](const QString& name, QSizeF size) {
-            return FeedPublisher::create(name, size, time);
+        factory_ = [&time](const QString& name, QSizeF size, StreamFailure* failure) {
+            return FeedPublisher::create(name, size, time, failure);
         };
     for (const VideoFeed feed : allCases<VideoFeed>())
         retries_.try_emplace(feed, time);
@@ -45,6 +45,25 @@ FeedLoop::Sizes FeedLoop::requestedSizes(bool analogEnabled, bool digitalEnabled
     if (imageEnabled && image && !image->frame.isNull())
         sizes[VideoFeed::image] = QSizeF(image->frame.size());
     return sizes;
+}
+
+std::optional<FeedLoop::Problem> FeedLoop::problem(VideoFeed feed) const
+{
+    const auto it = problems_.find(feed);
+    if (it == problems_.end()) return std::nullopt;
+    return it->second;
+}
+
+void FeedLoop::fail(VideoFeed feed, Problem problem)
+{
+    failures_.insert(feed);
+    problems_[feed] = problem;
+}
+
+void FeedLoop::recover(VideoFeed feed)
+{
+    failures_.erase(feed);
+    problems_.erase(feed);
 }
 
 FeedPublisher* FeedLoop::output(VideoFeed feed) const
@@ -68,8 +87,13 @@ void FeedLoop::reconcile(VideoFeed feed, const Sizes& requested)
             if (output.failedToStart()) {
                 output.stop();
                 outputs_.erase(it);
-                failures_.insert(feed);
-                if (retry.isLost()) retry.noteLost();
+                // A try after a loss keeps saying the daemon went away: it is still being tried.
+                if (retry.isLost()) {
+                    retry.noteLost();
+                    fail(feed, Problem::daemonGone);
+                } else {
+                    fail(feed, Problem::refused);
+                }
                 return;
             }
             // A publisher whose daemon went away can never send again: show it as failed, and
@@ -79,19 +103,20 @@ void FeedLoop::reconcile(VideoFeed feed, const Sizes& requested)
             if (output.isBroken()) {
                 output.stop();
                 outputs_.erase(it);
-                failures_.insert(feed);
+                fail(feed, Problem::daemonGone);
                 retry.noteLost();
                 return;
             }
             if (output.isReady()) {
-                failures_.erase(feed);
+                recover(feed);
                 retry.clear();
             }
             return;
         }
         if (!want || !retry.takeTry()) return;
         // Counted as back once the new one is ready; until then the feed stays shown as failed.
-        if (auto created = factory_(feedName(feed), *want)) outputs_[feed] = std::move(created);
+        StreamFailure failure = StreamFailure::refused;
+        if (auto created = factory_(feedName(feed), *want, &failure)) outputs_[feed] = std::move(created);
         return;
     }
     retry.clear();
@@ -103,14 +128,15 @@ void FeedLoop::reconcile(VideoFeed feed, const Sizes& requested)
     if (want) {
         // Not waited for: the publisher is ready a few milliseconds later, or times out and is
         // shown as failed on a later pass.
-        if (auto created = factory_(feedName(feed), *want)) {
+        StreamFailure failure = StreamFailure::refused;
+        if (auto created = factory_(feedName(feed), *want, &failure)) {
             outputs_[feed] = std::move(created);
-            failures_.erase(feed);
+            recover(feed);
         } else {
-            failures_.insert(feed);
+            fail(feed, failure == StreamFailure::noDaemon ? Problem::noDaemon : Problem::refused);
         }
     } else {
-        failures_.erase(feed);
+        recover(feed);
     }
 }
 

@@ -24,7 +24,15 @@ struct StillImage;
 class FeedLoop {
 public:
     using Sizes = std::map<VideoFeed, QSizeF>;
-    using Factory = std::function<std::unique_ptr<FeedPublisher>(const QString& name, QSizeF size)>;
+    // Makes a publisher, or says in `failure` why there is none.
+    using Factory = std::function<std::unique_ptr<FeedPublisher>(const QString& name, QSizeF size,
+                                                                 StreamFailure* failure)>;
+    // Why a feed is shown as failed.
+    enum class Problem {
+        noDaemon,   // no PipeWire daemon answered
+        refused,    // the daemon did not take the source or never made it ready
+        daemonGone, // it was sending when the daemon went away; tried again now and then
+    };
 
     // What the feeds show on this pass. Frames are drawn only when they go out.
     struct Frames {
@@ -61,15 +69,21 @@ public:
     void stopAll();
 
     const std::set<VideoFeed>& failures() const { return failures_; }
+    // Why `feed` failed; nothing while it has not.
+    std::optional<Problem> problem(VideoFeed feed) const;
+    const std::map<VideoFeed, Problem>& problems() const { return problems_; }
     FeedPublisher* output(VideoFeed feed) const;
 
 private:
     void reconcile(VideoFeed feed, const Sizes& requested);
+    void fail(VideoFeed feed, Problem problem);
+    void recover(VideoFeed feed);
 
     Factory factory_;
     std::map<VideoFeed, std::unique_ptr<FeedPublisher>> outputs_;
     Sizes sizes_;
     std::set<VideoFeed> failures_;
+    std::map<VideoFeed, Problem> problems_; // the reason of each failure
     // For each feed: whether it was lost to a daemon that went away, and when to try next.
     std::map<VideoFeed, LostStreamRetry> retries_;
     // Kept between passes, so that a frame allocates nothing and converts only what changed.

@@ -208,10 +208,13 @@ FeedPublisher::FeedPublisher(const TimeSource& time)
 {
 }
 
-std::unique_ptr<FeedPublisher> FeedPublisher::create(const QString& name, QSizeF size, const TimeSource& time)
+std::unique_ptr<FeedPublisher> FeedPublisher::create(const QString& name, QSizeF size, const TimeSource& time,
+                                                     StreamFailure* failure)
 {
-    if (!(size.width() >= 1 && size.height() >= 1 && size.width() <= maxSide && size.height() <= maxSide))
+    if (!(size.width() >= 1 && size.height() >= 1 && size.width() <= maxSide && size.height() <= maxSide)) {
+        if (failure) *failure = StreamFailure::refused;
         return nullptr;
+    }
 
     std::unique_ptr<FeedPublisher> output(new FeedPublisher(time));
     output->name_ = name;
@@ -232,9 +235,11 @@ std::unique_ptr<FeedPublisher> FeedPublisher::create(const QString& name, QSizeF
     spa_pod_builder_init(&b, storage, sizeof storage);
     const spa_pod* params[1] = {buildFormat(&b, output->frameSize_.width(), output->frameSize_.height())};
     const auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS);
-    if (output->stream_->start(utf8.constData(), props, StreamEvents::table, output.get(), flags, params)
-            .has_value())
+    if (const auto refused = output->stream_->start(utf8.constData(), props, StreamEvents::table,
+                                                    output.get(), flags, params)) {
+        if (failure) *failure = *refused;
         return nullptr;
+    }
     // Each frame is queued and then starts its own cycle with a trigger. Until a stream has been
     // triggered once, PipeWire counts it as driven by its queue instead, so the first frame
     // would start two cycles at once; from 1.0 on the second finds the receiver still busy with

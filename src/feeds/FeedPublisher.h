@@ -9,6 +9,8 @@
 #include "feeds/FeedFrame.h"
 #include "feeds/FramePacing.h"
 
+#include "pipewire/StreamFailure.h"
+
 #include <QImage>
 #include <QRectF>
 #include <QSize>
@@ -38,9 +40,11 @@ public:
     // Announces a source named `name` with frames of `size` (truncated to whole pixels), without
     // waiting for the daemon's answer: the source is ready a few milliseconds later (isReady()),
     // or counts as not started once PipeWireStream::readyWait went by without it
-    // (failedToStart()). Nothing when there is no daemon to connect to or the size is unusable.
+    // (failedToStart()). Nothing when there is no daemon to connect to or the size is unusable,
+    // with the reason in `failure` when given (an unusable size counts as refused).
     // `time` paces and stamps the frames and times that wait; it outlives the publisher.
-    static std::unique_ptr<FeedPublisher> create(const QString& name, QSizeF size, const TimeSource& time);
+    static std::unique_ptr<FeedPublisher> create(const QString& name, QSizeF size, const TimeSource& time,
+                                                 StreamFailure* failure = nullptr);
     ~FeedPublisher();
     FeedPublisher(const FeedPublisher&) = delete;
     FeedPublisher& operator=(const FeedPublisher&) = delete;

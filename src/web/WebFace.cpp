@@ -217,6 +217,7 @@ std::string faceMessage(const WebFaceInput& input, const SvgShapes& shapes)
     m["background"] = hexColor(background);
     m["readoutColor"] = hexColor(ink({background.red, background.green, background.blue}));
     m["readout"] = input.readout;
+    m["badges"] = input.badges;
     m["layout"] = {{"margin", input.layout.margin},
                    {"readoutEm", input.layout.readoutEm},
                    {"readoutGap", input.layout.readoutGap}};

@@ -47,6 +47,7 @@ struct WebFaceInput {
     ClockFace face; // its time is ignored
     std::optional<FaceColor> panel;
     bool readout = false; // the output window's readout setting: the page's default
+    bool badges = false;  // the output window's state badges setting: the page's default
     ViewLayout layout;
     ReadoutGlyphs glyphs;
 };

@@ -1,5 +1,7 @@
 #include "web/WebMessages.h"
 
+#include "clock/StateBadges.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cmath>
@@ -30,7 +32,8 @@ std::string stateMessage(const ViewCourse& view, Instant epoch, Instant now)
                           {"live", p.live},
                           {"paused", p.paused},
                           {"stopped", p.stopped},
-                          {"secondsHand", view.secondsHand[i]}});
+                          {"secondsHand", view.secondsHand[i]},
+                          {"badges", stateBadges(view.course, i)}});
     }
     json m;
     m["type"] = "state";

@@ -21,7 +21,8 @@ double millisecondsSince(Instant epoch, Instant at);
 // restarted server learns not to mix its old offset with the new server's times.
 std::string epochName(Instant epoch);
 
-// {"type":"state","epoch":name,"sent":ms,"pieces":[{"t":ms,"s":seconds,"r":rate,"m":multiplier,"live":...}]}
+// {"type":"state","epoch":name,"sent":ms,"pieces":[{"t":ms,"s":seconds,"r":rate,"m":multiplier,"live":...,
+//  "badges":["Paused"]}]}
 std::string stateMessage(const ViewCourse& view, Instant epoch, Instant now);
 
 // The page's clock at sending, echoed with the server's: {"type":"sync","epoch":name,"client":c,"server":ms}.

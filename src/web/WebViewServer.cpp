@@ -414,7 +414,8 @@ void WebViewServer::pushFace()
 {
     if (!faceKey_) return;
     if (!shapes_) shapes_ = std::make_unique<WebShapes>();
-    const WebFaceInput input{faceKey_->face, faceKey_->panel, faceKey_->readout, layout_, shapes_->glyphs()};
+    const WebFaceInput input{faceKey_->face,   faceKey_->panel, faceKey_->readout,
+                             faceKey_->badges, layout_,         shapes_->glyphs()};
     faceMessage_ = faceMessage(input, shapes_->shapes());
     faceText_ = qText(faceMessage_);
     lastFacePush_.restart();

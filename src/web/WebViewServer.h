@@ -62,6 +62,7 @@ struct WebFaceKey {
     ClockFace face;
     std::optional<FaceColor> panel;
     bool readout = false;
+    bool badges = false; // the output window's state badges setting
     friend bool operator==(const WebFaceKey&, const WebFaceKey&) = default;
 };
 

@@ -163,5 +163,47 @@ TEST_F(AppearanceControls, ColourWellsStoreTheirPickAndThePanelShowsItsPlacehold
     EXPECT_EQ(named<ColorWell>(root(), QStringLiteral("Tick colour"))->color(), QColor(Qt::black));
 }
 
+// The preview follows the chooser while it is open; Cancel puts back what was there; the panel, tick
+// and hand colours can go back to automatic.
+TEST_F(AppearanceControls, TheFaceFollowsTheChooserAndColoursCanGoBackToAutomatic)
+{
+    struct Case {
+        const char* well;
+        PrefKey<std::string_view> key;
+    };
+    const Case cases[] = {{"Clock panel colour", prefs::panelColor},
+                          {"Tick colour", prefs::tickColor},
+                          {"Hand colour", prefs::handColor}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.well);
+        const QString name = QString::fromUtf8(c.well);
+        ColorWell* well = named<ColorWell>(root(), name);
+        QAbstractButton* automatic = named<QAbstractButton>(root(), name + QStringLiteral(": automatic"));
+        ASSERT_TRUE(well && automatic);
+        EXPECT_FALSE(automatic->isEnabled()) << "already automatic";
+
+        well->click();
+        ASSERT_TRUE(well->chooser());
+        well->chooser()->setCurrentColor(Qt::red);
+        frame();
+        EXPECT_EQ(stored().get(c.key), QStringLiteral("1.0,0.0,0.0")) << "followed while choosing";
+        well->chooser()->setCurrentColor(Qt::blue);
+        well->chooser()->reject();
+        frame();
+        EXPECT_EQ(stored().get(c.key), QString()) << "Cancel puts back the automatic colour";
+
+        well->click();
+        well->chooser()->setCurrentColor(Qt::green);
+        well->chooser()->accept();
+        frame();
+        EXPECT_EQ(stored().get(c.key), QStringLiteral("0.0,1.0,0.0"));
+        ASSERT_TRUE(automatic->isEnabled());
+        automatic->click();
+        frame();
+        EXPECT_EQ(stored().get(c.key), QString());
+        EXPECT_FALSE(automatic->isEnabled());
+    }
+}
+
 } // namespace
 } // namespace tarnwick::apptest

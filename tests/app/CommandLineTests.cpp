@@ -66,6 +66,15 @@ TEST(CommandLine, ReadsOptionsAndOneSettingsFile)
     }
 }
 
+TEST(CommandLine, KnowsTheToolkitsOwnOptions)
+{
+    for (const char* option : {"-platform", "--platform", "-style", "-style=fusion", "-display", "-reverse"})
+        EXPECT_TRUE(CommandLine::isToolkitOption(QString::fromUtf8(option))) << option;
+    for (const char* option : {"-x", "--headless", "-styles", "style", "-"})
+        EXPECT_FALSE(CommandLine::isToolkitOption(QString::fromUtf8(option))) << option;
+    EXPECT_EQ(CommandLine::parse({"tarnwick", "-x"}).unknownOption, QStringLiteral("-x"));
+}
+
 TEST(CommandLine, VersionNamesVersionAndBuild)
 {
     EXPECT_TRUE(CommandLine::versionText().startsWith(QStringLiteral("Tarnwick ")));

@@ -10,8 +10,10 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 
 namespace tarnwick::apptest {
@@ -141,6 +143,32 @@ TEST_F(MainWindow, AboutTarnwickOpensOneWindow)
     QApplication::processEvents();
 }
 
+TEST_F(MainWindow, AboutShowsEachSiteOnceAndClosesWithEscapeOrCtrlW)
+{
+    AboutTarnwick::Info info;
+    info.credit = QStringLiteral("Made for stage managers");
+    info.website = QStringLiteral("https://tarnwick.app");
+    info.developer = QStringLiteral("https://tarnwick.app/");
+    info.support = QStringLiteral("https://help.tarnwick.app");
+    for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        SCOPED_TRACE(keys.toString().toStdString());
+        auto* about = new AboutTarnwick(info, nullptr);
+        QPointer<AboutTarnwick> alive(about);
+        about->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(about));
+        about->activateWindow();
+        QStringList links;
+        for (QLabel* label : about->findChildren<QLabel*>())
+            if (label->text().contains(QStringLiteral("<a href"))) links << renderedText(label);
+        EXPECT_EQ(links, (QStringList{QStringLiteral("tarnwick.app"),
+                                      QStringLiteral("Support at help.tarnwick.app")}));
+        QTest::keyClick(about, keys[0].key(), keys[0].keyboardModifiers());
+        QApplication::processEvents();
+        EXPECT_TRUE(!alive || !alive->isVisible());
+        delete alive.data();
+    }
+}
+
 TEST(AboutTarnwickText, VersionLineOnlyWithVersionAndBuild)
 {
     AboutTarnwick::Info info;
@@ -189,6 +217,91 @@ TEST_F(MainWindow, TheTabPickerSelectsTheControllersTab)
     features().sidebar.setSelectedTab(SidebarState::Tab::time);
     frame();
     EXPECT_TRUE(window->content()->sidebar()->timeTab()->isVisible());
+}
+
+} // namespace
+} // namespace tarnwick::apptest
+
+namespace tarnwick::apptest {
+namespace {
+
+QAction* clockAction(ClockWindow& window, const QString& text)
+{
+    for (QAction* a : window.clockMenu()->actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+// The show keys from the Clock menu: Space pauses and resumes, Ctrl+R restarts, Ctrl+L goes live;
+// in a text field the same keys are typing.
+TEST_F(MainWindow, ShowKeysDriveTheClockButNeverWhileTypingInAField)
+{
+    open();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    for (const char* item : {"Play/Pause", "Restart at Starting Time", "Set and Hold", "Go Live"})
+        EXPECT_TRUE(clockAction(*window, QString::fromUtf8(item))) << item;
+    controller().setMode(false);
+    QWidget* picker = button(root(), QStringLiteral("Time"));
+    picker->setFocus();
+    const auto paused = [&] { return controller().currentReading().isPaused; };
+    QTest::keyClick(picker, Qt::Key_Space);
+    EXPECT_TRUE(paused());
+    QTest::keyClick(picker, Qt::Key_Space);
+    EXPECT_FALSE(paused());
+
+    selectTab("OSC");
+    auto* message = named<QLineEdit>(root(), QStringLiteral("Custom OSC message"));
+    ASSERT_TRUE(message);
+    message->setFocus();
+    const ClockTime before = controller().clock();
+    QTest::keyClicks(message, QStringLiteral("/cue 1"));
+    QTest::keyClick(message, Qt::Key_R, Qt::ControlModifier);
+    QTest::keyClick(message, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(message->text(), QStringLiteral("/cue 1"));
+    EXPECT_EQ(controller().clock(), before) << "no key reached the clock";
+
+    picker = button(root(), QStringLiteral("OSC"));
+    picker->setFocus();
+    time->advance(5);
+    events.clear();
+    QTest::keyClick(picker, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_FALSE(controller().clock().isLive());
+    QTest::keyClick(picker, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_TRUE(controller().clock().isLive());
+}
+
+TEST_F(MainWindow, SetAndHoldWaitsPausedAtTheTimeForTheNextPlay)
+{
+    open();
+    controller().setStartTime(TimeFields::fromSeconds(10 * 3600));
+    frame(); // the fields show it
+    button(root(), QStringLiteral("Set and Hold"))->click();
+    frame();
+    time->advance(30);
+    ClockTime::Reading r = controller().currentReading();
+    EXPECT_FALSE(controller().clock().isLive());
+    EXPECT_TRUE(r.isPaused);
+    EXPECT_EQ(r.seconds, 36'000.0) << "held at the set time";
+    EXPECT_EQ(events, (std::vector<std::pair<ClockTime::Event, double>>{{ClockTime::Event::started, 36'000},
+                                                                        {ClockTime::Event::paused, 36'000}}));
+    clockAction(*window, QStringLiteral("Play/Pause"))->trigger();
+    time->advance(2);
+    r = controller().currentReading();
+    EXPECT_FALSE(r.isPaused);
+    EXPECT_EQ(r.seconds, 36'002.0);
+}
+
+TEST_F(MainWindow, ThePlaceAndSizeOfTheWindowAreKept)
+{
+    open();
+    window->setGeometry(QRect(120, 90, 1100, 760));
+    const QRect placed = window->geometry();
+    window->close();
+    window.reset();
+    open();
+    EXPECT_EQ(window->geometry(), placed);
 }
 
 } // namespace

@@ -121,6 +121,7 @@ void checkOutput(bool readout)
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_STATE_HOME", home.filePath("state"));
     env.insert("QT_QPA_PLATFORM", "xcb");
     env.remove("TARNWICK_TRACE_STARTUP");
 

@@ -8,6 +8,8 @@
 
 #include "app/ClockOutput.h"
 #include "app/OutputWindow.h"
+#include "app/StateBadgeOverlay.h"
+#include "controller/OutputSettings.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -20,6 +22,7 @@
 #include <QTest>
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -212,6 +215,12 @@ TEST_F(Output, EscapeOrADoubleClickInItClosesIt)
     QTest::mouseDClick(output().window(), Qt::LeftButton);
     EXPECT_FALSE(shown());
     EXPECT_EQ(store.value("outputWindowVisible"), false);
+
+    // The key that opens it closes it while it has the focus.
+    viewItem("Show Output Window")->trigger();
+    ASSERT_TRUE(shown());
+    QTest::keyClick(output().window(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(shown());
 }
 
 TEST_F(Output, TheDesktopsCloseClosesItButQuittingLeavesItForTheNextStart)
@@ -279,6 +288,66 @@ TEST_F(Output, SettingsFileOpensAndPlacesIt)
     frame();
     expectFills(hdmi);
     EXPECT_TRUE(output().window()->readoutShown());
+}
+
+} // namespace
+} // namespace tarnwick::apptest
+
+namespace tarnwick::apptest {
+namespace {
+
+// How many pixels of the badge plate's colour the output window shows in its top-left corner.
+int platePixels(ClockOutput& output)
+{
+    const QImage shot = output.window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor plate = StateBadgeOverlay::plateColor();
+    int count = 0;
+    for (int y = 0; y < shot.height() / 5; ++y)
+        for (int x = 0; x < shot.width() / 2; ++x)
+            if (QColor(shot.pixel(x, y)) == plate) ++count;
+    return count;
+}
+
+// The output window shows the clock's state in badges when asked: nothing at 1x, the speed at 2x,
+// "Paused" while paused; and nothing at all while the badges are off.
+TEST_F(Output, ShowsTheClocksStateInBadges)
+{
+    open();
+    viewItem("Show Output Window")->trigger();
+    frame();
+    ASSERT_TRUE(shown());
+    ClockOutput& output = window->output();
+
+    controller().setSpeedText(QStringLiteral("2"));
+    controller().applySpeed();
+    controller().setMode(false);
+    frame();
+    EXPECT_EQ(platePixels(output), 0) << "badges are off by default";
+
+    viewItem("Show Clock State on Output")->trigger();
+    EXPECT_TRUE(features().output.showsStateBadges());
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        QStringList badges;
+    };
+    const Step steps[] = {
+        {"playback at 2x", [] {}, {QStringLiteral("2\u00D7")}},
+        {"paused", [&] { controller().togglePlayback(true); }, {QStringLiteral("Paused")}},
+        {"live at 1x", [&] { controller().setMode(true); }, {}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        frame();
+        EXPECT_EQ(output.badges()->badges(), s.badges);
+        if (s.badges.isEmpty())
+            EXPECT_EQ(platePixels(output), 0);
+        else
+            EXPECT_GT(platePixels(output), 200) << "a plate drawn on the output";
+    }
+    features().output.setWindowVisible(false);
+    window->output().sync();
 }
 
 } // namespace

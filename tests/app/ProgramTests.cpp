@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkDatagram>
 #include <QProcess>
 #include <QRegularExpression>
@@ -50,6 +52,7 @@ QProcessEnvironment isolated(const QTemporaryDir& home, const QString& preferenc
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_STATE_HOME", home.filePath("state"));
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("TARNWICK_TRACE_STARTUP");
     return env;
@@ -70,6 +73,18 @@ void writeFile(const QString& path, const QByteArray& text)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(text);
+}
+
+// One command line to a program under TARNWICK_TRACE_CONTROL, and its one-line answer.
+QString askControl(QProcess& program, const QString& line)
+{
+    program.write((line + "\n").toUtf8());
+    QByteArray answer;
+    test::waitUntil([&] {
+        answer += program.readAllStandardOutput();
+        return answer.endsWith('\n');
+    });
+    return QString::fromUtf8(answer).trimmed();
 }
 
 std::optional<OSCMessage> nextMessage(QUdpSocket& socket, int timeoutMs)
@@ -110,6 +125,32 @@ TEST(Program, AnswersVersionAndHelpAndRefusesUnknownOptions)
 }
 
 // Two screens side by side (DP-1 primary, HDMI-1), as Qt's offscreen platform lays them out.
+// Without a display an unknown option is still an unknown option: options are checked first.
+TEST(Program, OptionsAreCheckedBeforeTheDisplay)
+{
+    QTemporaryDir home;
+    auto env = isolated(home);
+    env.remove("QT_QPA_PLATFORM");
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    struct Case {
+        QStringList arguments;
+        int exitCode;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"-x"}, 2, "unknown option '-x'"},
+        {{"--nope"}, 2, "unknown option '--nope'"},
+        {{"-style", "fusion"}, 1, "no display"}, // Qt's own option: the display is what is missing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Finished run = runToEnd(c.arguments, env);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.says))) << run.err.toStdString();
+    }
+}
+
 QProcessEnvironment onTwoScreens(const QTemporaryDir& home)
 {
     auto env = isolated(home);
@@ -280,15 +321,7 @@ TEST(Program, HeadlessControlPerformsCommandsAndReportsWhatWasShown)
     program.setProcessEnvironment(env);
     program.start(TARNWICK_PROGRAM, {"--headless"});
     ASSERT_TRUE(program.waitForStarted(10000));
-    const auto ask = [&](const QString& line) {
-        program.write((line + "\n").toUtf8());
-        QByteArray answer;
-        test::waitUntil([&] {
-            answer += program.readAllStandardOutput();
-            return answer.endsWith('\n');
-        });
-        return QString::fromUtf8(answer).trimmed();
-    };
+    const auto ask = [&](const QString& line) { return askControl(program, line); };
 
     // One command through the listener, so the count has something to show.
     const auto colour = OSCMessage{"/clock/face/colour", {std::string("#00FF80")}}.packet();
@@ -356,6 +389,64 @@ TEST(Program, HeadlessControlPerformsCommandsAndReportsWhatWasShown)
     EXPECT_TRUE(program.readAllStandardOutput().isEmpty());
     program.terminate();
     ASSERT_TRUE(program.waitForFinished(10000));
+}
+
+// The show survives a SIGKILL: it is kept in the state folder a moment after each change and comes
+// back at the next start; a file named on the command line wins over it.
+TEST(Program, TheShowComesBackAfterAKillAndAFileOnTheCommandLineWins)
+{
+    QTemporaryDir home;
+    const quint16 listenPort = test::freeUdpPort();
+    auto env = isolated(home, QStringLiteral("oscReceiveEnabled=true\noscListenPort=%1\n").arg(listenPort));
+    env.insert("TARNWICK_TRACE_CONTROL", "1");
+    const QString kept = home.filePath("state/Tarnwick/Current Show.json");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    const auto ask = [&](const QString& line) { return askControl(program, line); };
+    const auto savedStart = [&](const QString& name) -> std::optional<qint64> {
+        const QString path = home.filePath(name);
+        if (ask("save " + path) != QLatin1String("ok")) return std::nullopt;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+        const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+        return o.value("startingTime").toInteger(-1);
+    };
+
+    program.start(TARNWICK_PROGRAM, {"--headless"});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    QUdpSocket desk;
+    const OSCMessage startAt{"/clock/start/time", {std::string("19:30:00")}};
+    const auto bytes = startAt.packet();
+    // Sent until the listener is up and the change has been kept.
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            desk.writeDatagram(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()),
+                               QHostAddress::LocalHost, listenPort);
+            QFile f(kept);
+            return f.open(QIODevice::ReadOnly) && f.readAll().contains("\"startingTime\": 70200");
+        },
+        10000));
+    program.kill(); // SIGKILL: nothing of the program runs
+    ASSERT_TRUE(program.waitForFinished(10000));
+    QFile whole(kept);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(QJsonDocument::fromJson(whole.readAll()).isNull()) << "the kept show is whole";
+
+    program.start(TARNWICK_PROGRAM, {"--headless"});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    EXPECT_EQ(savedStart("after-kill.json"), 70200) << "brought back";
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(10000));
+
+    writeFile(home.filePath("matinee.json"), R"({"version": 1, "color": [1, 1, 1], "hands": "Classic",
+        "ticks": "All", "numerals": "Arabic", "isLive": true, "startingTime": 50400, "speed": 1,
+        "direction": "Forward", "stopEnabled": false, "stopTime": 0, "timedOSCMessages": []})");
+    program.start(TARNWICK_PROGRAM, {"--headless", home.filePath("matinee.json")});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    EXPECT_EQ(savedStart("with-file.json"), 50400) << "the file named on the command line wins";
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 namespace {

@@ -192,8 +192,9 @@ TEST_F(SettingsTab, AFeedThatCannotStartSaysSoInRedUntilItIsSwitchedOff)
     frame();
     qunsetenv("PIPEWIRE_REMOTE");
     QWidget* row = toggle(QStringLiteral("Clock Face"))->parentWidget();
-    EXPECT_EQ(shownTexts(row), QStringList{QStringLiteral("Could not start this video feed.")});
-    QLabel* failure = shownLabel(QStringLiteral("Could not start this video feed."));
+    const QString why = QStringLiteral("Could not start this video feed. No PipeWire daemon is running.");
+    EXPECT_EQ(shownTexts(row), QStringList{why});
+    QLabel* failure = shownLabel(why);
     ASSERT_TRUE(failure);
     EXPECT_TRUE(isRed(failure));
     EXPECT_EQ(shownTexts(toggle(QStringLiteral("Digital Clock"))->parentWidget()),
@@ -575,6 +576,146 @@ TEST_F(SettingsTab, TheUpdateToggleFollowsAndWritesTheCheckersSetting)
     EXPECT_EQ(updatesStore.readBool(prefs::automaticUpdateChecks.key()), true);
     EXPECT_FALSE(checker.isChecking());
     window.reset(); // before the checker goes
+}
+
+} // namespace
+} // namespace tarnwick::apptest
+
+namespace tarnwick::apptest {
+namespace {
+
+QAction* menuAction(QMenu* menu, const QString& text)
+{
+    for (QAction* a : menu->actions())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
+QMenu* fileMenu(ClockWindow& window)
+{
+    return window.findChild<QMenu*>(QStringLiteral("fileMenu"));
+}
+
+// The File menu's round trip: the title names the open file and marks a change, Save writes it
+// again without asking and says so quietly, Save As asks, and the recent list opens it again.
+TEST_F(SettingsTab, TheFileMenuOpensAndSavesTheShowAndTheTitleFollows)
+{
+    ClockWindow& w = *window;
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Tarnwick"));
+    savePath = files.filePath(QStringLiteral("Act One.json"));
+    controller().setStartTime(TimeFields::fromSeconds(19 * 3600 + 30 * 60));
+    menuAction(fileMenu(w), QStringLiteral("Save As…"))->trigger();
+    frame();
+    ASSERT_TRUE(QFile::exists(savePath));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Act One.json[*] \u2014 Tarnwick"));
+    EXPECT_FALSE(w.isWindowModified());
+    EXPECT_FALSE(fileControls()->alert()) << "a save confirms without an alert";
+    EXPECT_EQ(features().files.status(), QStringLiteral("Saved \u201CAct One.json\u201D."));
+    EXPECT_TRUE(shownLabel(QStringLiteral("Saved \u201CAct One.json\u201D.")));
+
+    // A change to the show marks the title (the comparison runs a moment after a change;
+    // flushKeptShow runs it now).
+    features().files.flushKeptShow();
+    frame();
+    EXPECT_FALSE(w.isWindowModified());
+    controller().setSpeedText(QStringLiteral("2"));
+    features().files.flushKeptShow();
+    frame();
+    EXPECT_TRUE(w.isWindowModified());
+    EXPECT_TRUE(features().files.status().isEmpty());
+
+    // Save writes the open file again, with no dialog.
+    const int asked = suggestedNames.size();
+    menuAction(fileMenu(w), QStringLiteral("Save Settings…"))->trigger();
+    frame();
+    EXPECT_EQ(suggestedNames.size(), asked);
+    EXPECT_FALSE(w.isWindowModified());
+    QFile saved(savePath);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains("\"speed\": 2.0")) << "the second save holds the change";
+
+    // Another show, then the recent list brings the first back.
+    controller().setSpeedText(QStringLiteral("4"));
+    savePath = files.filePath(QStringLiteral("Act Two.json"));
+    menuAction(fileMenu(w), QStringLiteral("Save As…"))->trigger();
+    frame();
+    EXPECT_EQ(suggestedNames.back(), QStringLiteral("Act One.json")) << "Save As starts from the open file";
+    EXPECT_EQ(features().files.recentFiles(),
+              (QStringList{QFileInfo(files.filePath(QStringLiteral("Act Two.json"))).absoluteFilePath(),
+                           QFileInfo(files.filePath(QStringLiteral("Act One.json"))).absoluteFilePath()}));
+    QMenu* recent = w.recentMenu();
+    emit recent->aboutToShow();
+    ASSERT_EQ(recent->actions().size(), 2);
+    EXPECT_EQ(recent->actions()[1]->text(), QStringLiteral("Act One.json"));
+    recent->actions()[1]->trigger();
+    fileWorkDone();
+    EXPECT_EQ(controller().speedText(), QStringLiteral("2.0"));
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Act One.json[*] \u2014 Tarnwick"));
+    EXPECT_FALSE(w.isWindowModified());
+}
+
+TEST_F(SettingsTab, QuittingWithUnsavedChangesAsksAndCancelKeepsTheWindow)
+{
+    savePath = files.filePath(QStringLiteral("Show.json"));
+    menuAction(fileMenu(*window), QStringLiteral("Save As…"))->trigger();
+    controller().setSpeedText(QStringLiteral("3"));
+    frame();
+    struct Case {
+        ClockWindow::UnsavedAnswer answer;
+        bool closes;
+        const char* fileSpeed; // what the file holds afterwards
+    };
+    const Case cases[] = {
+        {ClockWindow::UnsavedAnswer::cancel, false, "\"speed\": 1.0"},
+        {ClockWindow::UnsavedAnswer::save, true, "\"speed\": 3.0"},
+    };
+    for (const Case& c : cases) {
+        QStringList asked;
+        window->setUnsavedPrompt([&](QWidget*, const QString& file) {
+            asked << QFileInfo(file).fileName();
+            return c.answer;
+        });
+        EXPECT_EQ(window->close(), c.closes);
+        EXPECT_EQ(asked, QStringList{QStringLiteral("Show.json")});
+        QFile saved(savePath);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(saved.readAll().contains(c.fileSpeed));
+    }
+}
+
+TEST_F(SettingsTab, TheAlertNamesTheFileHasRoomForItsTitleAndOpensOverTheWindow)
+{
+    openPath = files.filePath(QStringLiteral("broken show.json"));
+    QFile file(openPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{ not json");
+    file.close();
+    menuAction(fileMenu(*window), QStringLiteral("Open Settings…"))->trigger();
+    fileWorkDone();
+    QMessageBox* alert = fileControls()->alert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->windowTitle(), QStringLiteral("Settings File"));
+    EXPECT_EQ(alert->text(), QStringLiteral("Could not open \u201Cbroken show.json\u201D."));
+    EXPECT_EQ(alert->informativeText(),
+              QStringLiteral("This file does not contain valid Tarnwick settings."));
+    EXPECT_GE(alert->width(), 360);
+    EXPECT_TRUE(window->frameGeometry().contains(alert->frameGeometry().center()));
+    alert->reject();
+    frame();
+
+    // A failure while the window is not on screen yet waits for it.
+    window->hide();
+    features().files.loadFile(openPath);
+    frame();
+    EXPECT_FALSE(fileControls()->alert());
+    window->show();
+    ASSERT_TRUE(test::waitUntil([&] {
+        frame();
+        return fileControls()->alert() != nullptr;
+    }));
+    EXPECT_TRUE(window->frameGeometry().contains(fileControls()->alert()->frameGeometry().center()));
+    fileControls()->alert()->reject();
+    frame();
 }
 
 } // namespace

@@ -64,5 +64,14 @@ TEST_F(WebViewTab, TheSwitchServesTheClockAndTheStateLineSaysWhereOrWhyNot)
     EXPECT_FALSE(group()->statusLabel()->isVisibleTo(group()));
 }
 
+TEST_F(WebViewTab, TheTitleIsAHeadingLikeTheOtherGroups)
+{
+    const QFont heading = style::subheadline();
+    EXPECT_EQ(group()->font().weight(), heading.weight());
+    QCheckBox* serve = named<QCheckBox>(root(), QStringLiteral("Show the clock in web browsers"));
+    ASSERT_TRUE(serve);
+    EXPECT_LT(serve->font().weight(), heading.weight()) << "the controls keep the body weight";
+}
+
 } // namespace
 } // namespace tarnwick::apptest

@@ -1,6 +1,7 @@
 // The clock's course: its pieces are the clock's own readings where the clock next changes by
 // itself, so following them shows every reading the face shows; and when its next event falls due.
 #include "clock/ClockCourse.h"
+#include "clock/StateBadges.h"
 
 #include "TestDay.h"
 
@@ -217,3 +218,50 @@ TEST_F(ClockCourseTest, FaceTimeAtLaterInstantsInEveryState)
 }
 
 } // namespace
+
+// What a stage screen shows for each piece of the course.
+TEST_F(ClockCourseTest, StateBadgesNameWhatIsNotARunAtOne)
+{
+    using Badges = std::vector<std::string>;
+    ClockTime oneX;
+    oneX.restartAt(3600, t0, 1, std::nullopt);
+    ClockTime twoX;
+    twoX.restartAt(3600, t0, 2, std::nullopt);
+    ClockTime reverse;
+    reverse.restartAt(3600, t0, 0.25, std::nullopt);
+    reverse.setDirection(Direction::reverse, t0, dateOf(t0));
+    ClockTime paused = twoX;
+    paused.togglePlayback(after(1), dateOf(after(1)));
+    ClockTime toStop;
+    toStop.restartAt(35'990, t0, 1, 36'000);
+    ClockTime transition;
+    transition.transitionToPlayback(20, 32'400, t0, 36'000);
+    ClockTime toLive;
+    toLive.restartAt(31'800, t0, 1, std::nullopt);
+    toLive.catchUpToLive(10, 31'800, t0, dateOf(t0));
+    struct Case {
+        const char* name;
+        const ClockTime& clock;
+        std::vector<Badges> perPiece;
+    };
+    const Case cases[] = {
+        {"live", ClockTime{}, {{}}},
+        {"playback at 1x", oneX, {{}}},
+        {"playback at 2x", twoX, {{"2\u00D7"}}},
+        {"reverse at a quarter", reverse, {{"0.25\u00D7", "Reverse"}}},
+        {"paused", paused, {{"Paused"}}},
+        {"running to its stop", toStop, {{}, {"Stopped"}}},
+        {"catch-up to a time, then 1x", transition, {{"Catching up", "20\u00D7"}, {}}},
+        {"catch-up to live", toLive, {{"Catching up", "10\u00D7"}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ClockCourse course = courseAt(c.clock, after(2));
+        ASSERT_EQ(course.count, c.perPiece.size());
+        for (std::size_t i = 0; i < course.count; ++i)
+            EXPECT_EQ(stateBadges(course, i), c.perPiece[i]) << "piece " << i;
+    }
+    EXPECT_EQ(speedBadge(1000), "1000\u00D7");
+    EXPECT_EQ(speedBadge(0.01), "0.01\u00D7");
+    EXPECT_EQ(speedBadge(1.5), "1.5\u00D7");
+}

@@ -73,7 +73,7 @@ TEST_F(Listener, PortsThatCannotBeListenedOn)
         {QStringLiteral("70000"), QStringLiteral("Enter a port from 1 to 65535.")},
         {QStringLiteral("0"), QStringLiteral("Enter a port from 1 to 65535.")},
         {QStringLiteral(""), QStringLiteral("Enter a port from 1 to 65535.")},
-        {inUse, QStringLiteral("Address already in use")},
+        {inUse, QStringLiteral("UDP port %1 is in use by another program; choose another port.").arg(inUse)},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.port.toStdString());
@@ -101,7 +101,7 @@ TEST_F(Listener, OscsendChangesTheClock)
     ASSERT_EQ(QProcess::execute(oscsend, {"127.0.0.1", port, "/clock/catchup", "is", "20", "09:15:00"}), 0);
     ASSERT_TRUE(test::waitUntil([&] { return c->clock().catchupTarget.has_value(); }));
     EXPECT_EQ(*c->clock().catchupTarget, 33'300);
-    EXPECT_EQ(f->osc.lastReceived(), "Received /clock/catchup");
+    EXPECT_EQ(f->osc.lastReceived(), "Received /clock/catchup 20 09:15:00");
 }
 
 TEST_F(Listener, OscdumpReadsTheEvents)

@@ -134,8 +134,9 @@ TEST_F(RemoteControl, EveryCommandDoesWhatTheOnScreenControlDoes)
         const auto datagram = packet(k.text);
         f->osc.receive(datagram);
         EXPECT_EQ(events, k.events);
-        const auto address = OSCMessage::fromText(k.text)->address;
-        EXPECT_EQ(f->osc.lastReceived(), QStringLiteral("Received ") + QString::fromStdString(address));
+        // The status names the command with its arguments (a string without spaces unquoted).
+        EXPECT_EQ(f->osc.lastReceived(),
+                  QStringLiteral("Received ") + QString::fromUtf8(k.text).remove(QLatin1Char('"')));
         k.check();
     }
 }
@@ -143,9 +144,16 @@ TEST_F(RemoteControl, EveryCommandDoesWhatTheOnScreenControlDoes)
 TEST_F(RemoteControl, BadPacketsAndUnknownCommandsChangeNothing)
 {
     const QString invalid = QStringLiteral("Invalid OSC message.");
-    const QString unknown = QStringLiteral("Unknown OSC command or invalid arguments.");
+    // An unknown command keeps the sentence and names what arrived, shortened for one line.
+    const auto unknown = [](const char* received) {
+        return QStringLiteral("Unknown OSC command or invalid arguments. Received ") +
+               QString::fromUtf8(received);
+    };
     auto truncated = packet("/clock/start");
     truncated.pop_back();
+    const OSCMessage noisy{
+        "/clock/nothing",
+        {std::string("a\tb"), std::string(""), std::string("two words"), std::string(40, 'x'), 1, 2}};
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -155,12 +163,14 @@ TEST_F(RemoteControl, BadPacketsAndUnknownCommandsChangeNothing)
         {"empty", {}, invalid},
         {"truncated", truncated, invalid},
         {"not OSC", {0xff, 0x00, 0x12, 0x34}, invalid},
-        {"argument to start", packet("/clock/start 1"), unknown},
-        {"unknown address", packet("/clock/nothing"), unknown},
-        {"multiplier out of range", packet("/clock/multiplier 1001"), unknown},
-        {"not a colour", packet(R"(/clock/face/colour "#GG0000")"), unknown},
-        {"catch-up to live at 1", packet("/clock/mode/live 1"), unknown},
-        {"hour 24", packet(R"(/clock/start/time "24:00:00")"), unknown},
+        {"argument to start", packet("/clock/start 1"), unknown("/clock/start 1")},
+        {"unknown address", packet("/clock/nothing"), unknown("/clock/nothing")},
+        {"multiplier out of range", packet("/clock/multiplier 1001"), unknown("/clock/multiplier 1001")},
+        {"not a colour", packet(R"(/clock/face/colour "#GG0000")"), unknown("/clock/face/colour #GG0000")},
+        {"catch-up to live at 1", packet("/clock/mode/live 1"), unknown("/clock/mode/live 1")},
+        {"hour 24", packet(R"(/clock/start/time "24:00:00")"), unknown("/clock/start/time 24:00:00")},
+        {"control characters, empty and long strings, many arguments", noisy.packet(),
+         unknown("/clock/nothing a\uFFFDb \"\" \"two words\" xxxxxxxxxxxxxxxxxxxxxxx\u2026 …")},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);

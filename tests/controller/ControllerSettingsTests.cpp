@@ -6,7 +6,9 @@
 #include "EventLoop.h"
 #include "settings/SettingsDocument.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace tarnwick::controllertest {
@@ -357,6 +359,51 @@ TEST_F(SettingsFiles, FilesLoadedInTheBackgroundApplyInTheOrderAsked)
     EXPECT_EQ(done, expected);
     EXPECT_EQ(c->startTime().text(), "11:00:00");
     EXPECT_EQ(f->files.error(), QStringLiteral("This file does not contain valid Tarnwick settings."));
+}
+
+} // namespace
+} // namespace tarnwick::controllertest
+
+namespace tarnwick::controllertest {
+namespace {
+
+// The kept show: written by its worker a moment after a change, not rewritten for a change that
+// leaves the show as it was, written at once on the way out, and brought back whole.
+TEST_F(SettingsFiles, TheShowIsKeptAfterAChangeAndOnTheWayOutAndComesBack)
+{
+    QTemporaryDir dir;
+    const QString kept = dir.filePath(QStringLiteral("state/Tarnwick/Current Show.json"));
+    const auto keptStart = [&]() -> std::optional<qint64> {
+        QFile file(kept);
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        const auto d = SettingsDocument::decode(file.readAll().toStdString());
+        if (const auto* doc = std::get_if<SettingsDocument>(&d)) return doc->startingTime;
+        return std::nullopt;
+    };
+    start(32'400);
+    f->files.keepShowIn(kept);
+    c->setStartTime(TimeFields::fromSeconds(70'200));
+    ASSERT_TRUE(test::waitUntil([&] { return keptStart() == 70'200; }));
+
+    // Nothing changed: the file stays as it is.
+    const QDateTime written = QFileInfo(kept).lastModified();
+    test::spin(20);
+    c->noteChange();
+    f->files.flushKeptShow();
+    test::spin(tarnwick::SettingsFiles::keepDelayMs + 100);
+    EXPECT_EQ(QFileInfo(kept).lastModified(), written);
+
+    // A change just before the end is written on the way out, without waiting for the moment.
+    c->setStartTime(TimeFields::fromSeconds(3'600));
+    f.reset();
+    EXPECT_EQ(keptStart(), 3'600);
+
+    // The next start brings it back, with the clock live as at every start.
+    start(32'400);
+    f->files.keepShowIn(kept);
+    EXPECT_TRUE(f->files.restoreKeptShow());
+    EXPECT_EQ(c->startTime().text(), QStringLiteral("01:00:00"));
+    EXPECT_TRUE(c->clock().isLive());
 }
 
 } // namespace

@@ -22,10 +22,11 @@ QStringList allKeyNames()
         prefs::squareTickLayout, prefs::squareRoundedCorners, prefs::squareCornerRadius);
     add(prefs::oscReceiveEnabled, prefs::oscSendEnabled, prefs::oscListenPort, prefs::oscDestinationHost,
         prefs::oscDestinationPort, prefs::oscDestinationType, prefs::qlabOSCWorkspace);
-    add(prefs::settingsSidebarWidth);
+    add(prefs::settingsSidebarWidth, prefs::mainWindowGeometry, prefs::recentSettingsFiles);
     add(prefs::faceFeedEnabled, prefs::flipFaceFeed, prefs::digitalFeedEnabled, prefs::flipDigitalFeed,
         prefs::imageFeedEnabled, prefs::flipImageFeed);
-    add(prefs::outputWindowVisible, prefs::outputScreen, prefs::outputShowsDigitalReadout);
+    add(prefs::outputWindowVisible, prefs::outputScreen, prefs::outputShowsDigitalReadout,
+        prefs::outputShowsStateBadges);
     add(prefs::webViewEnabled, prefs::webViewPort);
     add(prefs::timecodeEnabled, prefs::timecodeRate, prefs::timecodeLevel);
     return names;
@@ -62,7 +63,8 @@ TEST_F(Keys, AFreshInstallReadsTheDefaultsAndWritesNothing)
     EXPECT_TRUE(store.snapshot().isEmpty()) << "reading must not write defaults";
 }
 
-// The earlier edition had every key but the output window's, the web view's and the timecode's.
+// The earlier edition had every key but the output window's, the web view's, the timecode's, the
+// main window's place and the recent files.
 TEST(MigrationKeys, AreExactlyTheFeaturesKeysButTheNewerOnes)
 {
     QSet<QString> legacy;
@@ -73,7 +75,8 @@ TEST(MigrationKeys, AreExactlyTheFeaturesKeysButTheNewerOnes)
     for (const QString& newer :
          {prefs::outputWindowVisible.key(), prefs::outputScreen.key(), prefs::outputShowsDigitalReadout.key(),
           prefs::webViewEnabled.key(), prefs::webViewPort.key(), prefs::timecodeEnabled.key(),
-          prefs::timecodeRate.key(), prefs::timecodeLevel.key()})
+          prefs::timecodeRate.key(), prefs::timecodeLevel.key(), prefs::mainWindowGeometry.key(),
+          prefs::recentSettingsFiles.key(), prefs::outputShowsStateBadges.key()})
         older.remove(newer);
     EXPECT_EQ(legacy, older);
     EXPECT_EQ(legacy.size(), 30);

@@ -285,6 +285,41 @@ TEST(FaceLayout, NumeralsPerStyle)
     EXPECT_NEAR(d.numerals[3].centre.y, 29, 1e-9); // "12" at twelve
 }
 
+// Every numeral's box (monospaced: 0.6 em a character, capitals 0.73 em) stays clear of its hour
+// tick on every shape; "III" used to touch the tick at three o'clock.
+TEST(FaceLayout, NumeralsStayClearOfTheirHourTicks)
+{
+    struct Shape {
+        FaceShape shape;
+        TickLayout layout;
+    };
+    for (const Shape shape :
+         {Shape{FaceShape::round, TickLayout::circular}, Shape{FaceShape::square, TickLayout::circular},
+          Shape{FaceShape::square, TickLayout::squareEdge}}) {
+        for (const NumeralStyle style : {NumeralStyle::arabic, NumeralStyle::roman}) {
+            ClockFace face;
+            face.shape = shape.shape;
+            face.tickLayout = shape.layout;
+            face.numerals = style;
+            face.ticks = TickStyle::hours;
+            const FaceDrawing d = layoutFace(face, 200, 200);
+            ASSERT_EQ(d.numerals.size(), 12u);
+            ASSERT_EQ(d.tickLines.size(), 12u);
+            for (std::size_t i = 0; i < 12; ++i) {
+                const FaceText& n = d.numerals[i];
+                const FacePoint tick = d.tickLines[(i + 1) % 12].from; // the tick of hour i + 1
+                const double halfWidth = 0.3 * n.pixelSize * double(n.text.size());
+                const double halfHeight = 0.365 * n.pixelSize;
+                // The gap between the tick's inner end and the numeral's box.
+                const double dx = std::max(0.0, std::abs(tick.x - n.centre.x) - halfWidth);
+                const double dy = std::max(0.0, std::abs(tick.y - n.centre.y) - halfHeight);
+                EXPECT_GE(std::hypot(dx, dy), 2.0)
+                    << rawText(shape.shape) << ", " << rawText(shape.layout) << ": " << n.text;
+            }
+        }
+    }
+}
+
 TEST(FaceStyles, RawTextsReadBackExactly)
 {
     EXPECT_EQ(rawText(TickStyle::hours), "Hours Only");

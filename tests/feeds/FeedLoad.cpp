@@ -107,6 +107,7 @@ int main(int argc, char** argv)
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
     clock.setProcessEnvironment(env);
     clock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     clock.start(program, {QStringLiteral("--headless")});

@@ -44,6 +44,7 @@ protected:
         auto env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_CONFIG_HOME", home_.filePath("config"));
         env.insert("XDG_DATA_HOME", home_.filePath("data"));
+        env.insert("XDG_STATE_HOME", home_.filePath("state"));
         env.insert("QT_QPA_PLATFORM", "offscreen");
         program_.setProcessEnvironment(env);
         program_.setStandardOutputFile(QProcess::nullDevice());

@@ -57,9 +57,9 @@ public:
 class FeedOwner final : public Owner {
 public:
     explicit FeedOwner(const TimeSource& time)
-        : loop_(time, [this, &time](const QString& name, QSizeF size) {
+        : loop_(time, [this, &time](const QString& name, QSizeF size, StreamFailure* failure) {
               ++attempts;
-              return FeedPublisher::create(name, size, time);
+              return FeedPublisher::create(name, size, time, failure);
           })
     {
     }
@@ -77,7 +77,17 @@ public:
     std::string shown() const override
     {
         if (loop_.failures().empty()) return {};
-        return loop_.failures() == std::set<VideoFeed>{VideoFeed::image} ? "failed" : "another feed failed";
+        if (loop_.failures() != std::set<VideoFeed>{VideoFeed::image}) return "another feed failed";
+        // The reason the feed's status line gives.
+        switch (loop_.problem(VideoFeed::image).value_or(FeedLoop::Problem::refused)) {
+        case FeedLoop::Problem::noDaemon:
+            return "failed: no daemon";
+        case FeedLoop::Problem::refused:
+            return "failed: refused";
+        case FeedLoop::Problem::daemonGone:
+            return "failed: daemon gone";
+        }
+        return {};
     }
 
 private:
@@ -133,9 +143,9 @@ const StreamKind videoFeed{
     "VideoFeed",
     [](const TimeSource& time) -> std::unique_ptr<Owner> { return std::make_unique<FeedOwner>(time); },
     "",
-    "failed",
-    "failed",
-    "failed"};
+    "failed: no daemon",
+    "failed: refused",
+    "failed: daemon gone"};
 
 const StreamKind ltcSource{
     "LtcSource",

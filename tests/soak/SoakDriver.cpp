@@ -1082,7 +1082,7 @@ std::string explain(const std::string& program, const std::string& field, const 
         return "status";
     if (field == "received" && starts("Received /clock/")) return "status";
     if (field == "received" &&
-        (text == "Invalid OSC message." || text == "Unknown OSC command or invalid arguments."))
+        (text == "Invalid OSC message." || starts("Unknown OSC command or invalid arguments.")))
         return "the refused datagrams";
     if (field == "send" && (starts("Sent /soak/") || text == "Connected to QLab.")) return "status";
     if (program == "B" && field == "send" &&
@@ -1209,10 +1209,10 @@ int main(int argc, char** argv)
     if (!pipewire.start()) say("PipeWire did not start: the feeds run without consumers (see pipewire.log)");
 
     const auto programEnv = [&](const std::string& config) {
-        return std::vector<std::string>{
-            "XDG_CONFIG_HOME=" + config, "XDG_DATA_HOME=" + data,     "XDG_RUNTIME_DIR=" + runtime,
-            "TARNWICK_TRACE_CONTROL=1",  "QT_QPA_PLATFORM=offscreen", "DBUS_SESSION_BUS_ADDRESS=",
-            "PIPEWIRE_REMOTE="};
+        return std::vector<std::string>{"XDG_CONFIG_HOME=" + config,         "XDG_DATA_HOME=" + data,
+                                        "XDG_STATE_HOME=" + data + "/state", "XDG_RUNTIME_DIR=" + runtime,
+                                        "TARNWICK_TRACE_CONTROL=1",          "QT_QPA_PLATFORM=offscreen",
+                                        "DBUS_SESSION_BUS_ADDRESS=",         "PIPEWIRE_REMOTE="};
     };
     Program a{"A", spawn({program, "--headless", passFile}, programEnv(configA), true, work + "/a.log"), {}};
     auto passStart = Clock::now();

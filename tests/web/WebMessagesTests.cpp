@@ -31,6 +31,9 @@ TEST(WebMessages, TheCourseTravelsInMillisecondsSinceTheServersStart)
     EXPECT_EQ(m["pieces"][1]["r"], 0.0);
     EXPECT_EQ(m["pieces"][0]["secondsHand"], true);
     EXPECT_EQ(m["pieces"][1]["secondsHand"], false);
+    // Each piece carries the badges a stage screen shows for it.
+    EXPECT_EQ(m["pieces"][0]["badges"], json::array());
+    EXPECT_EQ(m["pieces"][1]["badges"], json::array({"Stopped"}));
 
     const json sync = json::parse(syncReply(1234.5678, epoch, test::after(2.000001)));
     EXPECT_EQ(sync["client"], 1234.5678);

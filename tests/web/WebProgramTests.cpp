@@ -46,6 +46,7 @@ TEST(WebProgram, AHeadlessShowMachineServesItsShowTime)
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_STATE_HOME", home.filePath("state"));
     program.setProcessEnvironment(env);
     program.start(TARNWICK_PROGRAM, {"--headless", home.filePath("show.json")});
     ASSERT_TRUE(program.waitForStarted(10000));

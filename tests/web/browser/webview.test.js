@@ -207,3 +207,27 @@ test('the readout shows the face time when asked for in the address', async () =
   await withReadout.close();
   await probe.send('pause');
 });
+
+test('the page shows the clock state badges when the output window shows them', async () => {
+  const badges = () => page.evaluate(() => JSON.stringify(window.tarnwickView.badges));
+  await probe.send('restart 36000 2');
+  await sleep(300);
+  assert.equal(await badges(), '[]', 'off while the output shows none');
+  await probe.send('pref outputShowsStateBadges true');
+  await until('the speed badge', async () => (await badges()) === '["2\u00d7"]');
+  // The plate is drawn in the top-left corner: red pixels there.
+  const png = decodePNG(await page.screenshot({ type: 'png' }));
+  let red = 0;
+  for (let y = 0; y < 100; ++y) {
+    for (let x = 0; x < 200; ++x) {
+      const [r, g, b] = png.at(x, y);
+      if (r > 170 && g < 90 && b < 80) ++red;
+    }
+  }
+  assert.ok(red > 200, 'red plate pixels in the corner: ' + red);
+  await probe.send('pause');
+  await until('the paused badge', async () => (await badges()) === '["Paused"]');
+  await probe.send('pref outputShowsStateBadges false');
+  await until('no badges', async () => (await badges()) === '[]');
+  await probe.send('live');
+});
