@@ -14,6 +14,7 @@ namespace {
 // Work the account must see: the time on a CPU grows by at least what a busy loop spent.
 TEST(ThreadAccount, TheCallingThreadsTimeOnACpuGrowsWithItsWork)
 {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2)); // switched out once: see below
     const ThreadAccount account;
     const auto before = account.now();
     ASSERT_GT(before.ran, 0) << "no scheduler account for this thread";
@@ -30,6 +31,9 @@ TEST(ThreadAccount, TheCallingThreadsTimeOnACpuGrowsWithItsWork)
 
 TEST(ThreadAccount, AnotherProcessesMainThreadAndAThreadThatIsNoneRead)
 {
+    // The kernel adds a running thread's time to its account when the thread is switched out or a
+    // tick falls: a fresh test process can read 0 before either. A short sleep switches it out.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const ThreadAccount self(int(::getpid()), int(::getpid()));
     EXPECT_GT(self.now().ran, 0);
     const ThreadAccount none(-1, -1);
