@@ -160,14 +160,14 @@ const QImage& ClockPreview::shadowFor(const ShadowKey& key)
     const int radius = std::max(1, int(std::lround(shadowBoxRadius * ratio)));
     for (int pass = 0; pass < shadowPasses; ++pass)
         boxBlur(plane, side, side, radius);
-    shadow_ = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+    // Kept as alpha alone: drawn, it is black at that alpha, as a colour image would be, in a
+    // quarter of the memory.
+    shadow_ = QImage(side, side, QImage::Format_Alpha8);
     for (int y = 0; y < side; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(shadow_.scanLine(y));
-        for (int x = 0; x < side; ++x) {
-            const int alpha =
-                int(std::lround(plane[std::size_t(y) * std::size_t(side) + std::size_t(x)] * shadowOpacity));
-            row[x] = qRgba(0, 0, 0, alpha);
-        }
+        uchar* row = shadow_.scanLine(y);
+        for (int x = 0; x < side; ++x)
+            row[x] = uchar(
+                std::lround(plane[std::size_t(y) * std::size_t(side) + std::size_t(x)] * shadowOpacity));
     }
     shadow_.setDevicePixelRatio(ratio);
     return shadow_;
