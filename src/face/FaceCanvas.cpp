@@ -186,6 +186,23 @@ void FaceCanvas::draw(QPainter& painter, Space space, const QRegion& region, con
     }
 }
 
+namespace {
+
+// The layer a translucent part is drawn in, shared by every canvas of a thread: a part is laid
+// over as soon as it is drawn, so one layer serves the preview, the output window and the feed.
+struct Layer {
+    QImage image; // device pixels: the part drawn opaque, transparent elsewhere
+    QRegion used; // where the image is not transparent
+};
+
+Layer& sharedLayer()
+{
+    thread_local Layer layer;
+    return layer;
+}
+
+} // namespace
+
 void FaceCanvas::drawTranslucent(QPainter& painter, Space space, HandPart part, const QRegion& where)
 {
     // Qt's raster engine splits a translucent fill of many rows across its thread pool and waits
@@ -195,35 +212,38 @@ void FaceCanvas::drawTranslucent(QPainter& painter, Space space, HandPart part, 
     // only the part as it lies now, and grows to the largest such box.
     const QRect bounds = devicePixels(regionOf(shown_, part).boundingRect());
     if (bounds.isEmpty()) return;
-    const QSize needed = layer_.size().expandedTo(bounds.size());
-    if (layer_.size() != needed) {
-        layer_ = QImage(needed, QImage::Format_ARGB32_Premultiplied);
-        layer_.fill(Qt::transparent);
-        layerUsed_ = QRegion();
+    Layer& layer = sharedLayer();
+    QImage& image = layer.image;
+    const QSize needed = image.size().expandedTo(bounds.size());
+    if (image.size() != needed) {
+        image = QImage(needed, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        layer.used = QRegion();
     }
-    for (const QRect& r : layerUsed_) {
-        const QRect d = r.intersected(layer_.rect());
+    for (const QRect& r : layer.used) {
+        const QRect d = r.intersected(image.rect());
         for (int y = d.top(); y <= d.bottom(); ++y)
-            std::fill_n(reinterpret_cast<QRgb*>(layer_.scanLine(y)) + d.left(), d.width(), QRgb(0));
+            std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)) + d.left(), d.width(), QRgb(0));
     }
-    layerAt_ = bounds.topLeft();
-    layerUsed_ = devicePixels(regionOf(shown_, part)).translated(-layerAt_);
+    // The layer's top left pixel is this device pixel of the surface.
+    const QPoint at = bounds.topLeft();
+    layer.used = devicePixels(regionOf(shown_, part)).translated(-at);
     {
-        QPainter layer(&layer_);
-        layer.translate(-layerAt_);
-        layer.scale(ratio_, ratio_);
-        layer.translate(frame_.topLeft());
-        drawFacePart(layer, shown_, part, true);
+        QPainter onLayer(&image);
+        onLayer.translate(-at);
+        onLayer.scale(ratio_, ratio_);
+        onLayer.translate(frame_.topLeft());
+        drawFacePart(onLayer, shown_, part, true);
     }
     painter.save();
     painter.setOpacity(partColor(shown_, part).opacity);
     for (const QRect& r : where) {
         const QRect d = devicePixels(r);
-        const QRect source = d.translated(-layerAt_).intersected(layer_.rect());
+        const QRect source = d.translated(-at).intersected(image.rect());
         if (space == Space::device)
-            painter.drawImage(source.topLeft() + layerAt_, layer_, source);
+            painter.drawImage(source.topLeft() + at, image, source);
         else
-            painter.drawImage(QRectF(r), layer_, QRectF(d.translated(-layerAt_)));
+            painter.drawImage(QRectF(r), image, QRectF(d.translated(-at)));
     }
     painter.restore();
 }

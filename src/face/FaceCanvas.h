@@ -92,11 +92,8 @@ private:
     QRect backdropArea_; // the face's square and a margin, within the surface (logical)
     QPoint backdropAt_;  // the device pixel of the surface at backdrop_'s top left
     bool backdropValid_ = false;
-    QImage picture_;    // device pixels: the whole surface with the hands of shown_ (picture() only)
-    QRegion stale_;     // where the picture is not yet what shown_ draws (logical)
-    QImage layer_;      // device pixels: a translucent part drawn opaque, transparent elsewhere
-    QPoint layerAt_;    // the device pixel of the surface at layer_'s top left
-    QRegion layerUsed_; // where layer_ is not transparent (layer_'s pixels)
+    QImage picture_; // device pixels: the whole surface with the hands of shown_ (picture() only)
+    QRegion stale_;  // where the picture is not yet what shown_ draws (logical)
     TextPathCache text_;
     mutable std::vector<FaceBox> boxes_;
 };
