@@ -248,13 +248,14 @@ void FaceCanvas::drawTranslucent(QPainter& painter, Space space, HandPart part, 
     painter.restore();
 }
 
-const QImage& FaceCanvas::picture(const Backdrop& backdrop)
+const QImage& FaceCanvas::picture(const Backdrop& backdrop, QRegion* changed)
 {
     const QSize pixels(int(std::ceil(surface_.width() * ratio_)), int(std::ceil(surface_.height() * ratio_)));
     if (picture_.size() != pixels || picture_.format() != format_) {
         picture_ = QImage(pixels, format_);
         stale_ = QRect(QPoint(0, 0), surface_);
     }
+    if (changed) *changed = stale_;
     if (stale_.isEmpty()) return picture_;
     QPainter painter(&picture_);
     draw(painter, Space::device, stale_, backdrop);

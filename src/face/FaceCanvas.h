@@ -51,8 +51,10 @@ public:
     // places when they moved visibly, nothing otherwise (the face is then not taken).
     QRegion setFace(const ClockFace& face);
 
-    // The surface as it should look now (device pixels), brought up to date first.
-    const QImage& picture(const Backdrop& backdrop);
+    // The surface as it should look now (device pixels), brought up to date first. `changed`, when
+    // given, receives the part of the surface (logical) this brought up to date: outside it the
+    // picture is what it was.
+    const QImage& picture(const Backdrop& backdrop, QRegion* changed = nullptr);
     // Paints `region` of the surface as it should look now through `painter` (set up on the
     // surface, logical coordinates), replacing what was there. The backdrop takes the format of an
     // image target.
