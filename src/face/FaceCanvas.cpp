@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tarnwick {
 namespace {
@@ -191,8 +192,9 @@ namespace {
 // The layer a translucent part is drawn in, shared by every canvas of a thread: a part is laid
 // over as soon as it is drawn, so one layer serves the preview, the output window and the feed.
 struct Layer {
-    QImage image; // device pixels: the part drawn opaque, transparent elsewhere
-    QRegion used; // where the image is not transparent
+    std::vector<QRgb> pixels; // storage, grown to the largest box a part has needed; zero but `used`
+    QImage image;             // over `pixels`, the size of the part's box: the part drawn opaque
+    QRegion used;             // where the image is not transparent
 };
 
 Layer& sharedLayer()
@@ -214,16 +216,23 @@ void FaceCanvas::drawTranslucent(QPainter& painter, Space space, HandPart part, 
     if (bounds.isEmpty()) return;
     Layer& layer = sharedLayer();
     QImage& image = layer.image;
-    const QSize needed = image.size().expandedTo(bounds.size());
-    if (image.size() != needed) {
-        image = QImage(needed, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        layer.used = QRegion();
-    }
     for (const QRect& r : layer.used) {
         const QRect d = r.intersected(image.rect());
         for (int y = d.top(); y <= d.bottom(); ++y)
             std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)) + d.left(), d.width(), QRgb(0));
+    }
+    layer.used = QRegion();
+    // The box of a turning hand changes shape from frame to frame; the storage only needs its area
+    // (a hand at 45 degrees has the largest), where an image of the widest and the tallest boxes
+    // would need twice that.
+    if (image.size() != bounds.size()) {
+        const std::size_t area = std::size_t(bounds.width()) * std::size_t(bounds.height());
+        if (layer.pixels.size() < area) {
+            image = QImage();
+            layer.pixels.assign(area, 0);
+        }
+        image = QImage(reinterpret_cast<uchar*>(layer.pixels.data()), bounds.width(), bounds.height(),
+                       qsizetype(bounds.width()) * 4, QImage::Format_ARGB32_Premultiplied);
     }
     // The layer's top left pixel is this device pixel of the surface.
     const QPoint at = bounds.topLeft();
