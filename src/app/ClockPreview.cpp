@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -20,33 +21,51 @@ constexpr int shadowPasses = 3;
 constexpr double shadowOffsetY = 8;
 constexpr int shadowPad = shadowBoxRadius * shadowPasses + 2;
 
-// One horizontal and one vertical box-blur pass over an 8-bit alpha plane, in place.
+// One horizontal and one vertical box-blur pass over an 8-bit alpha plane, in place. The sums are
+// divided through a table of quotients (a sum never exceeds 255 times the span): the same
+// results as dividing, without a division for every pixel of every pass at start-up.
 void boxBlur(std::vector<int>& plane, int width, int height, int radius)
 {
     std::vector<int> line(std::size_t(std::max(width, height)));
     const int span = 2 * radius + 1;
+    std::vector<int> quotient(std::size_t(255 * span + 1));
+    for (std::size_t sum = 0; sum < quotient.size(); ++sum)
+        quotient[sum] = int(sum) / span;
+    const auto mean = [&](int sum) { return quotient[std::size_t(sum)]; };
     for (int y = 0; y < height; ++y) {
         int* row = plane.data() + std::size_t(y) * std::size_t(width);
         int sum = 0;
         for (int x = -radius; x <= radius; ++x)
             sum += row[std::clamp(x, 0, width - 1)];
         for (int x = 0; x < width; ++x) {
-            line[std::size_t(x)] = sum / span;
+            line[std::size_t(x)] = mean(sum);
             sum += row[std::min(x + radius + 1, width - 1)] - row[std::max(x - radius, 0)];
         }
         std::copy_n(line.begin(), width, row);
     }
-    for (int x = 0; x < width; ++x) {
-        auto at = [&](int y) -> int& { return plane[std::size_t(y) * std::size_t(width) + std::size_t(x)]; };
-        int sum = 0;
-        for (int y = -radius; y <= radius; ++y)
-            sum += at(std::clamp(y, 0, height - 1));
-        for (int y = 0; y < height; ++y) {
-            line[std::size_t(y)] = sum / span;
-            sum += at(std::min(y + radius + 1, height - 1)) - at(std::max(y - radius, 0));
-        }
-        for (int y = 0; y < height; ++y)
-            at(y) = line[std::size_t(y)];
+    // Down the columns a row at a time, with a running sum for every column, so the plane is read
+    // in the order it is laid out. Each row is written over once its sums are taken; the rows still
+    // to leave the sums keep their values in a ring of radius + 1 rows.
+    const std::size_t w = std::size_t(width);
+    const std::size_t ringRows = std::size_t(radius) + 1;
+    std::vector<int> sums(w, 0);
+    std::vector<int> ring(ringRows * w);
+    const auto rowAt = [&](int y) { return plane.data() + std::size_t(std::clamp(y, 0, height - 1)) * w; };
+    for (int y = -radius; y <= radius; ++y) {
+        const int* row = rowAt(y);
+        for (std::size_t x = 0; x < w; ++x)
+            sums[x] += row[x];
+    }
+    for (int y = 0; y < height; ++y) {
+        int* row = rowAt(y);
+        std::copy_n(row, w, ring.data() + std::size_t(y) % ringRows * w);
+        for (std::size_t x = 0; x < w; ++x)
+            row[x] = mean(sums[x]);
+        if (y == height - 1) break;
+        const int* entering = rowAt(y + radius + 1); // below this row: not yet written over
+        const int* leaving = ring.data() + std::size_t(std::max(y - radius, 0)) % ringRows * w;
+        for (std::size_t x = 0; x < w; ++x)
+            sums[x] += entering[x] - leaving[x];
     }
 }
 
@@ -160,14 +179,16 @@ const QImage& ClockPreview::shadowFor(const ShadowKey& key)
     const int radius = std::max(1, int(std::lround(shadowBoxRadius * ratio)));
     for (int pass = 0; pass < shadowPasses; ++pass)
         boxBlur(plane, side, side, radius);
-    shadow_ = QImage(side, side, QImage::Format_ARGB32_Premultiplied);
+    // Kept as alpha alone: drawn, it is black at that alpha, as a colour image would be, in a
+    // quarter of the memory.
+    std::array<uchar, 256> alphaOf{};
+    for (std::size_t v = 0; v < alphaOf.size(); ++v)
+        alphaOf[v] = uchar(std::lround(double(v) * shadowOpacity));
+    shadow_ = QImage(side, side, QImage::Format_Alpha8);
     for (int y = 0; y < side; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(shadow_.scanLine(y));
-        for (int x = 0; x < side; ++x) {
-            const int alpha =
-                int(std::lround(plane[std::size_t(y) * std::size_t(side) + std::size_t(x)] * shadowOpacity));
-            row[x] = qRgba(0, 0, 0, alpha);
-        }
+        uchar* row = shadow_.scanLine(y);
+        for (int x = 0; x < side; ++x)
+            row[x] = alphaOf[std::size_t(plane[std::size_t(y) * std::size_t(side) + std::size_t(x)])];
     }
     shadow_.setDevicePixelRatio(ratio);
     return shadow_;

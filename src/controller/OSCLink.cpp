@@ -119,9 +119,7 @@ QString OSCLink::listenPort() const
 }
 bool OSCLink::sendEnabled() const
 {
-    // Read afresh on every engine step while there are timed messages: the key is made without
-    // allocating, so a quiet step allocates nothing.
-    return prefs_.get(prefs::oscSendEnabled);
+    return destination().enabled;
 }
 QString OSCLink::destinationHost() const
 {
@@ -143,6 +141,14 @@ OSCDestinationType OSCLink::destinationType() const
             fromRawText<OSCDestinationType>(std::string_view(stored.constData(), std::size_t(stored.size()))))
         return *chosen;
     return qlabWorkspace().trimmed().isEmpty() ? OSCDestinationType::generic : OSCDestinationType::qlab;
+}
+
+const OSCLink::Destination& OSCLink::destination() const
+{
+    if (!destination_)
+        destination_ = Destination{prefs_.get(prefs::oscSendEnabled), destinationHost().toStdString(),
+                                   portNumber(destinationPort()), destinationType()};
+    return *destination_;
 }
 
 // --- The listener --------------------------------------------------------------------------------
@@ -295,18 +301,20 @@ void OSCLink::setSendStatus(const std::optional<QString>& status)
 
 void OSCLink::send(const OSCMessage& message, bool showSuccess)
 {
-    if (!sendEnabled()) return;
-    const auto port = portNumber(destinationPort());
+    // A copy: a view told of the send below may change the destination.
+    const Destination to = destination();
+    if (!to.enabled) return;
+    const auto port = to.port;
     if (!port) return setSendStatus(text(OSCMessage::Invalid::port));
     emit messageSent(message, showSuccess);
-    if (destinationType() == OSCDestinationType::qlab) {
+    if (to.type == OSCDestinationType::qlab) {
         const bool reusable =
             qlabConnection_ && (!qlabConnection_->isClosed() || qlabConnection_->authenticationRejected());
         if (!reusable) {
             QPointer<OSCLink> self(this);
             closeQLabConnection();
             auto created =
-                QLabOSCConnection::open(destinationHost().toStdString(), *port, qlabWorkspace().toStdString(),
+                QLabOSCConnection::open(to.host, *port, qlabWorkspace().toStdString(),
                                         qlabPasscode_.toStdString(), [self](const std::string& status) {
                                             if (self) self->setSendStatus(fromStd(status));
                                         });
@@ -319,14 +327,14 @@ void OSCLink::send(const OSCMessage& message, bool showSuccess)
     }
     QPointer<OSCLink> self(this);
     const QString address = fromStd(message.address);
-    const auto failure = udpSender_.send(message, destinationHost().toStdString(), *port,
-                                         [self, showSuccess, address](std::optional<OSCError> error) {
-                                             if (!self) return;
-                                             if (error)
-                                                 self->setSendStatus(fromStd(error->errorDescription()));
-                                             else if (showSuccess)
-                                                 self->setSendStatus(QStringLiteral("Sent ") + address);
-                                         });
+    const auto failure =
+        udpSender_.send(message, to.host, *port, [self, showSuccess, address](std::optional<OSCError> error) {
+            if (!self) return;
+            if (error)
+                self->setSendStatus(fromStd(error->errorDescription()));
+            else if (showSuccess)
+                self->setSendStatus(QStringLiteral("Sent ") + address);
+        });
     if (failure) setSendStatus(fromStd(failure->errorDescription()));
 }
 
@@ -362,6 +370,7 @@ void OSCLink::closeQLabConnection()
 
 void OSCLink::destinationChanged()
 {
+    destination_.reset();
     closeQLabConnection();
     udpSender_.reset();
     setSendStatus(std::nullopt);
@@ -370,6 +379,7 @@ void OSCLink::destinationChanged()
 void OSCLink::setSendEnabled(bool on)
 {
     if (!prefs_.change(prefs::oscSendEnabled, on)) return;
+    destination_.reset(); // before anyone told of the change asks
     emit sendEnabledChanged(on);
     destinationChanged();
 }

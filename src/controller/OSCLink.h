@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace tarnwick {
 
@@ -115,9 +116,21 @@ private:
     void closeQLabConnection();
     void setSendStatus(const std::optional<QString>& status);
 
+    // The send settings as stored, read once and kept until one of them changes (every change
+    // goes through this link's setters): a busy engine step sends several messages, and reading
+    // the store for each costs more than the send itself.
+    struct Destination {
+        bool enabled = false;
+        std::string host;
+        std::optional<int> port; // nothing: not a number
+        OSCDestinationType type = OSCDestinationType::generic;
+    };
+    const Destination& destination() const;
+
     ClockController& hub_;
     Appearance& appearance_;
     Preferences prefs_;
+    mutable std::optional<Destination> destination_;
 
     QString qlabPasscode_;
     std::unique_ptr<QLabOSCConnection> qlabConnection_;

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tarnwick {
 namespace {
 
 // Antialiasing reaches about a pixel beyond a shape's edge; two keep rounding to whole pixels safe.
 constexpr double antialiasPad = 2;
+// What the dial may draw beyond its square: the outline's stroke and its antialiasing.
+constexpr double dialMargin = 4;
 
 // The format of the image the painter draws into, so the picture is copied without conversion.
 QImage::Format targetFormat(QPainter& painter)
@@ -96,100 +99,175 @@ QRegion FaceCanvas::setFace(const ClockFace& face)
     }
     if (dirty.isEmpty()) return {};
     face_ = face;
-    stale_ += dirty;
+    if (!picture_.isNull()) stale_ += dirty; // a canvas only painted onto widgets keeps no picture
     return dirty;
+}
+
+QRegion FaceCanvas::devicePixels(const QRegion& logical) const
+{
+    if (ratio_ == 1) return logical;
+    QRegion device;
+    for (const QRect& r : logical)
+        device += devicePixels(r);
+    return device;
 }
 
 void FaceCanvas::drawBackdrop(const Backdrop& backdrop)
 {
     // The images stay at a pixel ratio of 1 and are drawn in device pixels, so copying between them
-    // is a plain copy of rows at any ratio; only the drawing of shapes is scaled.
-    const QSize pixels(int(std::ceil(surface_.width() * ratio_)), int(std::ceil(surface_.height() * ratio_)));
-    if (backdrop_.size() != pixels || backdrop_.format() != format_) backdrop_ = QImage(pixels, format_);
+    // is a plain copy of rows at any ratio; only the drawing of shapes is scaled. Only the face's
+    // square is kept: the hands never leave it, and around it the owner's backdrop is painted
+    // directly on the rare full repaint (a 1080p output window keeps a quarter of its pixels here).
+    const QRect surface(QPoint(0, 0), surface_);
+    backdropArea_ =
+        hasFace_ && shown_.radius > 0
+            ? frame_.adjusted(-dialMargin, -dialMargin, dialMargin, dialMargin).toAlignedRect() & surface
+            : QRect();
+    const QRect pixels = devicePixels(backdropArea_);
+    backdropAt_ = pixels.topLeft();
+    if (backdrop_.size() != pixels.size() || backdrop_.format() != format_)
+        backdrop_ = pixels.isEmpty() ? QImage() : QImage(pixels.size(), format_);
+    backdropValid_ = true;
+    if (backdrop_.isNull()) return;
     backdrop_.fill(Qt::transparent);
     QPainter painter(&backdrop_);
+    painter.translate(-backdropAt_);
     painter.scale(ratio_, ratio_);
     if (backdrop) backdrop(painter, QSizeF(surface_));
-    if (hasFace_ && shown_.radius > 0) {
-        painter.translate(frame_.topLeft());
-        drawFaceDial(painter, shown_, text_, dialSurface_);
-    }
-    backdropValid_ = true;
+    painter.translate(frame_.topLeft());
+    drawFaceDial(painter, shown_, text_, dialSurface_);
 }
 
-void FaceCanvas::drawTranslucent(QPainter& picture, HandPart part, const QRegion& where)
+void FaceCanvas::draw(QPainter& painter, Space space, const QRegion& region, const Backdrop& backdrop)
+{
+    if (!backdropValid_) drawBackdrop(backdrop);
+    const bool device = space == Space::device;
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // The kept backdrop where it covers the region...
+    const QRegion kept = region.intersected(backdropArea_);
+    for (const QRect& r : kept) {
+        const QRect d = devicePixels(r);
+        const QRect source = d.translated(-backdropAt_).intersected(backdrop_.rect());
+        if (device)
+            painter.drawImage(source.topLeft() + backdropAt_, backdrop_, source);
+        else
+            painter.drawImage(QRectF(r), backdrop_, QRectF(source));
+    }
+    // ...and the owner's painting around it, on a transparent start as in the backdrop image.
+    const QRegion around = region.subtracted(backdropArea_);
+    if (!around.isEmpty()) {
+        painter.setClipRegion(device ? devicePixels(around) : around);
+        painter.fillRect(device ? devicePixels(around).boundingRect() : around.boundingRect(),
+                         Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (device) painter.scale(ratio_, ratio_);
+        if (backdrop) backdrop(painter, QSizeF(surface_));
+    }
+    painter.restore();
+    if (!hasFace_ || !(shown_.radius > 0)) return;
+
+    // The region holds the bare backdrop again. A part that moved lies wholly in it (its new place
+    // is in it) and is drawn whole; a part that stayed is drawn again only where the region crosses
+    // it, clipped there, which gives the same pixels as drawing it whole.
+    for (const HandPart part : handParts) {
+        const QRegion where = regionOf(shown_, part);
+        const QRegion hit = where.intersected(region);
+        if (hit.isEmpty()) continue;
+        if (partColor(shown_, part).opacity < 1) {
+            drawTranslucent(painter, space, part, hit);
+            continue;
+        }
+        painter.save();
+        if (hit != where) painter.setClipRegion(device ? devicePixels(hit) : hit);
+        if (device) painter.scale(ratio_, ratio_);
+        painter.translate(frame_.topLeft());
+        drawFacePart(painter, shown_, part);
+        painter.restore();
+    }
+}
+
+namespace {
+
+// The layer a translucent part is drawn in, shared by every canvas of a thread: a part is laid
+// over as soon as it is drawn, so one layer serves the preview, the output window and the feed.
+struct Layer {
+    std::vector<QRgb> pixels; // storage, grown to the largest box a part has needed; zero but `used`
+    QImage image;             // over `pixels`, the size of the part's box: the part drawn opaque
+    QRegion used;             // where the image is not transparent
+};
+
+Layer& sharedLayer()
+{
+    thread_local Layer layer;
+    return layer;
+}
+
+} // namespace
+
+void FaceCanvas::drawTranslucent(QPainter& painter, Space space, HandPart part, const QRegion& where)
 {
     // Qt's raster engine splits a translucent fill of many rows across its thread pool and waits
     // for the pieces: for the seconds hand every frame that costs more in waking threads than the
-    // drawing. Drawn opaque into a layer of its own and laid over the picture at its opacity, it
-    // stays on this thread: an opaque fill and an untransformed image blend are never split.
-    if (layer_.size() != picture_.size() || layer_.format() != QImage::Format_ARGB32_Premultiplied) {
-        layer_ = QImage(picture_.size(), QImage::Format_ARGB32_Premultiplied);
-        layer_.fill(Qt::transparent);
-        layerUsed_ = QRegion();
-    }
-    for (const QRect& r : layerUsed_) {
-        const QRect d = devicePixels(r).intersected(layer_.rect());
+    // drawing. Drawn opaque into a layer of its own and laid over at its opacity, it stays on this
+    // thread: an opaque fill and an untransformed image blend are never split. The layer covers
+    // only the part as it lies now, and grows to the largest such box.
+    const QRect bounds = devicePixels(regionOf(shown_, part).boundingRect());
+    if (bounds.isEmpty()) return;
+    Layer& layer = sharedLayer();
+    QImage& image = layer.image;
+    for (const QRect& r : layer.used) {
+        const QRect d = r.intersected(image.rect());
         for (int y = d.top(); y <= d.bottom(); ++y)
-            std::fill_n(reinterpret_cast<QRgb*>(layer_.scanLine(y)) + d.left(), d.width(), QRgb(0));
+            std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)) + d.left(), d.width(), QRgb(0));
     }
-    layerUsed_ = regionOf(shown_, part);
+    layer.used = QRegion();
+    // The box of a turning hand changes shape from frame to frame; the storage only needs its area
+    // (a hand at 45 degrees has the largest), where an image of the widest and the tallest boxes
+    // would need twice that.
+    if (image.size() != bounds.size()) {
+        const std::size_t area = std::size_t(bounds.width()) * std::size_t(bounds.height());
+        if (layer.pixels.size() < area) {
+            image = QImage();
+            layer.pixels.assign(area, 0);
+        }
+        image = QImage(reinterpret_cast<uchar*>(layer.pixels.data()), bounds.width(), bounds.height(),
+                       qsizetype(bounds.width()) * 4, QImage::Format_ARGB32_Premultiplied);
+    }
+    // The layer's top left pixel is this device pixel of the surface.
+    const QPoint at = bounds.topLeft();
+    layer.used = devicePixels(regionOf(shown_, part)).translated(-at);
     {
-        QPainter layer(&layer_);
-        layer.scale(ratio_, ratio_);
-        layer.translate(frame_.topLeft());
-        drawFacePart(layer, shown_, part, true);
+        QPainter onLayer(&image);
+        onLayer.translate(-at);
+        onLayer.scale(ratio_, ratio_);
+        onLayer.translate(frame_.topLeft());
+        drawFacePart(onLayer, shown_, part, true);
     }
-    picture.save();
-    picture.setOpacity(partColor(shown_, part).opacity);
+    painter.save();
+    painter.setOpacity(partColor(shown_, part).opacity);
     for (const QRect& r : where) {
-        const QRect d = devicePixels(r).intersected(layer_.rect());
-        picture.drawImage(d.topLeft(), layer_, d);
+        const QRect d = devicePixels(r);
+        const QRect source = d.translated(-at).intersected(image.rect());
+        if (space == Space::device)
+            painter.drawImage(source.topLeft() + at, image, source);
+        else
+            painter.drawImage(QRectF(r), image, QRectF(d.translated(-at)));
     }
-    picture.restore();
+    painter.restore();
 }
 
-const QImage& FaceCanvas::picture(const Backdrop& backdrop)
+const QImage& FaceCanvas::picture(const Backdrop& backdrop, QRegion* changed)
 {
-    if (!backdropValid_) drawBackdrop(backdrop);
-    if (picture_.size() != backdrop_.size() || picture_.format() != backdrop_.format()) {
-        picture_ = QImage(backdrop_.size(), backdrop_.format());
+    const QSize pixels(int(std::ceil(surface_.width() * ratio_)), int(std::ceil(surface_.height() * ratio_)));
+    if (picture_.size() != pixels || picture_.format() != format_) {
+        picture_ = QImage(pixels, format_);
         stale_ = QRect(QPoint(0, 0), surface_);
     }
+    if (changed) *changed = stale_;
     if (stale_.isEmpty()) return picture_;
-
     QPainter painter(&picture_);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : stale_) {
-        const QRect d = devicePixels(r).intersected(picture_.rect());
-        painter.drawImage(d.topLeft(), backdrop_, d);
-    }
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (hasFace_ && shown_.radius > 0) {
-        // The stale part holds the bare backdrop again. A part that moved lies wholly in it (its new
-        // place is stale) and is drawn whole; a part that stayed is drawn again only where the stale
-        // part crosses it, clipped there, which gives the same pixels as drawing it whole.
-        for (const HandPart part : handParts) {
-            const QRegion where = regionOf(shown_, part);
-            const QRegion hit = where.intersected(stale_);
-            if (hit.isEmpty()) continue;
-            if (partColor(shown_, part).opacity < 1) {
-                drawTranslucent(painter, part, hit);
-                continue;
-            }
-            painter.save();
-            if (hit != where) {
-                QRegion device;
-                for (const QRect& r : hit)
-                    device += devicePixels(r);
-                painter.setClipRegion(device);
-            }
-            painter.scale(ratio_, ratio_);
-            painter.translate(frame_.topLeft());
-            drawFacePart(painter, shown_, part);
-            painter.restore();
-        }
-    }
+    draw(painter, Space::device, stale_, backdrop);
     stale_ = QRegion();
     return picture_;
 }
@@ -198,12 +276,7 @@ void FaceCanvas::paint(QPainter& painter, const QRegion& region, const Backdrop&
 {
     if (surface_.isEmpty() || region.isEmpty()) return;
     setFormat(targetFormat(painter));
-    const QImage& shown = picture(backdrop);
-    painter.save();
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const QRect& r : region)
-        painter.drawImage(QRectF(r), shown, QRectF(devicePixels(r)));
-    painter.restore();
+    draw(painter, Space::logical, region.intersected(QRect(QPoint(0, 0), surface_)), backdrop);
 }
 
 } // namespace tarnwick

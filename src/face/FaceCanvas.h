@@ -1,11 +1,13 @@
 #pragma once
-// A face kept on a surface from frame to frame. Everything that stays while the clock runs (what
-// the owner paints under the face, then the dial) is drawn once into a backdrop image. The picture
-// (a second image, the surface as shown) is brought up to date only where the hands were and now
-// are: the backdrop copied back there and the hands drawn over it. A new face whose hands moved less
-// than half a device pixel changes nothing at all. A widget then copies the changed part of the
-// picture to the screen. Used by the window's preview, the output window and the face feed, so all
-// three draw the same pixels.
+// A face kept on a surface from frame to frame. Everything that stays while the clock runs under
+// the hands (what the owner paints under the face, then the dial) is drawn once into a backdrop
+// image covering the face's square; around it the owner's backdrop is painted directly, which
+// happens only when all of the surface is repainted. A surface is brought up to date only where
+// the hands were and now are: the backdrop copied back there and the hands drawn over it. A new
+// face whose hands moved less than half a device pixel changes nothing at all. A widget has that
+// done on its own surface (its backing store already keeps the rest); the face feed asks for a
+// picture, an image of the whole surface kept by the canvas. Used by the window's preview, the
+// output window and the face feed, so all three draw the same pixels.
 #include "face/ClockFace.h"
 #include "face/FaceGeometry.h"
 #include "face/FacePainter.h"
@@ -49,11 +51,13 @@ public:
     // places when they moved visibly, nothing otherwise (the face is then not taken).
     QRegion setFace(const ClockFace& face);
 
-    // The surface as it should look now (device pixels), brought up to date first.
-    const QImage& picture(const Backdrop& backdrop);
-    // Copies `region` of the picture, brought up to date, through `painter` (set up on the surface,
-    // logical coordinates), replacing what was there. The picture takes the format of an image
-    // target.
+    // The surface as it should look now (device pixels), brought up to date first. `changed`, when
+    // given, receives the part of the surface (logical) this brought up to date: outside it the
+    // picture is what it was.
+    const QImage& picture(const Backdrop& backdrop, QRegion* changed = nullptr);
+    // Paints `region` of the surface as it should look now through `painter` (set up on the
+    // surface, logical coordinates), replacing what was there. The backdrop takes the format of an
+    // image target.
     void paint(QPainter& painter, const QRegion& region, const Backdrop& backdrop);
 
     bool hasFace() const { return hasFace_; }
@@ -65,11 +69,17 @@ public:
     QRectF faceFrame() const { return frame_; }
 
 private:
+    // How a painter is set up: on the surface in logical coordinates, or on an image of the
+    // surface's device pixels at a ratio of 1 (the picture).
+    enum class Space { logical, device };
+
     QRegion regionOf(const FaceDrawing& drawing, HandPart part) const;
     QRegion regionOfBoxes() const;
     QRect devicePixels(const QRect& logical) const;
+    QRegion devicePixels(const QRegion& logical) const;
     void drawBackdrop(const Backdrop& backdrop);
-    void drawTranslucent(QPainter& picture, HandPart part, const QRegion& where);
+    void draw(QPainter& painter, Space space, const QRegion& region, const Backdrop& backdrop);
+    void drawTranslucent(QPainter& painter, Space space, HandPart part, const QRegion& where);
 
     FaceSurface dialSurface_;
     QSize surface_;
@@ -80,12 +90,12 @@ private:
     FaceDrawing shown_;     // the face as last taken, laid out in the frame
     FaceDrawing candidate_; // scratch for the next face
     QImage::Format format_ = QImage::Format_ARGB32_Premultiplied;
-    QImage backdrop_; // device pixels: the owner's backdrop with the dial over it
+    QImage backdrop_;    // device pixels of backdropArea_: the owner's backdrop with the dial over it
+    QRect backdropArea_; // the face's square and a margin, within the surface (logical)
+    QPoint backdropAt_;  // the device pixel of the surface at backdrop_'s top left
     bool backdropValid_ = false;
-    QImage picture_;    // device pixels: the backdrop with the hands of shown_
-    QRegion stale_;     // where the picture is not yet what shown_ draws (logical)
-    QImage layer_;      // device pixels: a translucent part drawn opaque, transparent elsewhere
-    QRegion layerUsed_; // where layer_ is not transparent (logical)
+    QImage picture_; // device pixels: the whole surface with the hands of shown_ (picture() only)
+    QRegion stale_;  // where the picture is not yet what shown_ draws (logical)
     TextPathCache text_;
     mutable std::vector<FaceBox> boxes_;
 };

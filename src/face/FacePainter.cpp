@@ -262,7 +262,7 @@ const QImage& FaceRenderer::render(const ClockFace& face, QSize size)
     canvas_->setGeometry(size, 1, QRectF(QPointF(0, 0), QSizeF(size)));
     canvas_->setFace(face);
     // Nothing lies under the face: the canvas starts from a transparent surface.
-    return canvas_->picture([](QPainter&, QSizeF) {});
+    return canvas_->picture([](QPainter&, QSizeF) {}, &changed_);
 }
 
 } // namespace tarnwick

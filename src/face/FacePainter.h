@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPainterPath>
+#include <QRegion>
 #include <QSizeF>
 
 #include <memory>
@@ -66,9 +67,12 @@ public:
     FaceRenderer& operator=(const FaceRenderer&) = delete;
 
     const QImage& render(const ClockFace& face, QSize size);
+    // The part of the image the last render changed; outside it the image is as it was before.
+    const QRegion& changed() const { return changed_; }
 
 private:
     std::unique_ptr<FaceCanvas> canvas_;
+    QRegion changed_;
 };
 
 } // namespace tarnwick

@@ -116,8 +116,9 @@ FeedFrame FaceFeedFrame::render(const ClockFace& face, QSize size)
         baseFace_ = timeless;
         base_ = newFrameBase();
     } else {
-        unpremultiplyRects(drawn, previous_.rects(), straight_);
-        unpremultiplyRects(drawn, current_.rects(), straight_);
+        // Only what the renderer drew again: a hand that did not move visibly was not redrawn.
+        const QRegion& changed = renderer_.changed();
+        unpremultiplyRects(drawn, {changed.begin(), changed.end()}, straight_);
     }
     std::swap(previous_, current_);
     return FeedFrame{&straight_, base_, previous_.rects()};

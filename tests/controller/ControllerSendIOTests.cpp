@@ -67,5 +67,45 @@ TEST_F(SendStatus, GenericSendsReportWhatBecameOfThem)
     EXPECT_FALSE(sink.hasPendingDatagrams());
 }
 
+// The link keeps its send settings between sends: each change must reach the very next send,
+// also one made by a view reacting to a send while it is under way.
+TEST_F(SendStatus, EachSendGoesWhereTheSettingsSayThen)
+{
+    start(32'400);
+    enableSending();
+    QUdpSocket second;
+    ASSERT_TRUE(second.bind(QHostAddress::LocalHost, 0));
+    const auto sendCue = [&](const char* text) {
+        f->osc.setMessageText(QString::fromUtf8(text));
+        f->osc.sendCustomMessage();
+    };
+
+    sendCue("/cue/1");
+    EXPECT_EQ(nextMessage(sink), (OSCMessage{"/cue/1", {}}));
+    f->osc.setDestinationPort(QString::number(second.localPort()));
+    sendCue("/cue/2");
+    EXPECT_EQ(nextMessage(second), (OSCMessage{"/cue/2", {}}));
+
+    f->osc.setSendEnabled(false);
+    sendCue("/cue/3");
+    f->osc.setSendEnabled(true);
+    sendCue("/cue/4");
+    EXPECT_EQ(nextMessage(second), (OSCMessage{"/cue/4", {}})) << "nothing sent while sending was off";
+
+    // A view that moves the destination back when it hears of a send: this one still goes
+    // where it was going, the next one goes to the first socket.
+    const auto moveBack = QObject::connect(&f->osc, &OSCLink::messageSent, [&] {
+        f->osc.setDestinationPort(QString::number(sink.localPort()));
+    });
+    sendCue("/cue/5");
+    QObject::disconnect(moveBack);
+    EXPECT_EQ(nextMessage(second), (OSCMessage{"/cue/5", {}}));
+    sendCue("/cue/6");
+    EXPECT_EQ(nextMessage(sink), (OSCMessage{"/cue/6", {}}));
+    test::spin(50);
+    EXPECT_FALSE(sink.hasPendingDatagrams());
+    EXPECT_FALSE(second.hasPendingDatagrams());
+}
+
 } // namespace
 } // namespace tarnwick::controllertest

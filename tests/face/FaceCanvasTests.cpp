@@ -106,8 +106,22 @@ TEST(FaceCanvas, RepaintingWhatMovedGivesTheSamePictureAsDrawingAfresh)
             // translucent seconds hand is laid over from a layer of its own rather than filled
             // translucent, which may round a channel differently by one or two; anything left
             // behind or missing differs by far more.
-            EXPECT_LE(maxDifference(target, drawnWhole(canvas.drawing(), size, ratio, frame)), 2)
-                << "face " << i;
+            const QImage whole = drawnWhole(canvas.drawing(), size, ratio, frame);
+            EXPECT_LE(maxDifference(target, whole), 2) << "face " << i;
+            // The feed's picture of the whole surface, kept apart from any target, agrees.
+            if (i % 3 == 0) {
+                EXPECT_LE(maxDifference(canvas.picture(slate), whole), 2) << "picture " << i;
+            }
+            // A repaint the canvas did not ask for (a window laid over this one went away), across
+            // the face's edge and the surround painted directly around it.
+            if (i % 4 == 1) {
+                const QRect exposed(10 + int(i) * 7, 150, 120, 200);
+                QPainter painter(&target);
+                painter.fillRect(exposed, Qt::magenta);
+                canvas.paint(painter, exposed, slate);
+                painter.end();
+                EXPECT_LE(maxDifference(target, whole), 2) << "exposed " << i;
+            }
         }
         EXPECT_GT(skipped, 0) << "some sixtieths moved the hands less than half a pixel";
         EXPECT_GT(partial, 5);
