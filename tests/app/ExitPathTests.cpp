@@ -1,0 +1,162 @@
+// The real program on every way out that runs code: a colour changed just before the end, while
+// the preferences still hold it back to bundle a burst of changes, is in the file afterwards.
+#include "osc/OSCMessage.h"
+
+#include "EventLoop.h"
+#include "Loopback.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUdpSocket>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace tarnwick;
+
+namespace {
+
+QByteArray colourPacket(const char* colour)
+{
+    const auto bytes = OSCMessage{"/clock/face/colour", {std::string(colour)}}.packet();
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+}
+
+// The face colour as the file holds it, read afresh (Qt would serve this process's cached copy).
+QString storedColour(const QString& conf)
+{
+    QFile file(conf);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const auto match =
+        QRegularExpression(QStringLiteral("(?m)^faceColor=(.*)$")).match(QString::fromUtf8(file.readAll()));
+    return match.hasMatch() ? match.captured(1).trimmed() : QString();
+}
+
+// A private X server on a display of its own, for the display-loss case: started here, killed
+// by the test, never the display the test run itself uses.
+struct PrivateX {
+    QProcess server;
+    QString display;
+
+    bool start()
+    {
+        int fds[2];
+        if (::pipe(fds) != 0) return false;
+        server.setChildProcessModifier([fd = fds[1]] { ::fcntl(fd, F_SETFD, 0); });
+        server.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QString::number(fds[1]), QStringLiteral("-screen"),
+                      QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
+                      QStringLiteral("tcp")});
+        ::close(fds[1]);
+        const bool started = server.waitForStarted(5000);
+        char digits[16] = {};
+        ssize_t got = 0;
+        if (started) got = ::read(fds[0], digits, sizeof digits - 1);
+        ::close(fds[0]);
+        if (got <= 0) return false;
+        display = QStringLiteral(":") + QString::fromLatin1(digits).trimmed();
+        return true;
+    }
+    ~PrivateX()
+    {
+        if (server.state() != QProcess::NotRunning) {
+            server.kill();
+            server.waitForFinished(5000);
+        }
+    }
+};
+
+enum class Way { hangUp, quitSignal, displayGone };
+
+struct ExitCase {
+    const char* name;
+    Way way;
+};
+
+class ExitPath : public ::testing::TestWithParam<ExitCase> {};
+
+} // namespace
+
+TEST_P(ExitPath, WritesTheChangeTheBurstHeldBack)
+{
+    QTemporaryDir home;
+    const quint16 port = quint16(test::freeUdpPort());
+    const QString conf = home.filePath("config/Tarnwick/Tarnwick.conf");
+    QDir().mkpath(home.filePath("config/Tarnwick"));
+    {
+        QFile file(conf);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[General]\nautomaticallyCheckForMacUpdates=false\noscReceiveEnabled=true\n"
+                                  "oscListenPort=%1\n")
+                       .arg(port)
+                       .toUtf8());
+    }
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_STATE_HOME", home.filePath("state"));
+
+    PrivateX x;
+    QStringList arguments;
+    if (GetParam().way == Way::displayGone) {
+        ASSERT_TRUE(x.start()) << "Xvfb could not be started";
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("DISPLAY", x.display);
+    } else {
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        arguments << "--headless";
+    }
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(TARNWICK_PROGRAM, arguments);
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    // Colours are stored as their components.
+    const QString red = QStringLiteral("\"1.0,0.0,0.0\""), green = QStringLiteral("\"0.0,1.0,0.0\"");
+    // Red reaches the file (the listener binds shortly after start-up: keep sending until it has).
+    QUdpSocket sender;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            sender.writeDatagram(colourPacket("#FF0000"), QHostAddress::LocalHost, port);
+            QThread::msleep(50);
+            return storedColour(conf) == red;
+        },
+        15'000))
+        << program.readAllStandardError().toStdString();
+    // Green follows within the write window, so it waits; then the program is ended.
+    QThread::msleep(250);
+    sender.writeDatagram(colourPacket("#FF0000"), QHostAddress::LocalHost, port);
+    QThread::msleep(50);
+    sender.writeDatagram(colourPacket("#00FF00"), QHostAddress::LocalHost, port);
+    QThread::msleep(50);
+    switch (GetParam().way) {
+    case Way::hangUp:
+        ::kill(pid_t(program.processId()), SIGHUP);
+        break;
+    case Way::quitSignal:
+        ::kill(pid_t(program.processId()), SIGQUIT);
+        break;
+    case Way::displayGone:
+        x.server.kill();
+        break;
+    }
+    ASSERT_TRUE(program.waitForFinished(10'000));
+    if (GetParam().way != Way::displayGone) {
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
+    EXPECT_EQ(storedColour(conf), green) << program.readAllStandardError().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, ExitPath,
+                         ::testing::Values(ExitCase{"HangUp", Way::hangUp},
+                                           ExitCase{"QuitSignal", Way::quitSignal},
+                                           ExitCase{"DisplayServerGone", Way::displayGone}),
+                         [](const auto& info) { return std::string(info.param.name); });
