@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -160,3 +161,56 @@ INSTANTIATE_TEST_SUITE_P(Program, ExitPath,
                                            ExitCase{"QuitSignal", Way::quitSignal},
                                            ExitCase{"DisplayServerGone", Way::displayGone}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The headless control channel on standard input and output that the shell shares: after the
+// program has gone, the shell's standard input is as it was (not left non-blocking, where a
+// terminal's next reader would get EAGAIN), and a reader that stops taking answers never stops
+// the program, which still quits at once on SIGTERM.
+TEST(HeadlessControl, LeavesStandardInputAsItWasAndNeverWaitsOnAFullStandardOutput)
+{
+    QTemporaryDir home;
+    QDir().mkpath(home.filePath("config/Tarnwick"));
+    {
+        QFile file(home.filePath("config/Tarnwick/Tarnwick.conf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[General]\nautomaticallyCheckForMacUpdates=false\n");
+    }
+    int in[2], out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_STATE_HOME", home.filePath("state"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("TARNWICK_TRACE_CONTROL", "1");
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.setChildProcessModifier([&] {
+        ::dup2(in[0], STDIN_FILENO);
+        ::dup2(out[1], STDOUT_FILENO);
+    });
+    program.start(TARNWICK_PROGRAM, {"--headless"});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    ::close(out[1]);
+
+    // Far more answers than the pipe holds (each is a status line), and nobody reads them.
+    const QByteArray commands = QByteArray("status\n").repeated(3000);
+    ASSERT_EQ(::write(in[1], commands.constData(), size_t(commands.size())), commands.size());
+    QThread::msleep(1500);
+    QElapsedTimer quitting;
+    quitting.start();
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(10'000));
+    EXPECT_LT(quitting.elapsed(), 3000);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+
+    EXPECT_EQ(::fcntl(in[0], F_GETFL) & O_NONBLOCK, 0);
+    ::fcntl(out[0], F_SETFL, O_NONBLOCK);
+    char first[16] = {};
+    EXPECT_EQ(::read(out[0], first, 14), 14);
+    EXPECT_STREQ(first, "status stall-m");
+    for (int fd : {in[0], in[1], out[0]})
+        ::close(fd);
+}
