@@ -4,6 +4,7 @@
 
 #include "EventLoop.h"
 #include "Loopback.h"
+#include "Namespaces.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUdpSocket>
@@ -213,4 +215,77 @@ TEST(HeadlessControl, LeavesStandardInputAsItWasAndNeverWaitsOnAFullStandardOutp
     EXPECT_STREQ(first, "status stall-m");
     for (int fd : {in[0], in[1], out[0]})
         ::close(fd);
+}
+
+// With a name server that never answers and a destination given by name, a send is stuck in its
+// lookup; quitting does not wait for it.
+TEST(Program, QuitsAtOnceWhileANameServerNeverAnswers)
+{
+    if (!test::inChild()) {
+        if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty())
+            GTEST_SKIP() << "no ip (iproute2)";
+        QTemporaryDir dir;
+        QFile conf(dir.filePath(QStringLiteral("resolv.conf")));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write("nameserver 127.0.0.1\noptions timeout:5 attempts:2\n");
+        conf.close();
+        if (!test::runInNamespaces(
+                {"-m", "-n"}, QStringLiteral("ip link set lo up && mount --bind \"$1\" /etc/resolv.conf"),
+                conf.fileName()))
+            GTEST_SKIP() << "no private network and mount namespaces can be made here";
+        return;
+    }
+    QUdpSocket nameServer; // takes every query, answers none
+    ASSERT_TRUE(nameServer.bind(QHostAddress::LocalHost, 53)) << nameServer.errorString().toStdString();
+
+    QTemporaryDir home;
+    const quint16 port = quint16(test::freeUdpPort());
+    QDir().mkpath(home.filePath("config/Tarnwick"));
+    {
+        QFile file(home.filePath("config/Tarnwick/Tarnwick.conf"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[General]\nautomaticallyCheckForMacUpdates=false\noscReceiveEnabled=true\n"
+                                  "oscListenPort=%1\noscSendEnabled=true\noscDestinationHost=lighting-desk\n"
+                                  "oscDestinationPort=53000\n")
+                       .arg(port)
+                       .toUtf8());
+    }
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_STATE_HOME", home.filePath("state"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    // A show in playback: the clock reports "started" to the destination as it starts, and each
+    // stop reports "paused"; the destination's name is looked up for them.
+    const QString show = home.filePath("show.json");
+    {
+        QFile file(show);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"version": 1, "color": [0.95, 0.88, 0.71], "hands": "Classic", "ticks": "All",
+            "numerals": "Arabic", "isLive": false, "startingTime": 33300, "speed": 1,
+            "direction": "Forward", "stopEnabled": false, "stopTime": 0})");
+    }
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(TARNWICK_PROGRAM, {"--headless", show});
+    ASSERT_TRUE(program.waitForStarted(10000));
+
+    const auto bytes = OSCMessage{"/clock/stop", {}}.packet();
+    const QByteArray stop(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+    QUdpSocket sender;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            sender.writeDatagram(stop, QHostAddress::LocalHost, port);
+            QThread::msleep(50);
+            return nameServer.hasPendingDatagrams();
+        },
+        10'000))
+        << "the name server was never asked";
+    QElapsedTimer quitting;
+    quitting.start();
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(15'000));
+    EXPECT_LT(quitting.elapsed(), 1000);
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
 }
