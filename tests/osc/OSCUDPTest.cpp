@@ -1,5 +1,6 @@
 // The UDP listener and the one-shot sender on real loopback sockets.
 #include "osc/OSCUDP.h"
+#include "osc/NameLookups.h"
 
 #include "EventLoop.h"
 #include "Namespaces.h"
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QUdpSocket>
 
@@ -27,6 +29,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -587,7 +590,6 @@ TEST(OSCUDPSend, ReportsNetworkFailuresAndNothingOnceTheSenderIsGone)
     EXPECT_EQ(decoded(receiver.datagrams.front()), (OSCMessage{"/known", {}}));
 }
 
-
 namespace {
 
 // The name a DNS query asks for, from its question; empty when it is not a query we can read.
@@ -659,6 +661,34 @@ TEST(OSCUDPSend, AHungNameServerIsAskedOnceForTheSettledNameAndHoldsUpNothingEls
     test::spin(300);
     collect();
     EXPECT_LE(asked.size(), 2u);
+}
+
+// The lookups' own threads beside the main thread: many askers of a few names at once each get
+// one answer, on the main thread; an asker that is gone gets none. Run under ThreadSanitizer in CI.
+TEST(NameLookups, ManyAskersOfAFewNamesEachGetOneAnswerOnTheMainThread)
+{
+    const QStringList names = {"localhost", "127.0.0.1", "::1", "10.1.2.3"};
+    std::vector<std::unique_ptr<QObject>> askers;
+    int answered = 0, empty = 0, offMain = 0, toTheGone = 0;
+    std::vector<bool> gone;
+    for (int i = 0; i < 100; ++i) {
+        askers.push_back(std::make_unique<QObject>());
+        gone.push_back(i % 5 == 0);
+        NameLookups::lookUp(names[i % names.size()], askers.back().get(), [&, i](const QHostInfo& info) {
+            ++answered;
+            if (info.addresses().isEmpty()) ++empty;
+            if (QThread::currentThread() != QCoreApplication::instance()->thread()) ++offMain;
+            if (gone[std::size_t(i)]) ++toTheGone;
+        });
+    }
+    for (std::size_t i = 0; i < askers.size(); ++i)
+        if (gone[i]) askers[i].reset();
+    ASSERT_TRUE(test::waitUntil([&] { return NameLookups::running() == 0; }));
+    test::spin(50);
+    EXPECT_EQ(answered, 80);
+    EXPECT_EQ(empty, 0);
+    EXPECT_EQ(offMain, 0);
+    EXPECT_EQ(toTheGone, 0);
 }
 
 } // namespace
