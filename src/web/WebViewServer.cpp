@@ -70,15 +70,21 @@ WebViewServer::~WebViewServer()
 
 bool WebViewServer::listen(quint16 port)
 {
+    return listen(QHostAddress::Any, port);
+}
+
+bool WebViewServer::listen(const QHostAddress& address, quint16 port)
+{
     close();
     tcp_ = new QTcpServer(this);
     // Connections are taken from the queue as they arrive; the kernel's backlog holds the rest.
     tcp_->setMaxPendingConnections(limits_.maxPendingRequests);
-    if (!tcp_->listen(QHostAddress::Any, port)) {
+    if (!tcp_->listen(address, port)) {
         const auto code = tcp_->serverError();
-        failure_ = code == QAbstractSocket::AddressInUseError   ? Failure::addressInUse
-                   : code == QAbstractSocket::SocketAccessError ? Failure::accessDenied
-                                                                : Failure::other;
+        failure_ = code == QAbstractSocket::AddressInUseError                ? Failure::addressInUse
+                   : code == QAbstractSocket::SocketAccessError              ? Failure::accessDenied
+                   : code == QAbstractSocket::SocketAddressNotAvailableError ? Failure::addressNotAvailable
+                                                                             : Failure::other;
         error_ = tcp_->errorString();
         delete tcp_;
         tcp_ = nullptr;

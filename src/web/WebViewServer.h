@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+class QHostAddress;
 class QTcpServer;
 class QTcpSocket;
 class QWebSocket;
@@ -89,14 +90,16 @@ public:
     void setLimits(const WebViewLimits& limits) { limits_ = limits; }
     const WebViewLimits& limits() const { return limits_; }
 
-    // Listens on every address (IPv4 and IPv6) on `port`; false with errorString() on failure.
+    // Listens on `address` (QHostAddress::Any: every address, IPv4 and IPv6) on `port`; false
+    // with errorString() on failure.
+    bool listen(const QHostAddress& address, quint16 port);
     bool listen(quint16 port);
     // Closes the port and every connection.
     void close();
     bool isListening() const;
     quint16 port() const;
     QString errorString() const { return error_; }
-    enum class Failure { none, addressInUse, accessDenied, other };
+    enum class Failure { none, addressInUse, accessDenied, addressNotAvailable, other };
     Failure failure() const { return failure_; }
 
     int viewerCount() const { return int(viewers_.size()); }

@@ -15,6 +15,9 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 
+#include <memory>
+#include <vector>
+
 using namespace tarnwick;
 using test::waitUntil;
 
@@ -152,4 +155,91 @@ TEST(WebView, ASettingsFileWithAWebViewPortThatIsNoPortIsRefused)
     EXPECT_FALSE(decodes(R"(,"webViewPort":8080.5)"));
     EXPECT_FALSE(decodes(R"(,"webViewEnabled":"yes")"));
     EXPECT_TRUE(decodes(R"(,"webViewEnabled":null)"));
+}
+
+namespace {
+
+// Whether a connection to `address` on `port` is taken.
+bool answers(const QHostAddress& address, quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(address, port);
+    waitUntil([&] {
+        return socket.state() == QAbstractSocket::ConnectedState ||
+               socket.state() == QAbstractSocket::UnconnectedState;
+    });
+    return socket.state() == QAbstractSocket::ConnectedState;
+}
+
+} // namespace
+
+TEST(WebView, ListensWhereItIsToldAndSaysSo)
+{
+    MemoryStore store;
+    ManualTimeSource time{test::t0, test::wallAt(32'400)};
+    const quint16 port = freeTcpPort();
+    store.setValue(QStringLiteral("webViewPort"), qint64(port));
+    ClockFeatures features(store, time);
+    std::vector<QString> said;
+    QObject::connect(&features.web, &WebView::statusChanged, [&](const QString& s) { said.push_back(s); });
+    features.hub.viewAppeared();
+    features.web.setEnabled(true);
+    const QHostAddress loopback(QStringLiteral("127.0.0.1")), other(QStringLiteral("127.0.0.2"));
+    EXPECT_TRUE(answers(other, port)); // every network, by default
+    EXPECT_FALSE(features.web.asksForAddress());
+
+    struct Case {
+        const char* what;
+        WebListen where;
+        QString address;
+        QString status;
+        bool onLoopback, onOther;
+    };
+    const Case cases[] = {
+        {"this computer only",
+         WebListen::thisComputer,
+         {},
+         QStringLiteral("Serving the clock at http://localhost:%1/").arg(port),
+         true,
+         false},
+        {"one address", WebListen::oneAddress, QStringLiteral(" 127.0.0.2 "),
+         QStringLiteral("Serving the clock at http://127.0.0.2:%1/").arg(port), false, true},
+        {"an address of another computer", WebListen::oneAddress, QStringLiteral("192.0.2.7"),
+         QStringLiteral("192.0.2.7 is not an address of this computer; choose another address."), false,
+         false},
+        {"no address at all", WebListen::oneAddress, QStringLiteral("stage-left"),
+         QStringLiteral("stage-left is not an IP address; type one such as 192.168.1.20."), false, false},
+        {"an empty address", WebListen::oneAddress, QString(),
+         QStringLiteral("Type the address of this computer to serve the clock on."), false, false},
+    };
+    for (const Case& c : cases) {
+        features.web.setListen(c.where);
+        features.web.setAddress(c.address);
+        EXPECT_EQ(features.web.status(), c.status) << c.what;
+        EXPECT_EQ(features.web.serving(), c.onLoopback || c.onOther) << c.what;
+        EXPECT_EQ(answers(loopback, port), c.onLoopback) << c.what;
+        EXPECT_EQ(answers(other, port), c.onOther) << c.what;
+        EXPECT_EQ(said.back(), c.status) << c.what;
+    }
+    EXPECT_TRUE(features.web.asksForAddress());
+}
+
+TEST(WebView, APortAnotherProgramHoldsIsTriedAgainUntilItIsFree)
+{
+    MemoryStore store;
+    ManualTimeSource time{test::t0, test::wallAt(32'400)};
+    auto occupant = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(occupant->listen(QHostAddress::Any, 0));
+    const quint16 port = occupant->serverPort();
+    store.setValue(QStringLiteral("webViewPort"), qint64(port));
+    store.setValue(QStringLiteral("webViewEnabled"), true);
+    ClockFeatures features(store, time);
+    features.hub.viewAppeared();
+    EXPECT_FALSE(features.web.serving());
+    EXPECT_EQ(features.web.status(),
+              QStringLiteral("Port %1 is in use by another program; choose another port.").arg(port));
+    occupant.reset(); // the other program lets it go
+    ASSERT_TRUE(waitUntil([&] { return features.web.serving(); }, 8000));
+    EXPECT_TRUE(features.web.status().startsWith(QStringLiteral("Serving the clock at http://")));
+    EXPECT_TRUE(get(port).startsWith("HTTP/1.1 200 OK"));
 }
