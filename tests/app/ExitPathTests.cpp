@@ -32,6 +32,34 @@ QByteArray colourPacket(const char* colour)
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
+// The environment of a program with fresh folders under `home` and these preferences (automatic
+// update checks always off: no test asks the product website).
+QProcessEnvironment freshHome(const QTemporaryDir& home, const QString& preferences = {})
+{
+    QDir().mkpath(home.filePath("config/Tarnwick"));
+    QFile file(home.filePath("config/Tarnwick/Tarnwick.conf"));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("[General]\nautomaticallyCheckForMacUpdates=false\n" + preferences).toUtf8());
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_DATA_HOME", home.filePath("data"));
+    env.insert("XDG_STATE_HOME", home.filePath("state"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    return env;
+}
+
+// Ends the program with SIGTERM and gives how long it took to go, having checked it went cleanly.
+qint64 quitTime(QProcess& program)
+{
+    QElapsedTimer quitting;
+    quitting.start();
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(15'000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    return quitting.elapsed();
+}
+
 // The face colour as the file holds it, read afresh (Qt would serve this process's cached copy).
 QString storedColour(const QString& conf)
 {
@@ -92,19 +120,7 @@ TEST_P(ExitPath, WritesTheChangeTheBurstHeldBack)
     QTemporaryDir home;
     const quint16 port = quint16(test::freeUdpPort());
     const QString conf = home.filePath("config/Tarnwick/Tarnwick.conf");
-    QDir().mkpath(home.filePath("config/Tarnwick"));
-    {
-        QFile file(conf);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("[General]\nautomaticallyCheckForMacUpdates=false\noscReceiveEnabled=true\n"
-                                  "oscListenPort=%1\n")
-                       .arg(port)
-                       .toUtf8());
-    }
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    env.insert("XDG_STATE_HOME", home.filePath("state"));
+    auto env = freshHome(home, QStringLiteral("oscReceiveEnabled=true\noscListenPort=%1\n").arg(port));
 
     PrivateX x;
     QStringList arguments;
@@ -113,7 +129,6 @@ TEST_P(ExitPath, WritesTheChangeTheBurstHeldBack)
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("DISPLAY", x.display);
     } else {
-        env.insert("QT_QPA_PLATFORM", "offscreen");
         arguments << "--headless";
     }
     QProcess program;
@@ -171,21 +186,11 @@ INSTANTIATE_TEST_SUITE_P(Program, ExitPath,
 TEST(HeadlessControl, LeavesStandardInputAsItWasAndNeverWaitsOnAFullStandardOutput)
 {
     QTemporaryDir home;
-    QDir().mkpath(home.filePath("config/Tarnwick"));
-    {
-        QFile file(home.filePath("config/Tarnwick/Tarnwick.conf"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[General]\nautomaticallyCheckForMacUpdates=false\n");
-    }
+    auto env = freshHome(home);
+    env.insert("TARNWICK_TRACE_CONTROL", "1");
     int in[2], out[2];
     ASSERT_EQ(::pipe(in), 0);
     ASSERT_EQ(::pipe(out), 0);
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    env.insert("XDG_STATE_HOME", home.filePath("state"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("TARNWICK_TRACE_CONTROL", "1");
     QProcess program;
     program.setProcessEnvironment(env);
     program.setChildProcessModifier([&] {
@@ -200,13 +205,7 @@ TEST(HeadlessControl, LeavesStandardInputAsItWasAndNeverWaitsOnAFullStandardOutp
     const QByteArray commands = QByteArray("status\n").repeated(3000);
     ASSERT_EQ(::write(in[1], commands.constData(), size_t(commands.size())), commands.size());
     QThread::msleep(1500);
-    QElapsedTimer quitting;
-    quitting.start();
-    program.terminate();
-    ASSERT_TRUE(program.waitForFinished(10'000));
-    EXPECT_LT(quitting.elapsed(), 3000);
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_LT(quitTime(program), 3000);
 
     EXPECT_EQ(::fcntl(in[0], F_GETFL) & O_NONBLOCK, 0);
     ::fcntl(out[0], F_SETFL, O_NONBLOCK);
@@ -222,17 +221,7 @@ TEST(HeadlessControl, LeavesStandardInputAsItWasAndNeverWaitsOnAFullStandardOutp
 TEST(Program, QuitsAtOnceWhileANameServerNeverAnswers)
 {
     if (!test::inChild()) {
-        if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty())
-            GTEST_SKIP() << "no ip (iproute2)";
-        QTemporaryDir dir;
-        QFile conf(dir.filePath(QStringLiteral("resolv.conf")));
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write("nameserver 127.0.0.1\noptions timeout:5 attempts:2\n");
-        conf.close();
-        if (!test::runInNamespaces(
-                {"-m", "-n"}, QStringLiteral("ip link set lo up && mount --bind \"$1\" /etc/resolv.conf"),
-                conf.fileName()))
-            GTEST_SKIP() << "no private network and mount namespaces can be made here";
+        if (!test::runWithOwnNameServer()) GTEST_SKIP() << "no private name server can be set up here";
         return;
     }
     QUdpSocket nameServer; // takes every query, answers none
@@ -240,21 +229,10 @@ TEST(Program, QuitsAtOnceWhileANameServerNeverAnswers)
 
     QTemporaryDir home;
     const quint16 port = quint16(test::freeUdpPort());
-    QDir().mkpath(home.filePath("config/Tarnwick"));
-    {
-        QFile file(home.filePath("config/Tarnwick/Tarnwick.conf"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QStringLiteral("[General]\nautomaticallyCheckForMacUpdates=false\noscReceiveEnabled=true\n"
-                                  "oscListenPort=%1\noscSendEnabled=true\noscDestinationHost=lighting-desk\n"
-                                  "oscDestinationPort=53000\n")
-                       .arg(port)
-                       .toUtf8());
-    }
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_DATA_HOME", home.filePath("data"));
-    env.insert("XDG_STATE_HOME", home.filePath("state"));
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const auto env =
+        freshHome(home, QStringLiteral("oscReceiveEnabled=true\noscListenPort=%1\noscSendEnabled=true\n"
+                                       "oscDestinationHost=lighting-desk\noscDestinationPort=53000\n")
+                            .arg(port));
     // A show in playback: the clock reports "started" to the destination as it starts, and each
     // stop reports "paused"; the destination's name is looked up for them.
     const QString show = home.filePath("show.json");
@@ -281,11 +259,5 @@ TEST(Program, QuitsAtOnceWhileANameServerNeverAnswers)
         },
         10'000))
         << "the name server was never asked";
-    QElapsedTimer quitting;
-    quitting.start();
-    program.terminate();
-    ASSERT_TRUE(program.waitForFinished(15'000));
-    EXPECT_LT(quitting.elapsed(), 1000);
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_LT(quitTime(program), 1000);
 }

@@ -30,15 +30,21 @@ quint16 freeTcpPort()
     return probe.serverPort();
 }
 
-QByteArray get(quint16 port)
+// Whether a connection to `address` on `port` is taken.
+bool connectTo(QTcpSocket& socket, const QHostAddress& address, quint16 port)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.connectToHost(address, port);
     waitUntil([&] {
         return socket.state() == QAbstractSocket::ConnectedState ||
                socket.state() == QAbstractSocket::UnconnectedState;
     });
-    if (socket.state() != QAbstractSocket::ConnectedState) return {};
+    return socket.state() == QAbstractSocket::ConnectedState;
+}
+
+QByteArray get(quint16 port)
+{
+    QTcpSocket socket;
+    if (!connectTo(socket, QHostAddress::LocalHost, port)) return {};
     socket.write("GET / HTTP/1.1\r\nHost: clock\r\n\r\n");
     QByteArray answer;
     waitUntil([&] {
@@ -48,15 +54,21 @@ QByteArray get(quint16 port)
     return answer + socket.readAll();
 }
 
-} // namespace
+// The features on preferences whose web view port is free.
+class WebViewOnAFreePort : public ::testing::Test {
+protected:
+    WebViewOnAFreePort() { store.setValue(QStringLiteral("webViewPort"), qint64(port)); }
 
-TEST(WebView, ServesWhileShownAndOnAndSaysWhereOrWhyNot)
-{
     MemoryStore store;
     ManualTimeSource time{test::t0, test::wallAt(32'400)};
     const quint16 port = freeTcpPort();
-    store.setValue(QStringLiteral("webViewPort"), qint64(port));
-    ClockFeatures features(store, time);
+    ClockFeatures features{store, time};
+};
+
+} // namespace
+
+TEST_F(WebViewOnAFreePort, ServesWhileShownAndOnAndSaysWhereOrWhyNot)
+{
     EXPECT_FALSE(features.web.enabled()); // off unless turned on
     features.hub.viewAppeared();
     EXPECT_FALSE(features.web.serving());
@@ -159,27 +171,16 @@ TEST(WebView, ASettingsFileWithAWebViewPortThatIsNoPortIsRefused)
 
 namespace {
 
-// Whether a connection to `address` on `port` is taken.
 bool answers(const QHostAddress& address, quint16 port)
 {
     QTcpSocket socket;
-    socket.connectToHost(address, port);
-    waitUntil([&] {
-        return socket.state() == QAbstractSocket::ConnectedState ||
-               socket.state() == QAbstractSocket::UnconnectedState;
-    });
-    return socket.state() == QAbstractSocket::ConnectedState;
+    return connectTo(socket, address, port);
 }
 
 } // namespace
 
-TEST(WebView, ListensWhereItIsToldAndSaysSo)
+TEST_F(WebViewOnAFreePort, ListensWhereItIsToldAndSaysSo)
 {
-    MemoryStore store;
-    ManualTimeSource time{test::t0, test::wallAt(32'400)};
-    const quint16 port = freeTcpPort();
-    store.setValue(QStringLiteral("webViewPort"), qint64(port));
-    ClockFeatures features(store, time);
     std::vector<QString> said;
     QObject::connect(&features.web, &WebView::statusChanged, [&](const QString& s) { said.push_back(s); });
     features.hub.viewAppeared();

@@ -616,17 +616,7 @@ std::string queriedName(const QByteArray& datagram)
 TEST(OSCUDPSend, AHungNameServerIsAskedOnceForTheSettledNameAndHoldsUpNothingElse)
 {
     if (!inChild()) {
-        if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty())
-            GTEST_SKIP() << "no ip (iproute2)";
-        QTemporaryDir dir;
-        QFile conf(dir.filePath(QStringLiteral("resolv.conf")));
-        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write("nameserver 127.0.0.1\noptions timeout:5 attempts:2\n");
-        conf.close();
-        if (!runInNamespaces({"-m", "-n"},
-                             QStringLiteral("ip link set lo up && mount --bind \"$1\" /etc/resolv.conf"),
-                             conf.fileName()))
-            GTEST_SKIP() << "no private network and mount namespaces can be made here";
+        if (!test::runWithOwnNameServer()) GTEST_SKIP() << "no private name server can be set up here";
         return;
     }
     QUdpSocket nameServer; // takes every query, answers none

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <optional>
 
@@ -52,6 +55,23 @@ inline bool runInNamespaces(const QStringList& kinds, const QString& setup, cons
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
     return true;
+}
+
+// Runs the current test again in private network and mount namespaces whose resolv.conf names
+// 127.0.0.1 as the only name server, with the resolver's usual timeouts; the child binds that
+// server's port itself (and never answers, or answers as it likes). False without iproute2's ip
+// or where the namespaces cannot be made (the caller skips).
+inline bool runWithOwnNameServer()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ip")).isEmpty()) return false;
+    QTemporaryDir dir;
+    QFile conf(dir.filePath(QStringLiteral("resolv.conf")));
+    EXPECT_TRUE(conf.open(QIODevice::WriteOnly));
+    conf.write("nameserver 127.0.0.1\noptions timeout:5 attempts:2\n");
+    conf.close();
+    return runInNamespaces({"-m", "-n"},
+                           QStringLiteral("ip link set lo up && mount --bind \"$1\" /etc/resolv.conf"),
+                           conf.fileName());
 }
 
 } // namespace tarnwick::test
