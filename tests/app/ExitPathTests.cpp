@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -227,37 +228,46 @@ TEST(Program, QuitsAtOnceWhileANameServerNeverAnswers)
     QUdpSocket nameServer; // takes every query, answers none
     ASSERT_TRUE(nameServer.bind(QHostAddress::LocalHost, 53)) << nameServer.errorString().toStdString();
 
-    QTemporaryDir home;
-    const quint16 port = quint16(test::freeUdpPort());
-    const auto env =
-        freshHome(home, QStringLiteral("oscReceiveEnabled=true\noscListenPort=%1\noscSendEnabled=true\n"
-                                       "oscDestinationHost=lighting-desk\noscDestinationPort=53000\n")
-                            .arg(port));
-    // A show in playback: the clock reports "started" to the destination as it starts, and each
-    // stop reports "paused"; the destination's name is looked up for them.
-    const QString show = home.filePath("show.json");
-    {
-        QFile file(show);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"version": 1, "color": [0.95, 0.88, 0.71], "hands": "Classic", "ticks": "All",
-            "numerals": "Arabic", "isLive": false, "startingTime": 33300, "speed": 1,
-            "direction": "Forward", "stopEnabled": false, "stopTime": 0})");
-    }
-    QProcess program;
-    program.setProcessEnvironment(env);
-    program.start(TARNWICK_PROGRAM, {"--headless", show});
-    ASSERT_TRUE(program.waitForStarted(10000));
+    // A generic receiver (UDP) and a QLab workspace (TCP) by name: either send waits on the lookup.
+    for (const char* type : {"", "QLab (TCP)"}) {
+        SCOPED_TRACE(*type ? type : "UDP");
+        while (nameServer.hasPendingDatagrams())
+            nameServer.receiveDatagram();
+        QTemporaryDir home;
+        const quint16 port = quint16(test::freeUdpPort());
+        const auto env = freshHome(
+            home, QStringLiteral(
+                      "oscReceiveEnabled=true\noscListenPort=%1\noscSendEnabled=true\n"
+                      "oscDestinationHost=lighting-desk\noscDestinationPort=53000\noscDestinationType=%2\n"
+                      "qlabOSCWorkspace=A1B2\n")
+                      .arg(port)
+                      .arg(QString::fromUtf8(type)));
+        // A show in playback: the clock reports "started" to the destination as it starts, and
+        // each stop reports "paused"; the destination's name is looked up for them.
+        const QString show = home.filePath("show.json");
+        {
+            QFile file(show);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(R"({"version": 1, "color": [0.95, 0.88, 0.71], "hands": "Classic", "ticks": "All",
+                "numerals": "Arabic", "isLive": false, "startingTime": 33300, "speed": 1,
+                "direction": "Forward", "stopEnabled": false, "stopTime": 0})");
+        }
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(TARNWICK_PROGRAM, {"--headless", show});
+        ASSERT_TRUE(program.waitForStarted(10000));
 
-    const auto bytes = OSCMessage{"/clock/stop", {}}.packet();
-    const QByteArray stop(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
-    QUdpSocket sender;
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            sender.writeDatagram(stop, QHostAddress::LocalHost, port);
-            QThread::msleep(50);
-            return nameServer.hasPendingDatagrams();
-        },
-        10'000))
-        << "the name server was never asked";
-    EXPECT_LT(quitTime(program), 1000);
+        const auto bytes = OSCMessage{"/clock/stop", {}}.packet();
+        const QByteArray stop(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
+        QUdpSocket sender;
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                sender.writeDatagram(stop, QHostAddress::LocalHost, port);
+                QThread::msleep(50);
+                return nameServer.hasPendingDatagrams();
+            },
+            10'000))
+            << "the name server was never asked";
+        EXPECT_LT(quitTime(program), 1000);
+    }
 }
