@@ -10,8 +10,10 @@
 #include <QObject>
 #include <QThread>
 
+#include <chrono>
 #include <memory>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 using namespace tarnwick;
@@ -47,15 +49,29 @@ TEST(Background, ABurstOfPiecesComesBackWholeInOrderOnTheMainThread)
     EXPECT_EQ(work.pending(), 0);
 }
 
+namespace {
+
+// An owner as the features are: its work queue is finished first thing as it goes.
+struct Owner : QObject {
+    Background work;
+    ~Owner() override { work.finish(); }
+};
+
+} // namespace
+
 TEST(Background, NothingComesBackToAnOwnerThatIsGone)
 {
-    auto owner = std::make_unique<QObject>();
+    auto owner = std::make_unique<Owner>();
     bool gone = false;
     int applied = 0, afterGone = 0;
-    Background work;
     for (int i = 0; i < 50; ++i)
-        work.run(
-            owner.get(), [] { return std::vector<int>(100'000, 1); },
+        owner->work.run(
+            owner.get(),
+            [] {
+                // As long as a picture's decode takes, so that most are still to come when it goes.
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                return std::vector<int>(1000, 1);
+            },
             [&](auto result) {
                 result();
                 ++applied;
@@ -67,5 +83,5 @@ TEST(Background, NothingComesBackToAnOwnerThatIsGone)
     gone = true;
     test::spin(300);
     EXPECT_EQ(afterGone, 0);
-    work.finish();
+    EXPECT_LT(applied, 50);
 }
