@@ -1099,7 +1099,8 @@ std::string explain(const std::string& program, const std::string& field, const 
         return "the full data disk";
     if (field == "clock" && text == "System clock not synchronised")
         return "this machine's clock (not synchronised)";
-    if (field == "web" && starts("Serving the clock at http://")) return "status";
+    // Without a window the web view's state goes to the log as well.
+    if ((field == "web" || field == "log") && starts("Serving the clock at http://")) return "status";
     if (field == "feeds") return "the PipeWire daemon's restart (must not last: see the final feed check)";
     // Without a window the program writes the timecode's state to its log.
     if (field == "log" && text == "Sending 25 fps LTC") return "status";
@@ -1566,7 +1567,8 @@ int main(int argc, char** argv)
     const auto stored = components(storedColour), wanted = components(expectedColour);
     bool colourStored = stored.size() == 3 && wanted.size() == 3;
     for (std::size_t i = 0; colourStored && i < 3; ++i)
-        colourStored = std::abs(stored[i] - wanted[i]) < 1e-12;
+        // Colours are stored at the colour picker's precision, a float's: 1/255 apart is another.
+        colourStored = std::abs(stored[i] - wanted[i]) < 1e-6;
     const long applied = commandsAfter - commandsBefore;
     const double cpuEnd = cpuSeconds(a.child.pid);
     const long rssEnd = rssKb(a.child.pid);
