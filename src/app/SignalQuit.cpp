@@ -12,6 +12,10 @@ namespace {
 
 int pipeFds[2] = {-1, -1};
 
+// Every signal that asks the program to end: ^C, a service manager, a closed terminal or ssh
+// session, and ^\. Each ends it as a quit from the menu would, writing what waits to be written.
+constexpr int quitSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
 extern "C" void onSignal(int signal)
 {
     const unsigned char byte = static_cast<unsigned char>(signal);
@@ -42,8 +46,8 @@ SignalQuit::SignalQuit(QObject* parent) : QObject(parent)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int signal : quitSignals)
+        sigaction(signal, &action, nullptr);
 }
 
 SignalQuit::~SignalQuit()
@@ -51,8 +55,8 @@ SignalQuit::~SignalQuit()
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int signal : quitSignals)
+        sigaction(signal, &action, nullptr);
 }
 
 } // namespace tarnwick

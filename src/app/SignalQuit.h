@@ -1,5 +1,5 @@
 #pragma once
-// Turns SIGINT and SIGTERM into a clean quit of the event loop: the handler only writes a byte to
+// Turns SIGINT, SIGTERM, SIGHUP and SIGQUIT into a clean quit of the event loop: the handler only writes a byte to
 // a pipe, and the main thread reads it and quits, so the controller stops its tasks normally.
 #include <QObject>
 

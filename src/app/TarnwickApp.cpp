@@ -165,6 +165,10 @@ bool TarnwickApp::start()
         QObject::connect(&headless_->clockSync, &ClockSyncWatch::stateChanged, this, [](const QString& line) {
             std::fprintf(stderr, "tarnwick: %s\n", qPrintable(line));
         });
+        // And where the web view serves the clock, or why it cannot ("Port 8080 is in use ...").
+        QObject::connect(&headless_->web, &WebView::statusChanged, this, [](const QString& status) {
+            if (!status.isEmpty()) std::fprintf(stderr, "tarnwick: %s\n", qPrintable(status));
+        });
         // So does the timecode's state, as it changes ("Sending 25 fps LTC", or what went wrong).
         QObject::connect(&headless_->timecode, &TimecodeSender::statusChanged, this,
                          [](const QString& status) {

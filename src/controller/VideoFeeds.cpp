@@ -77,20 +77,44 @@ bool VideoFeeds::flipped(VideoFeed feed) const
 void VideoFeeds::start()
 {
     // The earlier edition's pictures are copied before the current one is restored, so a first
-    // start after the upgrade shows the picture the operator left.
-    const auto migration =
-        ImageStorageMigration::run(legacyImageStorageDirectory(), StillImage::storageDirectory());
-    if (migration.outcome == ImageStorageMigration::Outcome::failed) {
-        stillImageError_ =
-            QStringLiteral("The earlier edition's still images could not be copied: ") + migration.error;
-    }
-    try {
-        if (auto restored = StillImage::restore())
-            stillImage_ = std::make_unique<StillImage>(std::move(*restored));
-        customImagePresets_ = StillImage::customPresetNames();
-    } catch (const std::exception& e) {
-        stillImageError_ = failureText(e);
-    }
+    // start after the upgrade shows the picture the operator left. Both are file work (a copy of
+    // a whole folder, a decode of the stored picture): they run on the work queue like an import,
+    // and a picture action asked for meanwhile follows them in order.
+    struct Restored {
+        std::optional<QString> error;
+        std::shared_ptr<StillImage> picture;
+        QStringList presets;
+    };
+    work_.run(
+        this,
+        [] {
+            Restored r;
+            const auto migration =
+                ImageStorageMigration::run(legacyImageStorageDirectory(), StillImage::storageDirectory());
+            if (migration.outcome == ImageStorageMigration::Outcome::failed)
+                r.error = QStringLiteral("The earlier edition's still images could not be copied: ") +
+                          migration.error;
+            try {
+                if (auto restored = StillImage::restore())
+                    r.picture = std::make_shared<StillImage>(std::move(*restored));
+                r.presets = StillImage::customPresetNames();
+            } catch (const std::exception& e) {
+                r.error = failureText(e);
+            }
+            return r;
+        },
+        [this](auto result) {
+            try {
+                Restored r = result();
+                if (r.picture) stillImage_ = std::make_unique<StillImage>(std::move(*r.picture));
+                customImagePresets_ = r.presets;
+                stillImageError_ = r.error;
+            } catch (const std::exception& e) {
+                stillImageError_ = failureText(e);
+            }
+            hub_.noteChange();
+            emit imageWorkDone();
+        });
     pass(true);
     startDelay_.start(startDelayMs);
 }

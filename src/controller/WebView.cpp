@@ -19,9 +19,20 @@ QString reachableHost()
     return localAddresses().value(0, QStringLiteral("localhost"));
 }
 
-QString failureText(const web::WebViewServer& server, qint64 port)
+// The address for a browser's address bar: an IPv6 address in brackets.
+QString urlHost(const QHostAddress& address)
+{
+    return address.protocol() == QAbstractSocket::IPv6Protocol
+               ? QLatin1Char('[') + address.toString() + QLatin1Char(']')
+               : address.toString();
+}
+
+QString failureText(const web::WebViewServer& server, qint64 port, const QHostAddress& address)
 {
     switch (server.failure()) {
+    case web::WebViewServer::Failure::addressNotAvailable:
+        return QStringLiteral("%1 is not an address of this computer; choose another address.")
+            .arg(address.toString());
     case web::WebViewServer::Failure::addressInUse:
         return QStringLiteral("Port %1 is in use by another program; choose another port.").arg(port);
     case web::WebViewServer::Failure::accessDenied:
@@ -37,6 +48,13 @@ WebView::WebView(ClockController& hub, Appearance& appearance, OutputSettings& o
                  PreferencesStore& store, QObject* parent)
     : QObject(parent), hub_(hub), appearance_(appearance), output_(output), prefs_(store)
 {
+    retry_.setSingleShot(true);
+    retry_.setInterval(busyPortRetry);
+    connect(&retry_, &QTimer::timeout, this, [this] {
+        tried_.reset();
+        dirty_ = true;
+        reconcile();
+    });
     // Every change a view could show may change the clock's course, the face or whether to serve.
     connect(&hub_, &ClockController::changed, this, [this] {
         reconcile();
@@ -73,6 +91,26 @@ void WebView::setPort(qint64 port)
     if (prefs_.change(prefs::webViewPort, port)) settingsWritten();
 }
 
+WebListen WebView::listen() const
+{
+    return prefs_.get(prefs::webViewListen);
+}
+
+void WebView::setListen(WebListen where)
+{
+    if (prefs_.change(prefs::webViewListen, where)) settingsWritten();
+}
+
+QString WebView::address() const
+{
+    return prefs_.get(prefs::webViewAddress);
+}
+
+void WebView::setAddress(const QString& address)
+{
+    if (prefs_.change(prefs::webViewAddress, address)) settingsWritten();
+}
+
 bool WebView::serving() const
 {
     return server_ && server_->isListening();
@@ -89,6 +127,7 @@ void WebView::reconcile()
     QString status;
     const bool wanted = active && enabled();
     const qint64 port = this->port();
+    retry_.stop();
     if (!wanted) {
         tried_.reset();
         if (server_) server_->close();
@@ -111,18 +150,38 @@ void WebView::reconcile()
                 },
                 layout);
         }
+        const WebListen where = listen();
+        const QHostAddress one(address().trimmed());
         if (!portRange.contains(port)) {
             server_->close();
             status = QStringLiteral("Port %1 is not a TCP port; choose one from 1 to 65535.").arg(port);
-        } else if (server_->listen(quint16(port))) {
-            status = QStringLiteral("Serving the clock at http://%1:%2/").arg(reachableHost()).arg(port);
+        } else if (where == WebListen::oneAddress && one.isNull()) {
+            server_->close();
+            status = address().trimmed().isEmpty()
+                         ? QStringLiteral("Type the address of this computer to serve the clock on.")
+                         : QStringLiteral("%1 is not an IP address; type one such as 192.168.1.20.")
+                               .arg(address().trimmed());
         } else {
-            status = failureText(*server_, port);
+            const QHostAddress on = where == WebListen::everyNetwork   ? QHostAddress(QHostAddress::Any)
+                                    : where == WebListen::thisComputer ? QHostAddress(QHostAddress::LocalHost)
+                                                                       : one;
+            if (server_->listen(on, quint16(port))) {
+                const QString host = where == WebListen::everyNetwork   ? reachableHost()
+                                     : where == WebListen::thisComputer ? QStringLiteral("localhost")
+                                                                        : urlHost(one);
+                status = QStringLiteral("Serving the clock at http://%1:%2/").arg(host).arg(port);
+            } else {
+                status = failureText(*server_, port, on);
+                // Another program may let the port go (a previous copy of this one quitting):
+                // the page comes up once it is free.
+                if (server_->failure() == web::WebViewServer::Failure::addressInUse) retry_.start();
+            }
         }
     }
     if (status != status_) {
         status_ = status;
         hub_.noteChange();
+        emit statusChanged(status_);
     }
 }
 

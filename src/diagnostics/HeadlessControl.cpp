@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace tarnwick {
@@ -24,6 +26,20 @@ constexpr int probeIntervalMs = 10;
 // A command line longer than this is not one of ours; it is answered as unknown and dropped.
 constexpr qsizetype maxLine = 8192;
 
+// Answers not yet taken by whoever reads standard output; past this the newest are dropped, so a
+// reader that stopped costs a bounded amount of memory and never stops the main loop.
+constexpr qsizetype maxUnsentOutput = 1 << 20;
+
+// A description of the same pipe, terminal or file as `fd` of our own, non-blocking: the one the
+// program was given is shared with the shell and whatever else uses the terminal, and its flags
+// are theirs too. -1 where none can be opened (a socket), and the caller makes do with `fd`.
+int ownNonBlocking(int fd, int access)
+{
+    char path[32];
+    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+    return ::open(path, access | O_NONBLOCK | O_CLOEXEC);
+}
+
 QString errorOr(const std::optional<QString>& error)
 {
     return error ? QStringLiteral("error ") + *error : QStringLiteral("ok");
@@ -32,12 +48,22 @@ QString errorOr(const std::optional<QString>& error)
 } // namespace
 
 HeadlessControl::HeadlessControl(ClockFeatures& features, int inputFd, int outputFd, QObject* parent)
-    : QObject(parent), features_(features), outputFd_(outputFd)
+    : QObject(parent), features_(features)
 {
     if (inputFd >= 0) {
-        ::fcntl(inputFd, F_SETFL, ::fcntl(inputFd, F_GETFL) | O_NONBLOCK);
-        input_ = new QSocketNotifier(inputFd, QSocketNotifier::Read, this);
+        inputFd_ = ownNonBlocking(inputFd, O_RDONLY);
+        ownsInput_ = inputFd_ >= 0;
+        if (!ownsInput_) inputFd_ = inputFd; // a socket: read with MSG_DONTWAIT, its flags untouched
+        input_ = new QSocketNotifier(inputFd_, QSocketNotifier::Read, this);
         connect(input_, &QSocketNotifier::activated, this, &HeadlessControl::readInput);
+    }
+    if (outputFd >= 0) {
+        outputFd_ = ownNonBlocking(outputFd, O_WRONLY);
+        ownsOutput_ = outputFd_ >= 0;
+        if (!ownsOutput_) outputFd_ = outputFd;
+        output_ = new QSocketNotifier(outputFd_, QSocketNotifier::Write, this);
+        output_->setEnabled(false);
+        connect(output_, &QSocketNotifier::activated, this, &HeadlessControl::flushOutput);
     }
     probe_.setTimerType(Qt::PreciseTimer);
     probe_.setInterval(probeIntervalMs);
@@ -66,13 +92,18 @@ HeadlessControl::HeadlessControl(ClockFeatures& features, int inputFd, int outpu
     noteShown();
 }
 
-HeadlessControl::~HeadlessControl() = default;
+HeadlessControl::~HeadlessControl()
+{
+    if (ownsInput_) ::close(inputFd_);
+    if (ownsOutput_) ::close(outputFd_);
+}
 
 void HeadlessControl::readInput()
 {
     char buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(int(input_->socket()), buffer, sizeof buffer);
+        const ssize_t n = ownsInput_ ? ::read(inputFd_, buffer, sizeof buffer)
+                                     : ::recv(inputFd_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) {
             pending_.append(buffer, qsizetype(n));
             continue;
@@ -101,12 +132,29 @@ void HeadlessControl::answerLines()
 
 void HeadlessControl::write(const QString& answer)
 {
+    if (outputFd_ < 0) return;
     const QByteArray bytes = (answer + QLatin1Char('\n')).toUtf8();
-    for (qsizetype written = 0; written < bytes.size();) {
-        const ssize_t w = ::write(outputFd_, bytes.constData() + written, size_t(bytes.size() - written));
-        if (w <= 0) break;
-        written += w;
+    if (unsent_.size() + bytes.size() > maxUnsentOutput) return;
+    unsent_ += bytes;
+    flushOutput();
+}
+
+void HeadlessControl::flushOutput()
+{
+    while (!unsent_.isEmpty()) {
+        const ssize_t w = ownsOutput_ ? ::write(outputFd_, unsent_.constData(), size_t(unsent_.size()))
+                                      : ::send(outputFd_, unsent_.constData(), size_t(unsent_.size()),
+                                               MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (w > 0) {
+            unsent_.remove(0, w);
+            continue;
+        }
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) unsent_.clear(); // nobody will read it
+        break;
     }
+    // The rest goes out when the reader makes room.
+    output_->setEnabled(!unsent_.isEmpty());
 }
 
 std::optional<QString> HeadlessControl::perform(const QString& line)

@@ -48,7 +48,8 @@ class HeadlessControl : public QObject {
     Q_OBJECT
 
 public:
-    // Reads commands from `inputFd` and answers on `outputFd` (both left open at the end).
+    // Reads commands from `inputFd` and answers on `outputFd` (both left open at the end, their
+    // flags as they were: both are used through descriptions of our own).
     HeadlessControl(ClockFeatures& features, int inputFd, int outputFd, QObject* parent = nullptr);
     ~HeadlessControl() override;
 
@@ -65,13 +66,19 @@ private:
     void readInput();
     void answerLines();
     void write(const QString& answer);
+    void flushOutput();
     void probe();
     void noteShown();
     void record(const char* field, const QString& text, QString& last);
 
     ClockFeatures& features_;
-    int outputFd_;
+    int inputFd_ = -1;
+    int outputFd_ = -1;
+    bool ownsInput_ = false;
+    bool ownsOutput_ = false;
     QSocketNotifier* input_ = nullptr;
+    QSocketNotifier* output_ = nullptr;
+    QByteArray unsent_; // answers the reader has not taken yet
     QByteArray pending_;
     bool awaitingWork_ = false; // a file or image command's answer waits for its work
 

@@ -5,8 +5,6 @@
 #include "feeds/StillImage.h"
 #include "pipewire/PipeWireStream.h"
 
-#include <QThreadPool>
-
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
@@ -16,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <sys/mman.h>
+#include <thread>
 #include <unistd.h>
 
 namespace tarnwick {
@@ -105,7 +104,8 @@ public:
         auto job = std::make_shared<Population>();
         job->start_ = reinterpret_cast<std::uintptr_t>(data) & ~(page - 1);
         job->length_ = reinterpret_cast<std::uintptr_t>(data) + size - job->start_;
-        QThreadPool::globalInstance()->start([job] { job->run(); });
+        // A thread of its own rather than Qt's global pool, which Qt's own picture work waits on.
+        std::thread([job] { job->run(); }).detach();
         return job;
     }
     // Before the buffer is unmapped.

@@ -1,6 +1,8 @@
 // The UDP sender: kept sockets, kept name lookups, and sends that wait only when they must.
 #include "osc/OSCUDP.h"
 
+#include "osc/NameLookups.h"
+
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QList>
@@ -8,8 +10,6 @@
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QString>
-#include <QThread>
-#include <QThreadPool>
 #include <QTimer>
 
 #include <arpa/inet.h>
@@ -88,6 +88,9 @@ struct TextHash {
 } // namespace
 
 struct OSCUDP::Sender::State : QObject {
+    // How long a changed destination must stay unchanged before its name is looked up.
+    static constexpr std::chrono::milliseconds settleTime{500};
+
     // A send that could not be handed to the network at once.
     struct Waiting {
         std::vector<std::uint8_t> packet;
@@ -126,6 +129,8 @@ struct OSCUDP::Sender::State : QObject {
         v6.family = AF_INET6;
         deadlineTimer.setSingleShot(true);
         connect(&deadlineTimer, &QTimer::timeout, this, &State::expire);
+        settleTimer.setSingleShot(true);
+        connect(&settleTimer, &QTimer::timeout, this, &State::settled);
     }
 
     ~State() override
@@ -199,23 +204,36 @@ struct OSCUDP::Sender::State : QObject {
         return names.emplace(std::string(host), std::move(name)).first;
     }
 
-    // Names are looked up on a pool thread with QHostInfo::fromName, which does not answer from
-    // Qt's own cache of lookups (kept up to a minute): a destination change must really ask again.
-    // The answer comes back to the main thread through `mailbox`, which the pool thread keeps
-    // alive for that call; should the sender be gone by then, the answer is dropped.
+    // Names are looked up on the lookups' own pool (NameLookups.h). Just after the destination
+    // changed (someone may be typing it), a lookup waits until the destination has settled, so
+    // that every keystroke's half a name is not sent to the name server.
     void lookUp(const std::string& host)
     {
         const int id = ++lastLookupId;
         names.at(host).lookupId = id;
-        QThreadPool::globalInstance()->start([mailbox = mailbox, self = QPointer<State>(this), host, id] {
-            const QHostInfo info = QHostInfo::fromName(QString::fromStdString(host).trimmed());
-            QMetaObject::invokeMethod(
-                mailbox.get(),
-                [self, host, id, info] {
-                    if (self) self->answered(host, id, info);
-                },
-                Qt::QueuedConnection);
-        });
+        const auto now = Clock::now();
+        if (now < lookupsFrom) {
+            deferred.emplace_back(host, id);
+            if (!settleTimer.isActive())
+                settleTimer.start(std::chrono::ceil<std::chrono::milliseconds>(lookupsFrom - now));
+            return;
+        }
+        start(host, id);
+    }
+
+    void start(const std::string& host, int id)
+    {
+        NameLookups::lookUp(QString::fromStdString(host).trimmed(), this,
+                            [this, host, id](const QHostInfo& info) { answered(host, id, info); });
+    }
+
+    void settled()
+    {
+        std::vector<std::pair<std::string, int>> due;
+        due.swap(deferred);
+        for (const auto& [host, id] : due)
+            if (const auto found = names.find(host); found != names.end() && found->second.lookupId == id)
+                start(host, id);
     }
 
     void answered(const std::string& host, int id, const QHostInfo& info)
@@ -429,6 +447,9 @@ struct OSCUDP::Sender::State : QObject {
         // What still waits was meant for the old destination: abandoned, as when the sender goes.
         // A lookup in flight answers into nothing (its name is no longer known).
         names.clear();
+        deferred.clear();
+        settleTimer.stop();
+        lookupsFrom = Clock::now() + settleTime;
         for (Socket* socket : {&v4, &v6}) {
             socket->backlog.clear();
             delete socket->writable;
@@ -441,16 +462,11 @@ struct OSCUDP::Sender::State : QObject {
 
     std::chrono::milliseconds timeout;
     std::chrono::milliseconds lifetime = defaultNameLifetime;
-    // Deleted on the main thread when the sender lets go of it last, else once the event loop
-    // gets to it after the pool thread's last use.
-    std::shared_ptr<QObject> mailbox{new QObject, [](QObject* box) {
-                                         if (box->thread() == QThread::currentThread())
-                                             delete box;
-                                         else
-                                             box->deleteLater();
-                                     }};
     int lastLookupId = 0;
     Names names;
+    Clock::time_point lookupsFrom;                     // no lookup starts before this
+    std::vector<std::pair<std::string, int>> deferred; // lookups waiting for it
+    QTimer settleTimer;
     Socket v4, v6;
     std::vector<std::uint8_t> scratch;
     std::vector<std::pair<Completion, std::optional<OSCError>>> finished;

@@ -1,5 +1,8 @@
 #include "osc/QLabOSCConnection.h"
 
+#include "osc/NameLookups.h"
+#include "osc/OSCUDP.h"
+
 #include "osc/OSCStreamFraming.h"
 
 #include <QPointer>
@@ -100,7 +103,25 @@ void QLabOSCConnection::start(const QString& host, quint16 port, std::chrono::mi
 
     // Connecting later from the event loop means no status line can arrive before open() returns.
     QMetaObject::invokeMethod(
-        this, [this, host, port] { socket_->connectToHost(host, port); }, Qt::QueuedConnection);
+        this,
+        [this, host, port] {
+            const QHostAddress literal(host);
+            if (!literal.isNull()) return socket_->connectToHost(literal, port);
+            // A name is looked up on the lookups' own threads: the lookup connectToHost would make
+            // runs on a pool of Qt's that the program waits for as it quits.
+            NameLookups::lookUp(host, this, [this, port](const QHostInfo& info) {
+                if (closed_) return;
+                const QList<QHostAddress> addresses = OSCUDP::deliveryOrder(info.addresses());
+                if (info.error() != QHostInfo::NoError || addresses.isEmpty()) {
+                    close();
+                    report(info.errorString().isEmpty() ? std::string("Host not found")
+                                                        : info.errorString().toStdString());
+                    return;
+                }
+                socket_->connectToHost(addresses.front(), port);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void QLabOSCConnection::close()

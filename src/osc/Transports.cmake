@@ -1,6 +1,7 @@
 # The OSC transports: the UDP listener and sender and the QLab TCP connection. Qt lives here,
 # never in the pure core above.
 add_library(tarnwick_osc_net STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/NameLookups.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OSCError.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OSCUDP.cpp
   ${CMAKE_CURRENT_LIST_DIR}/OSCUDPSender.cpp

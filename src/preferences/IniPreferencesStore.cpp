@@ -6,6 +6,11 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
 namespace tarnwick {
 namespace {
 
@@ -22,6 +27,25 @@ protected:
         return QSettings::event(event);
     }
 };
+
+} // namespace
+
+namespace {
+
+// The stores alive in this process. A way out that ends the process with exit() (Qt does so when
+// the display server goes away) runs no destructor: the handler registered with atexit writes
+// what each store still holds back. Stores live on the main thread, as exit() is called there.
+std::vector<IniPreferencesStore*>& liveStores()
+{
+    static std::vector<IniPreferencesStore*> stores;
+    return stores;
+}
+
+extern "C" void flushLiveStoresAtExit()
+{
+    for (IniPreferencesStore* store : liveStores())
+        store->flush();
+}
 
 } // namespace
 
@@ -83,9 +107,19 @@ struct IniPreferencesStore::Impl {
 IniPreferencesStore::IniPreferencesStore(const QString& path, std::chrono::milliseconds burstWindow)
     : impl_(std::make_unique<Impl>(path, burstWindow))
 {
+    static std::once_flag registered;
+    std::call_once(registered, [] { std::atexit(flushLiveStoresAtExit); });
+    liveStores().push_back(this);
 }
 
 IniPreferencesStore::~IniPreferencesStore()
+{
+    auto& stores = liveStores();
+    stores.erase(std::remove(stores.begin(), stores.end(), this), stores.end());
+    flush();
+}
+
+void IniPreferencesStore::flush()
 {
     if (impl_->flushTimer.isActive()) impl_->commit();
 }

@@ -38,6 +38,8 @@ public:
     bool lastWriteOk() const override;
     // Whether a change is still waiting for the end of its burst.
     bool hasPendingWrite() const;
+    // Writes at once what a burst still holds back (also done when the process ends by exit()).
+    void flush();
 
     QString path() const;
 

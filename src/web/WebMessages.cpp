@@ -53,24 +53,45 @@ std::string syncReply(double client, Instant epoch, Instant now)
     return m.dump();
 }
 
-std::string initialBlock(std::string_view faceMessage, std::string_view stateMessage, Instant epoch,
-                         Instant now)
+namespace {
+
+// "</" would end the script element early; "<\/" is the same string to JSON.
+void escapeForScript(std::string& text, std::size_t from)
+{
+    for (std::size_t at = text.find("</", from); at != std::string::npos; at = text.find("</", at + 3))
+        text.replace(at, 2, "<\\/");
+}
+
+} // namespace
+
+std::string initialFace(std::string_view faceMessage)
 {
     // The face and the state are JSON objects already: they go in as the socket sends them, not
     // parsed and written again, under keys in the sorted order every object of ours is written in.
-    const std::string server = json(millisecondsSince(epoch, now)).dump();
     std::string text;
-    text.reserve(faceMessage.size() + stateMessage.size() + server.size() + 32);
+    text.reserve(faceMessage.size() + 24);
     text += R"({"face":)";
     text += faceMessage;
     text += R"(,"server":)";
-    text += server;
-    text += R"(,"state":)";
-    text += stateMessage;
-    text += '}';
-    // "</" would end the script element early; "<\/" is the same string to JSON.
-    for (std::size_t at = text.find("</"); at != std::string::npos; at = text.find("</", at + 3))
-        text.replace(at, 2, "<\\/");
+    escapeForScript(text, 0);
+    return text;
+}
+
+void appendInitialState(std::string& out, std::string_view stateMessage, Instant epoch, Instant now)
+{
+    const std::size_t from = out.size();
+    out += json(millisecondsSince(epoch, now)).dump();
+    out += R"(,"state":)";
+    out += stateMessage;
+    out += '}';
+    escapeForScript(out, from);
+}
+
+std::string initialBlock(std::string_view faceMessage, std::string_view stateMessage, Instant epoch,
+                         Instant now)
+{
+    std::string text = initialFace(faceMessage);
+    appendInitialState(text, stateMessage, epoch, now);
     return text;
 }
 

@@ -33,6 +33,10 @@ std::string syncReply(double client, Instant epoch, Instant now);
 // {"face":...,"server":ms,"state":...}, as JSON that is safe inside a script element (no "</").
 std::string initialBlock(std::string_view faceMessage, std::string_view stateMessage, Instant epoch,
                          Instant now);
+// The same in two parts, so that the face's part is made once per face: the block's start up to
+// the server's time, and the rest appended to it.
+std::string initialFace(std::string_view faceMessage);
+void appendInitialState(std::string& out, std::string_view stateMessage, Instant epoch, Instant now);
 
 // The one message a page sends: {"type":"sync","client":<its clock, finite>}.
 struct SyncRequest {

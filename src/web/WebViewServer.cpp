@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -14,6 +15,7 @@
 #include <QWebSocketServer>
 
 #include <algorithm>
+#include <span>
 
 // The page is compiled into the static library; naming its initialiser keeps the linker from
 // dropping it.
@@ -68,15 +70,21 @@ WebViewServer::~WebViewServer()
 
 bool WebViewServer::listen(quint16 port)
 {
+    return listen(QHostAddress::Any, port);
+}
+
+bool WebViewServer::listen(const QHostAddress& address, quint16 port)
+{
     close();
     tcp_ = new QTcpServer(this);
     // Connections are taken from the queue as they arrive; the kernel's backlog holds the rest.
     tcp_->setMaxPendingConnections(limits_.maxPendingRequests);
-    if (!tcp_->listen(QHostAddress::Any, port)) {
+    if (!tcp_->listen(address, port)) {
         const auto code = tcp_->serverError();
-        failure_ = code == QAbstractSocket::AddressInUseError   ? Failure::addressInUse
-                   : code == QAbstractSocket::SocketAccessError ? Failure::accessDenied
-                                                                : Failure::other;
+        failure_ = code == QAbstractSocket::AddressInUseError                ? Failure::addressInUse
+                   : code == QAbstractSocket::SocketAccessError              ? Failure::accessDenied
+                   : code == QAbstractSocket::SocketAddressNotAvailableError ? Failure::addressNotAvailable
+                                                                             : Failure::other;
         error_ = tcp_->errorString();
         delete tcp_;
         tcp_ = nullptr;
@@ -139,16 +147,13 @@ void WebViewServer::accept()
 {
     while (tcp_ && tcp_->hasPendingConnections()) {
         QTcpSocket* socket = tcp_->nextPendingConnection();
-        if (int(pending_.size()) >= limits_.maxPendingRequests) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
+        makeRoomFor();
         // The socket keeps no more than a head may be; a client that sends more waits, and its
         // head is refused as too large.
         socket->setReadBufferSize(qint64(limits_.http.maxHeadBytes));
         auto pending = std::make_unique<Pending>();
         pending->socket = socket;
+        pending->order = arrivals_++;
         pending->deadline.setSingleShot(true);
         pending->deadline.setInterval(limits_.headTimeout);
         connect(&pending->deadline, &QTimer::timeout, this, [this, socket] { timedOut(socket); });
@@ -158,6 +163,33 @@ void WebViewServer::accept()
         pending_.emplace(socket, std::move(pending));
         if (socket->bytesAvailable() > 0) readHead(socket);
     }
+}
+
+void WebViewServer::makeRoomFor()
+{
+    if (int(pending_.size()) < limits_.maxPendingRequests) return;
+    // Refusing the newcomer would let a few idle connections keep every page out. The address
+    // that holds the most unfinished requests gives up its oldest: a client that opens many
+    // connections and sends nothing loses its own before anyone else's.
+    QHash<QHostAddress, int> held;
+    for (const auto& [socket, pending] : pending_)
+        ++held[socket->peerAddress()];
+    QHostAddress most;
+    int mostHeld = 0;
+    for (auto it = held.cbegin(); it != held.cend(); ++it)
+        if (it.value() > mostHeld) {
+            most = it.key();
+            mostHeld = it.value();
+        }
+    const Pending* oldest = nullptr;
+    for (const auto& [socket, pending] : pending_)
+        if (socket->peerAddress() == most && (!oldest || pending->order < oldest->order))
+            oldest = pending.get();
+    QTcpSocket* let = oldest->socket;
+    pending_.erase(let);
+    let->disconnect(this);
+    let->abort();
+    let->deleteLater();
 }
 
 void WebViewServer::readHead(QTcpSocket* socket)
@@ -187,10 +219,10 @@ void WebViewServer::readHead(QTcpSocket* socket)
         upgrade(socket);
         return;
     case WebRoute::full:
-        answer(socket, fullResponse(limits_.maxViewers));
+        answer(socket, fullResponse(limits_.maxViewers), request.method == "HEAD");
         return;
     default:
-        answer(socket, responseFor(route));
+        answer(socket, responseFor(route), request.method == "HEAD");
         return;
     }
 }
@@ -198,26 +230,46 @@ void WebViewServer::readHead(QTcpSocket* socket)
 std::string WebViewServer::pageWithClock()
 {
     // The face and where the clock stands go into the page itself, so that it draws the clock as
-    // soon as it has loaded; its socket then refines and follows.
+    // soon as it has loaded; its socket then refines and follows. The page up to the clock's
+    // state is made once per face; a request adds only the state.
     followFace(FacePush::now);
     const Instant now = time_.now();
     const std::string state = stateMessage(courseSource_(now, time_.wallNow()), epoch_, now);
-    const std::string block = "<script id=\"initial\" type=\"application/json\">" +
-                              initialBlock(faceMessage_, state, epoch_, now) + "</script>";
-    std::string page(page_.constData(), std::size_t(page_.size()));
-    const std::size_t at = page.find(initialMark);
-    if (at != std::string::npos) page.replace(at, initialMark.size(), block);
+    std::string page;
+    page.reserve(pageHead_.size() + state.size() + pageTail_.size() + 64);
+    page += pageHead_;
+    appendInitialState(page, state, epoch_, now);
+    page += pageTail_;
     return page;
 }
 
-void WebViewServer::answer(QTcpSocket* socket, const std::string& response)
+void WebViewServer::makePage()
+{
+    const std::string_view whole(page_.constData(), std::size_t(page_.size()));
+    const std::size_t at = whole.find(initialMark);
+    if (at == std::string_view::npos) {
+        pageHead_.assign(whole);
+        pageTail_.clear();
+        return;
+    }
+    pageHead_.assign(whole.substr(0, at));
+    pageHead_ += "<script id=\"initial\" type=\"application/json\">";
+    pageHead_ += initialFace(faceMessage_);
+    pageTail_ = "</script>";
+    pageTail_ += whole.substr(at + initialMark.size());
+}
+
+void WebViewServer::answer(QTcpSocket* socket, const std::string& response, bool headOnly)
 {
     pending_.erase(socket);
     socket->disconnect(this);
     // Whatever else the client sent is not read; taking it out of the buffer keeps the close
     // from turning into a reset that could lose the answer.
     socket->readAll();
-    socket->write(response.data(), qint64(response.size()));
+    // The answer to HEAD is the head of the answer to GET, with no body.
+    const std::size_t length =
+        headOnly ? std::min(response.size(), response.find("\r\n\r\n") + 4) : response.size();
+    socket->write(response.data(), qint64(length));
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     socket->disconnectFromHost();
     // A client that has already gone says nothing more.
@@ -246,6 +298,9 @@ void WebViewServer::upgrade(QTcpSocket* socket)
     pending_.erase(socket);
     socket->disconnect(this);
     upgrading_.push_back(socket);
+    // Connected before the WebSocket's own reading, so that every frame's head is seen before Qt
+    // takes it from the buffer.
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket] { scanFrames(socket); });
     QTimer::singleShot(std::max(left, 0), socket, [this, socket] {
         const auto still = std::find(upgrading_.begin(), upgrading_.end(), socket);
         if (still == upgrading_.end() || socket->state() != QAbstractSocket::ConnectedState) return;
@@ -278,7 +333,11 @@ void WebViewServer::viewerArrived()
             std::find_if(upgrading_.begin(), upgrading_.end(), [socket](const QPointer<QTcpSocket>& s) {
                 return s && s->peerPort() == socket->peerPort() && s->peerAddress() == socket->peerAddress();
             });
-        if (same != upgrading_.end()) upgrading_.erase(same);
+        QTcpSocket* connection = nullptr;
+        if (same != upgrading_.end()) {
+            connection = *same;
+            upgrading_.erase(same);
+        }
         if (int(viewers_.size()) >= limits_.maxViewers) {
             socket->close(closeTryAgainLater,
                           QStringLiteral("This clock already has as many viewers as it serves."));
@@ -289,6 +348,7 @@ void WebViewServer::viewerArrived()
         socket->setMaxAllowedIncomingMessageSize(maxViewerMessageBytes);
         auto viewer = std::make_unique<Viewer>();
         viewer->socket = socket;
+        viewer->connection = connection;
         viewer->heard.start();
         viewer->window.start();
         connect(socket, &QWebSocket::textMessageReceived, this,
@@ -300,23 +360,106 @@ void WebViewServer::viewerArrived()
             if (auto found = viewers_.find(socket); found != viewers_.end()) found->second->heard.restart();
         });
         connect(socket, &QWebSocket::disconnected, this, [this, socket] { dropViewer(socket); });
+        // After the WebSocket's own reading: what it left in the buffer has been scanned, and
+        // what it wrote in answer (pongs) is counted.
+        if (connection)
+            connect(connection, &QTcpSocket::readyRead, this, [this, connection] { framesRead(connection); });
         const bool first = viewers_.empty();
         viewers_.emplace(socket, std::move(viewer));
-
-        // The face first, then where the clock stands: the page draws as soon as it has both. A
-        // face made afresh reaches the new viewer with everyone else.
-        if (!followFace(FacePush::now)) socket->sendTextMessage(faceText_);
-        if (!sentCourse_) {
-            lookAtClock();
-        } else {
-            socket->sendTextMessage(stateText_);
-        }
         if (first) {
             watch_.start();
             pings_.start();
         }
         emit viewersChanged(viewerCount());
+        // Frames that came with the handshake are in the buffer already.
+        if (connection) {
+            scanFrames(connection);
+            if (!viewers_.count(socket)) continue;
+        }
+
+        // The face first, then where the clock stands: the page draws as soon as it has both. A
+        // face made afresh reaches the new viewer with everyone else.
+        if (!followFace(FacePush::now) && !sendTo(socket, faceText_)) continue;
+        if (!sentCourse_) {
+            lookAtClock();
+        } else {
+            sendTo(socket, stateText_);
+        }
     }
+}
+
+WebViewServer::Viewer* WebViewServer::viewerOn(QTcpSocket* connection)
+{
+    for (auto& [socket, viewer] : viewers_)
+        if (viewer->connection == connection) return viewer.get();
+    return nullptr;
+}
+
+void WebViewServer::scanFrames(QTcpSocket* connection)
+{
+    Viewer* viewer = viewerOn(connection);
+    if (!viewer) return; // still in its handshake
+    if (viewer->closing) {
+        // Closed for what it sent: nothing more of it reaches the WebSocket, and nothing more is
+        // answered. The WebSocket ends the connection when its close handshake runs out.
+        connection->skip(connection->bytesAvailable());
+        return;
+    }
+    const qint64 have = connection->bytesAvailable();
+    if (have <= viewer->scanned) return;
+    const QByteArray bytes = connection->peek(have);
+    const auto fresh =
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size()))
+            .subspan(std::size_t(std::min<qint64>(viewer->scanned, bytes.size())));
+    viewer->scanned = bytes.size();
+    const ClientFrameScan scan = viewer->frames.feed(fresh);
+    if (viewer->window.elapsed() >= 1000) {
+        viewer->window.restart();
+        viewer->framesInWindow = 0;
+    }
+    viewer->framesInWindow += scan.frames;
+    if (scan.fault == ClientFrameFault::unmasked) {
+        refuseViewer(*viewer, QWebSocketProtocol::CloseCodeProtocolError,
+                     QStringLiteral("A page's frames must be masked."));
+    } else if (scan.fault) {
+        refuseViewer(*viewer, QWebSocketProtocol::CloseCodeProtocolError,
+                     QStringLiteral("A malformed frame."));
+    } else if (viewer->framesInWindow > limits_.maxFramesPerSecond) {
+        refuseViewer(*viewer, QWebSocketProtocol::CloseCodePolicyViolated,
+                     QStringLiteral("Too many messages."));
+    }
+}
+
+void WebViewServer::framesRead(QTcpSocket* connection)
+{
+    Viewer* viewer = viewerOn(connection);
+    if (!viewer) return;
+    viewer->scanned = connection->bytesAvailable();
+    withinUnsent(viewer->socket);
+}
+
+void WebViewServer::refuseViewer(Viewer& viewer, QWebSocketProtocol::CloseCode code, const QString& reason)
+{
+    viewer.closing = true;
+    QTcpSocket* connection = viewer.connection;
+    // Closing may end the connection at once, and the viewer with it.
+    viewer.socket->close(code, reason);
+    if (connection && viewerOn(connection)) connection->skip(connection->bytesAvailable());
+}
+
+bool WebViewServer::sendTo(QWebSocket* socket, const QString& message)
+{
+    socket->sendTextMessage(message);
+    return withinUnsent(socket);
+}
+
+bool WebViewServer::withinUnsent(QWebSocket* socket)
+{
+    if (socket->bytesToWrite() <= limits_.maxUnsentBytes) return true;
+    // Not reading what it is sent: the connection ends at once, with what waits for it.
+    socket->abort();
+    dropViewer(socket);
+    return false;
 }
 
 void WebViewServer::viewerMessage(QWebSocket* socket, const QString& text)
@@ -324,25 +467,21 @@ void WebViewServer::viewerMessage(QWebSocket* socket, const QString& text)
     const auto found = viewers_.find(socket);
     if (found == viewers_.end()) return;
     Viewer& viewer = *found->second;
+    if (viewer.closing) return;
     viewer.heard.restart();
-    if (viewer.window.elapsed() >= 1000) {
-        viewer.window.restart();
-        viewer.messages = 0;
-    }
-    if (++viewer.messages > limits_.maxMessagesPerSecond) {
-        socket->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("Too many messages."));
-        return;
-    }
     const QByteArray utf8 = text.toUtf8();
     const auto message = decodeViewerMessage(std::string_view(utf8.constData(), std::size_t(utf8.size())));
     // Anything but a time exchange is ignored: nothing a page says changes anything here.
     if (const auto* sync = std::get_if<SyncRequest>(&message))
-        socket->sendTextMessage(qText(syncReply(sync->client, epoch_, time_.now())));
+        sendTo(socket, qText(syncReply(sync->client, epoch_, time_.now())));
 }
 
 void WebViewServer::dropViewer(QWebSocket* socket)
 {
-    if (viewers_.erase(socket) == 0) return;
+    const auto found = viewers_.find(socket);
+    if (found == viewers_.end()) return;
+    if (QTcpSocket* connection = found->second->connection) connection->disconnect(this);
+    viewers_.erase(found);
     socket->disconnect(this);
     socket->deleteLater();
     if (viewers_.empty()) {
@@ -418,6 +557,7 @@ void WebViewServer::pushFace()
                              faceKey_->badges, layout_,         shapes_->glyphs()};
     faceMessage_ = faceMessage(input, shapes_->shapes());
     faceText_ = qText(faceMessage_);
+    makePage();
     lastFacePush_.restart();
     facePush_.stop();
     sendAll(faceText_);
@@ -425,8 +565,13 @@ void WebViewServer::pushFace()
 
 void WebViewServer::sendAll(const QString& message)
 {
-    for (auto& [socket, viewer] : viewers_)
+    std::vector<QWebSocket*> behind;
+    for (auto& [socket, viewer] : viewers_) {
         socket->sendTextMessage(message);
+        if (socket->bytesToWrite() > limits_.maxUnsentBytes) behind.push_back(socket);
+    }
+    for (QWebSocket* socket : behind)
+        withinUnsent(socket);
 }
 
 } // namespace tarnwick::web

@@ -352,8 +352,13 @@ TEST_F(SettingsTab, TheEarlierEditionsPicturesAreCopiedAtStartOrTheFailureIsShow
     ASSERT_TRUE(QFile::link(files.filePath(QStringLiteral("missing")),
                             old + QStringLiteral("/Image Presets/Lost.plist")));
 
-    openTab();
-    frame();
+    // The copy runs on the work queue as the window appears; its outcome is shown when it is done.
+    const auto started = [this] {
+        openTab();
+        ASSERT_TRUE(test::waitUntil([&] { return !features().feeds.imageWorkPending(); }));
+        frame();
+    };
+    started();
     const QString prefix = QStringLiteral("The earlier edition's still images could not be copied: ");
     QLabel* error = nullptr;
     for (QLabel* label : root()->findChildren<QLabel*>())
@@ -364,8 +369,7 @@ TEST_F(SettingsTab, TheEarlierEditionsPicturesAreCopiedAtStartOrTheFailureIsShow
     EXPECT_FALSE(QFileInfo::exists(storage()));
 
     ASSERT_TRUE(QFile::remove(old + QStringLiteral("/Image Presets/Lost.plist")));
-    openTab();
-    frame();
+    started();
     for (QLabel* label : root()->findChildren<QLabel*>())
         EXPECT_FALSE(label->isVisible() && label->text().startsWith(prefix));
     EXPECT_TRUE(shownTexts().contains(QStringLiteral("interval.png")))

@@ -4,8 +4,11 @@
 
 #include "app/AppStyle.h"
 #include "app/WebViewGroup.h"
+#include "controller/WebView.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTcpServer>
 
@@ -71,6 +74,28 @@ TEST_F(WebViewTab, TheTitleIsAHeadingLikeTheOtherGroups)
     QCheckBox* serve = named<QCheckBox>(root(), QStringLiteral("Show the clock in web browsers"));
     ASSERT_TRUE(serve);
     EXPECT_LT(serve->font().weight(), heading.weight()) << "the controls keep the body weight";
+}
+
+TEST_F(WebViewTab, TheAddressIsAskedForOnlyWhenOneAddressIsChosen)
+{
+    ASSERT_TRUE(group());
+    named<QCheckBox>(root(), QStringLiteral("Show the clock in web browsers"))->click();
+    frame();
+    QComboBox* where = group()->listenBox();
+    EXPECT_EQ(where->currentText(), QStringLiteral("Every network"));
+    EXPECT_FALSE(group()->addressField()->isVisibleTo(group()));
+
+    where->setCurrentIndex(where->findText(QStringLiteral("One address")));
+    emit where->activated(where->currentIndex());
+    frame();
+    EXPECT_EQ(features().web.listen(), WebListen::oneAddress);
+    ASSERT_TRUE(group()->addressField()->isVisibleTo(group()));
+    group()->addressField()->setText(QStringLiteral("127.0.0.1"));
+    emit group()->addressField()->editingFinished();
+    frame();
+    EXPECT_EQ(features().web.address(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(group()->statusLabel()->text(),
+              QStringLiteral("Serving the clock at http://127.0.0.1:%1/").arg(port));
 }
 
 } // namespace

@@ -164,6 +164,10 @@ TEST_F(ControllerFeedsTest, StillPictureAndPresetsAreRestoredAtStartUp)
     makeController();
     EXPECT_EQ(f_->feeds.stillImage(), nullptr); // not before the window's content appears
     c_->viewAppeared();
+    // Read and decoded on the work queue, not on the main thread as the window appears.
+    EXPECT_EQ(f_->feeds.stillImage(), nullptr);
+    EXPECT_TRUE(f_->feeds.imageWorkPending());
+    ASSERT_TRUE(waitUntil([&] { return !f_->feeds.imageWorkPending(); }));
     ASSERT_NE(f_->feeds.stillImage(), nullptr);
     EXPECT_EQ(f_->feeds.stillImage()->filename, QStringLiteral("Art Deco.png"));
     EXPECT_EQ(f_->feeds.stillImage()->frame, stored.frame);
@@ -181,6 +185,7 @@ TEST_F(ControllerFeedsTest, AStillPictureThatCannotBeReadShowsWhyAndNoPicture)
     broken.close();
     makeController();
     c_->viewAppeared();
+    ASSERT_TRUE(waitUntil([&] { return !f_->feeds.imageWorkPending(); }));
     EXPECT_EQ(f_->feeds.stillImage(), nullptr);
     ASSERT_TRUE(f_->feeds.stillImageError());
     EXPECT_FALSE(f_->feeds.stillImageError()->isEmpty());
@@ -291,6 +296,7 @@ TEST_F(ControllerFeedsTest, ImageActionsRunOffTheMainLoopAndLandInTheOrderAsked)
 
     makeController();
     c_->viewAppeared();
+    ASSERT_TRUE(waitUntil([&] { return !f_->feeds.imageWorkPending(); })); // the start-up's restore
     struct Seen {
         QString picture; // "" for none
         QString error;

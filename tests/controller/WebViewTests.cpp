@@ -15,6 +15,9 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 
+#include <memory>
+#include <vector>
+
 using namespace tarnwick;
 using test::waitUntil;
 
@@ -27,15 +30,21 @@ quint16 freeTcpPort()
     return probe.serverPort();
 }
 
-QByteArray get(quint16 port)
+// Whether a connection to `address` on `port` is taken.
+bool connectTo(QTcpSocket& socket, const QHostAddress& address, quint16 port)
 {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.connectToHost(address, port);
     waitUntil([&] {
         return socket.state() == QAbstractSocket::ConnectedState ||
                socket.state() == QAbstractSocket::UnconnectedState;
     });
-    if (socket.state() != QAbstractSocket::ConnectedState) return {};
+    return socket.state() == QAbstractSocket::ConnectedState;
+}
+
+QByteArray get(quint16 port)
+{
+    QTcpSocket socket;
+    if (!connectTo(socket, QHostAddress::LocalHost, port)) return {};
     socket.write("GET / HTTP/1.1\r\nHost: clock\r\n\r\n");
     QByteArray answer;
     waitUntil([&] {
@@ -45,15 +54,21 @@ QByteArray get(quint16 port)
     return answer + socket.readAll();
 }
 
-} // namespace
+// The features on preferences whose web view port is free.
+class WebViewOnAFreePort : public ::testing::Test {
+protected:
+    WebViewOnAFreePort() { store.setValue(QStringLiteral("webViewPort"), qint64(port)); }
 
-TEST(WebView, ServesWhileShownAndOnAndSaysWhereOrWhyNot)
-{
     MemoryStore store;
     ManualTimeSource time{test::t0, test::wallAt(32'400)};
     const quint16 port = freeTcpPort();
-    store.setValue(QStringLiteral("webViewPort"), qint64(port));
-    ClockFeatures features(store, time);
+    ClockFeatures features{store, time};
+};
+
+} // namespace
+
+TEST_F(WebViewOnAFreePort, ServesWhileShownAndOnAndSaysWhereOrWhyNot)
+{
     EXPECT_FALSE(features.web.enabled()); // off unless turned on
     features.hub.viewAppeared();
     EXPECT_FALSE(features.web.serving());
@@ -152,4 +167,80 @@ TEST(WebView, ASettingsFileWithAWebViewPortThatIsNoPortIsRefused)
     EXPECT_FALSE(decodes(R"(,"webViewPort":8080.5)"));
     EXPECT_FALSE(decodes(R"(,"webViewEnabled":"yes")"));
     EXPECT_TRUE(decodes(R"(,"webViewEnabled":null)"));
+}
+
+namespace {
+
+bool answers(const QHostAddress& address, quint16 port)
+{
+    QTcpSocket socket;
+    return connectTo(socket, address, port);
+}
+
+} // namespace
+
+TEST_F(WebViewOnAFreePort, ListensWhereItIsToldAndSaysSo)
+{
+    std::vector<QString> said;
+    QObject::connect(&features.web, &WebView::statusChanged, [&](const QString& s) { said.push_back(s); });
+    features.hub.viewAppeared();
+    features.web.setEnabled(true);
+    const QHostAddress loopback(QStringLiteral("127.0.0.1")), other(QStringLiteral("127.0.0.2"));
+    EXPECT_TRUE(answers(other, port)); // every network, by default
+    EXPECT_FALSE(features.web.asksForAddress());
+
+    struct Case {
+        const char* what;
+        WebListen where;
+        QString address;
+        QString status;
+        bool onLoopback, onOther;
+    };
+    const Case cases[] = {
+        {"this computer only",
+         WebListen::thisComputer,
+         {},
+         QStringLiteral("Serving the clock at http://localhost:%1/").arg(port),
+         true,
+         false},
+        {"one address", WebListen::oneAddress, QStringLiteral(" 127.0.0.2 "),
+         QStringLiteral("Serving the clock at http://127.0.0.2:%1/").arg(port), false, true},
+        {"an address of another computer", WebListen::oneAddress, QStringLiteral("192.0.2.7"),
+         QStringLiteral("192.0.2.7 is not an address of this computer; choose another address."), false,
+         false},
+        {"no address at all", WebListen::oneAddress, QStringLiteral("stage-left"),
+         QStringLiteral("stage-left is not an IP address; type one such as 192.168.1.20."), false, false},
+        {"an empty address", WebListen::oneAddress, QString(),
+         QStringLiteral("Type the address of this computer to serve the clock on."), false, false},
+    };
+    for (const Case& c : cases) {
+        features.web.setListen(c.where);
+        features.web.setAddress(c.address);
+        EXPECT_EQ(features.web.status(), c.status) << c.what;
+        EXPECT_EQ(features.web.serving(), c.onLoopback || c.onOther) << c.what;
+        EXPECT_EQ(answers(loopback, port), c.onLoopback) << c.what;
+        EXPECT_EQ(answers(other, port), c.onOther) << c.what;
+        EXPECT_EQ(said.back(), c.status) << c.what;
+    }
+    EXPECT_TRUE(features.web.asksForAddress());
+}
+
+TEST(WebView, APortAnotherProgramHoldsIsTriedAgainUntilItIsFree)
+{
+    MemoryStore store;
+    ManualTimeSource time{test::t0, test::wallAt(32'400)};
+    auto occupant = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(occupant->listen(QHostAddress::Any, 0));
+    const quint16 port = occupant->serverPort();
+    store.setValue(QStringLiteral("webViewPort"), qint64(port));
+    store.setValue(QStringLiteral("webViewEnabled"), true);
+    ClockFeatures features(store, time);
+    features.hub.viewAppeared();
+    EXPECT_FALSE(features.web.serving());
+    EXPECT_EQ(features.web.status(),
+              QStringLiteral("Port %1 is in use by another program; choose another port.").arg(port));
+    occupant.reset(); // the other program lets it go
+    ASSERT_TRUE(waitUntil([&] { return features.web.serving(); }, 8000));
+    EXPECT_TRUE(features.web.status().startsWith(QStringLiteral("Serving the clock at http://")));
+    EXPECT_TRUE(get(port).startsWith("HTTP/1.1 200 OK"));
 }

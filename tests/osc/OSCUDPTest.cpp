@@ -1,7 +1,9 @@
 // The UDP listener and the one-shot sender on real loopback sockets.
 #include "osc/OSCUDP.h"
+#include "osc/NameLookups.h"
 
 #include "EventLoop.h"
+#include "Namespaces.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QThreadPool>
 #include <QUdpSocket>
 
 #include <arpa/inet.h>
@@ -25,6 +29,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +38,8 @@ namespace tarnwick {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using test::inChild;
+using test::runInNamespaces;
 
 int openDescriptorCount()
 {
@@ -344,50 +351,7 @@ TEST(OSCUDPSend, TriesTheIPv4AddressesOfANameFirst)
         EXPECT_EQ(OSCUDP::deliveryOrder(c.resolved), c.expected) << c.what;
 }
 
-// Tests that need a machine set up otherwise run themselves again in private namespaces: a mount
-// namespace whose /etc/hosts is a file of the test's own (this machine's file need not have a ::1
-// line, nor any name we choose), or a network namespace with links of the test's own. The child
-// finds the variable set and runs the test's body. The hosts file can be rewritten from inside, and
-// the resolver reads it afresh at every lookup.
-constexpr const char* childVariable = "TARNWICK_TEST_NAMESPACE_CHILD";
-
-bool inChild()
-{
-    return qEnvironmentVariableIsSet(childVariable);
-}
-
-// How to make namespaces of these kinds here: as an ordinary user through a user namespace, or as
-// root directly. Nothing when neither is allowed.
-std::optional<QStringList> privateNamespaces(const QStringList& kinds)
-{
-    for (const QStringList& prefix : {QStringList{"-U", "-r"} + kinds, kinds})
-        if (QProcess::execute(QStringLiteral("unshare"), prefix + QStringList{"true"}) == 0) return prefix;
-    return std::nullopt;
-}
-
-// Runs the current test again in a child in new namespaces of `kinds`, after the shell command
-// `setup` (given `argument` as $1); false when that cannot be done here (the caller skips).
-bool runInNamespaces(const QStringList& kinds, const QString& setup, const QString& argument = {})
-{
-    const auto unshare = privateNamespaces(kinds);
-    if (!unshare) return false;
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    const QString filter = QStringLiteral("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name());
-    QProcess child;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromUtf8(childVariable), QStringLiteral("1"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QStringLiteral("unshare"),
-                *unshare + QStringList{"sh", "-c", setup + " && exec \"$2\" \"$3\"", "sh", argument,
-                                       QCoreApplication::applicationFilePath(), filter});
-    EXPECT_TRUE(child.waitForFinished(30'000));
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
-    return true;
-}
-
+// The hosts file can be rewritten from inside, and the resolver reads it afresh at every lookup.
 bool runWithHostsFile(const char* hosts)
 {
     SCOPED_TRACE(hosts);
@@ -624,6 +588,97 @@ TEST(OSCUDPSend, ReportsNetworkFailuresAndNothingOnceTheSenderIsGone)
     EXPECT_EQ(heldBack.calls, 0);
     ASSERT_EQ(receiver.datagrams.size(), 1u);
     EXPECT_EQ(decoded(receiver.datagrams.front()), (OSCMessage{"/known", {}}));
+}
+
+namespace {
+
+// The name a DNS query asks for, from its question; empty when it is not a query we can read.
+std::string queriedName(const QByteArray& datagram)
+{
+    std::string name;
+    for (qsizetype at = 12; at < datagram.size();) {
+        const int length = quint8(datagram[at]);
+        if (length == 0) return name;
+        if (length > 63 || at + 1 + length > datagram.size()) return {};
+        if (!name.empty()) name += '.';
+        name += datagram.mid(at + 1, length).toStdString();
+        at += 1 + length;
+    }
+    return {};
+}
+
+} // namespace
+
+// With a name server that takes queries and never answers: while a destination's name is being
+// typed (each keystroke a destination change) nothing is looked up; once it settles its name is
+// looked up once, however many sends and changes to the same name follow; and the hung lookup
+// holds up nothing of Qt's own (its global pool stays free for picture work).
+TEST(OSCUDPSend, AHungNameServerIsAskedOnceForTheSettledNameAndHoldsUpNothingElse)
+{
+    if (!inChild()) {
+        if (!test::runWithOwnNameServer()) GTEST_SKIP() << "no private name server can be set up here";
+        return;
+    }
+    QUdpSocket nameServer; // takes every query, answers none
+    ASSERT_TRUE(nameServer.bind(QHostAddress::LocalHost, 53)) << nameServer.errorString().toStdString();
+    std::vector<std::string> asked;
+    const auto collect = [&] {
+        while (nameServer.hasPendingDatagrams())
+            asked.push_back(queriedName(nameServer.receiveDatagram().data()));
+    };
+
+    OSCUDP::Sender sender;
+    const std::string typed = "lighting-desk";
+    for (std::size_t n = 1; n <= typed.size(); ++n) {
+        sender.reset();
+        ASSERT_EQ(sender.send(OSCMessage{"/go", {}}, typed.substr(0, n), 53000, {}), std::nullopt);
+        test::spin(40);
+    }
+    for (int again = 0; again < 3; ++again)
+        ASSERT_EQ(sender.send(OSCMessage{"/go", {}}, typed, 53000, {}), std::nullopt);
+    test::spin(1500);
+    collect();
+    ASSERT_FALSE(asked.empty()) << "the name server was never asked";
+    // One lookup: an A and an AAAA query at most, for the whole name only.
+    EXPECT_LE(asked.size(), 2u);
+    for (const std::string& name : asked)
+        EXPECT_EQ(name, typed);
+    EXPECT_EQ(QThreadPool::globalInstance()->activeThreadCount(), 0);
+
+    // A second sender for the same name while the first lookup hangs joins it.
+    OSCUDP::Sender other;
+    ASSERT_EQ(other.send(OSCMessage{"/go", {}}, typed, 53000, {}), std::nullopt);
+    test::spin(300);
+    collect();
+    EXPECT_LE(asked.size(), 2u);
+}
+
+// The lookups' own threads beside the main thread: many askers of a few names at once each get
+// one answer, on the main thread; an asker that is gone gets none. Run under ThreadSanitizer in CI.
+TEST(NameLookups, ManyAskersOfAFewNamesEachGetOneAnswerOnTheMainThread)
+{
+    const QStringList names = {"localhost", "127.0.0.1", "::1", "10.1.2.3"};
+    std::vector<std::unique_ptr<QObject>> askers;
+    int answered = 0, empty = 0, offMain = 0, toTheGone = 0;
+    std::vector<bool> gone;
+    for (int i = 0; i < 100; ++i) {
+        askers.push_back(std::make_unique<QObject>());
+        gone.push_back(i % 5 == 0);
+        NameLookups::lookUp(names[i % names.size()], askers.back().get(), [&, i](const QHostInfo& info) {
+            ++answered;
+            if (info.addresses().isEmpty()) ++empty;
+            if (QThread::currentThread() != QCoreApplication::instance()->thread()) ++offMain;
+            if (gone[std::size_t(i)]) ++toTheGone;
+        });
+    }
+    for (std::size_t i = 0; i < askers.size(); ++i)
+        if (gone[i]) askers[i].reset();
+    ASSERT_TRUE(test::waitUntil([&] { return NameLookups::running() == 0; }));
+    test::spin(50);
+    EXPECT_EQ(answered, 80);
+    EXPECT_EQ(empty, 0);
+    EXPECT_EQ(offMain, 0);
+    EXPECT_EQ(toTheGone, 0);
 }
 
 } // namespace

@@ -1099,7 +1099,8 @@ std::string explain(const std::string& program, const std::string& field, const 
         return "the full data disk";
     if (field == "clock" && text == "System clock not synchronised")
         return "this machine's clock (not synchronised)";
-    if (field == "web" && starts("Serving the clock at http://")) return "status";
+    // Without a window the web view's state goes to the log as well.
+    if ((field == "web" || field == "log") && starts("Serving the clock at http://")) return "status";
     if (field == "feeds") return "the PipeWire daemon's restart (must not last: see the final feed check)";
     // Without a window the program writes the timecode's state to its log.
     if (field == "log" && text == "Sending 25 fps LTC") return "status";

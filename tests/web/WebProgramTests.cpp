@@ -14,18 +14,18 @@
 #include <QTemporaryDir>
 #include <QWebSocket>
 
+#include <memory>
+
 using json = nlohmann::json;
 using tarnwick::test::waitUntil;
 
 TEST(WebProgram, AHeadlessShowMachineServesItsShowTime)
 {
     QTemporaryDir home;
-    quint16 port = 0;
-    {
-        QTcpServer free;
-        ASSERT_TRUE(free.listen(QHostAddress::Any, 0));
-        port = free.serverPort();
-    }
+    // Another program holds the port as the show machine starts (a copy of it that is quitting).
+    auto occupant = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(occupant->listen(QHostAddress::Any, 0));
+    const quint16 port = occupant->serverPort();
     QDir().mkpath(home.filePath("config/Tarnwick"));
     QFile conf(home.filePath("config/Tarnwick/Tarnwick.conf"));
     ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
@@ -51,6 +51,25 @@ TEST(WebProgram, AHeadlessShowMachineServesItsShowTime)
     program.start(TARNWICK_PROGRAM, {"--headless", home.filePath("show.json")});
     ASSERT_TRUE(program.waitForStarted(10000));
 
+    // Standard error says why it cannot serve, and once the port is free, where it serves.
+    QByteArray said;
+    const auto says = [&](const QByteArray& line) {
+        return waitUntil(
+            [&] {
+                said += program.readAllStandardError();
+                return said.contains(line);
+            },
+            10000);
+    };
+    EXPECT_TRUE(says(QStringLiteral("tarnwick: Port %1 is in use by another program; choose another port.\n")
+                         .arg(port)
+                         .toUtf8()))
+        << said.toStdString();
+    occupant.reset();
+    EXPECT_TRUE(says(QStringLiteral(":%1/\n").arg(port).toUtf8()) &&
+                said.contains("tarnwick: Serving the clock at http://"))
+        << said.toStdString();
+
     // The page, once the program listens, with the show time in it as it stood when served.
     QByteArray page;
     for (int attempt = 0; attempt < 100 && !page.startsWith("HTTP/1.1 200"); ++attempt) {
@@ -72,7 +91,7 @@ TEST(WebProgram, AHeadlessShowMachineServesItsShowTime)
         });
         page += socket.readAll();
     }
-    ASSERT_TRUE(page.startsWith("HTTP/1.1 200 OK")) << program.readAllStandardError().toStdString();
+    ASSERT_TRUE(page.startsWith("HTTP/1.1 200 OK")) << said.toStdString();
     const qsizetype start = page.indexOf("type=\"application/json\">") + 24;
     const json initial = json::parse(page.mid(start, page.indexOf("</script>", start) - start).toStdString());
     const double shown = initial["state"]["pieces"][0]["s"];

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTcpSocket>
 #include <QWebSocket>
 
@@ -140,6 +142,7 @@ struct Exchange {
     const char* name;
     QByteArray request;
     QByteArray status;
+    bool headOnly = false; // HEAD: the head of the answer, and no body
 };
 
 class WebViewAnswer : public WebViewServerTest, public ::testing::WithParamInterface<Exchange> {};
@@ -159,7 +162,7 @@ const Exchange exchanges[] = {
      "GET / HTTP/1.1\r\n" + host + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n\r\n",
      "HTTP/1.1 400 Bad Request"},
     {"Delete", "DELETE /clock HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 405 Method Not Allowed"},
-    {"Head", "HEAD / HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 405 Method Not Allowed"},
+    {"Head", "HEAD / HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 405 Method Not Allowed", true},
     {"AnUnknownPath", "GET /settings HTTP/1.1\r\n" + host + "\r\n", "HTTP/1.1 404 Not Found"},
     {"TheSocketsPathWithoutAnUpgrade", "GET /clock HTTP/1.1\r\n" + host + "\r\n",
      "HTTP/1.1 426 Upgrade Required"},
@@ -190,7 +193,10 @@ TEST_P(WebViewAnswer, IsWholeAndClosesTheConnection)
     bool closed = false;
     const QByteArray answer = exchange(GetParam().request, 5000, &closed);
     EXPECT_EQ(statusLine(answer), GetParam().status);
-    EXPECT_TRUE(whole(answer)) << answer.left(answer.indexOf("\r\n\r\n")).toStdString();
+    if (GetParam().headOnly)
+        EXPECT_EQ(answer.indexOf("\r\n\r\n"), answer.size() - 4) << answer.toStdString();
+    else
+        EXPECT_TRUE(whole(answer)) << answer.left(answer.indexOf("\r\n\r\n")).toStdString();
     EXPECT_TRUE(answer.contains("\r\nConnection: close\r\n"));
     EXPECT_TRUE(closed);
     EXPECT_EQ(server->pendingRequestCount(), 0);
@@ -431,4 +437,145 @@ TEST_F(WebViewServerTest, APortInUseIsReportedAsSuch)
     EXPECT_FALSE(other.listen(server->port()));
     EXPECT_EQ(other.failure(), WebViewServer::Failure::addressInUse);
     EXPECT_FALSE(other.isListening());
+}
+
+// --- Hostile clients ---------------------------------------------------------------------------------
+
+namespace {
+
+// A client frame as a browser would not send it, or would: opcode, payload, masked or not.
+QByteArray clientFrame(quint8 opcode, const QByteArray& payload, bool masked = true)
+{
+    QByteArray frame;
+    frame.append(char(0x80 | opcode));
+    frame.append(char((masked ? 0x80 : 0) | payload.size())); // payloads here are under 126 bytes
+    const char mask[4] = {0x12, 0x34, 0x56, 0x78};
+    if (masked) frame.append(mask, 4);
+    for (qsizetype i = 0; i < payload.size(); ++i)
+        frame.append(masked ? char(payload[i] ^ mask[i % 4]) : payload[i]);
+    return frame;
+}
+
+// A connection that does the handshake by hand and then sends what it is told.
+struct RawViewer {
+    QTcpSocket socket;
+    QByteArray received;
+
+    bool open(quint16 port)
+    {
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; })) return false;
+        socket.write("GET /clock HTTP/1.1\r\nHost: clock\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                     "Sec-WebSocket-Version: 13\r\nSec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+        return waitUntil([&] {
+            received += socket.readAll();
+            return received.contains("\r\n\r\n");
+        });
+    }
+    bool closed() const { return socket.state() == QAbstractSocket::UnconnectedState; }
+};
+
+long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').front().toLong();
+    return -1;
+}
+
+} // namespace
+
+TEST_F(WebViewServerTest, AClientThatFloodsWithPingsAndNeverReadsIsDropped)
+{
+    // Two bounds stop it, each on its own: the count of frames (pings are frames), and what waits
+    // to be sent to it (the pongs it never reads).
+    struct Case {
+        const char* bound;
+        int framesPerSecond;
+        qint64 unsent;
+    };
+    for (const Case c :
+         {Case{"frames per second", 20, 512 * 1024}, Case{"unsent bytes", 1'000'000, 256 * 1024}}) {
+        server->close();
+        limits.maxFramesPerSecond = c.framesPerSecond;
+        limits.maxUnsentBytes = c.unsent;
+        start();
+        auto page = connectViewer();
+        ASSERT_TRUE(waitUntil([&] { return page->count("state") == 1; })) << c.bound;
+
+        RawViewer flood;
+        ASSERT_TRUE(flood.open(server->port())) << c.bound;
+        ASSERT_TRUE(waitUntil([&] { return server->viewerCount() == 2; })) << c.bound;
+        flood.socket.setReadBufferSize(1); // reads nothing more: the kernel's buffers fill
+        const QByteArray ping = clientFrame(0x9, QByteArray(125, 'p')).repeated(64);
+        const long before = residentKiB();
+        QElapsedTimer flooding;
+        flooding.start();
+        while (!flood.closed() && flooding.elapsed() < 10'000) {
+            if (flood.socket.bytesToWrite() < 1 << 20) flood.socket.write(ping);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        }
+        EXPECT_TRUE(flood.closed()) << c.bound;
+        EXPECT_TRUE(waitUntil([&] { return server->viewerCount() == 1; })) << c.bound;
+        // The server kept no more for it than its bound and the kernel's buffers.
+        EXPECT_LT(residentKiB() - before, 32 * 1024) << c.bound;
+        // The page beside it still follows the clock.
+        EXPECT_FALSE(page->closed) << c.bound;
+        page->socket.sendTextMessage(QStringLiteral(R"({"type":"sync","client":1})"));
+        EXPECT_TRUE(waitUntil([&] { return page->count("sync") == 1; })) << c.bound;
+    }
+}
+
+TEST_F(WebViewServerTest, AnUnmaskedFrameFromAClientClosesItsConnection)
+{
+    RawViewer viewer;
+    ASSERT_TRUE(viewer.open(server->port()));
+    ASSERT_TRUE(waitUntil([&] { return server->viewerCount() == 1; }));
+    // Masked, it is answered; unmasked, the same exchange ends the connection as a protocol error.
+    viewer.socket.write(clientFrame(0x1, R"({"type":"sync","client":1})"));
+    ASSERT_TRUE(waitUntil([&] {
+        viewer.received += viewer.socket.readAll();
+        return viewer.received.contains("\"sync\"");
+    }));
+    viewer.socket.write(clientFrame(0x1, R"({"type":"sync","client":2})", false));
+    ASSERT_TRUE(waitUntil([&] {
+        viewer.received += viewer.socket.readAll();
+        return viewer.received.contains(QByteArray("\x88", 1));
+    }));
+    const QByteArray close = viewer.received.mid(viewer.received.lastIndexOf(QByteArray("\x88", 1)));
+    ASSERT_GE(close.size(), 4);
+    EXPECT_EQ((quint8(close[2]) << 8) | quint8(close[3]), 1002);
+    EXPECT_FALSE(viewer.received.contains("\"client\":2"));
+    EXPECT_TRUE(waitUntil([&] { return server->viewerCount() == 0; }));
+}
+
+TEST_F(WebViewServerTest, IdleConnectionsDelayNoPageAndNoViewer)
+{
+    // 200 connections that send nothing, from one address and from many; a page loaded beside
+    // them, again and again, is served every time, and a viewer connects.
+    struct Case {
+        const char* from;
+        bool manyAddresses;
+    };
+    for (const Case c : {Case{"one address", false}, Case{"200 addresses", true}}) {
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        for (int i = 0; i < 200; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            if (c.manyAddresses) socket->bind(QHostAddress(QStringLiteral("127.0.1.%1").arg(i % 250 + 1)));
+            socket->connectToHost(QHostAddress::LocalHost, server->port());
+            idle.push_back(std::move(socket));
+        }
+        ASSERT_TRUE(waitUntil([&] {
+            return std::all_of(idle.begin(), idle.end(),
+                               [](const auto& s) { return s->state() != QAbstractSocket::ConnectingState; });
+        })) << c.from;
+        test::spin(100);
+        EXPECT_LE(server->pendingRequestCount(), limits.maxPendingRequests) << c.from;
+        for (int load = 0; load < 5; ++load)
+            EXPECT_EQ(statusLine(exchange("GET / HTTP/1.1\r\nHost: clock\r\n\r\n")), "HTTP/1.1 200 OK")
+                << c.from;
+        auto viewer = connectViewer();
+        EXPECT_TRUE(waitUntil([&] { return viewer->count("state") == 1; })) << c.from;
+    }
 }
