@@ -66,7 +66,13 @@ protected:
         c_ = &f_->hub;
         c_->viewAppeared();
     }
-    void TearDown() override { f_.reset(); }
+    void TearDown() override
+    {
+        f_.reset();
+        // The next case links a recorder of its own to the node of this name: the daemon must have
+        // removed this case's node first, or the link can go to the one on its way out.
+        EXPECT_TRUE(waitUntil([&] { return !recorder_.nodeNamed(nodeName).has_value(); }));
+    }
 
     // The manual clocks to the real ones: operations from here on happen now.
     void sync()
