@@ -78,7 +78,7 @@ protected:
     // Timecode on at a rate and level, the recorder linked to the node, and samples arriving.
     void sendAndRecord(TimecodeRate rate, double level = -18)
     {
-        sendAndLink(rate, level);
+        ASSERT_NO_FATAL_FAILURE(sendAndLink(rate, level));
         ASSERT_TRUE(waitUntil([&] { return recorder_.sampleCount() > 4'800; })) << "no samples arrive";
     }
     void sendAndLink(TimecodeRate rate, double level = -18)
