@@ -81,8 +81,13 @@ protected:
         time_->set(real.now(), real.wallNow());
     }
 
-    // Timecode on at a rate and level, and the recorder linked to the node.
+    // Timecode on at a rate and level, the recorder linked to the node, and samples arriving.
     void sendAndRecord(TimecodeRate rate, double level = -18)
+    {
+        ASSERT_NO_FATAL_FAILURE(sendAndLink(rate, level));
+        ASSERT_TRUE(waitUntil([&] { return recorder_.sampleCount() > 4'800; })) << "no samples arrive";
+    }
+    void sendAndLink(TimecodeRate rate, double level = -18)
     {
         ASSERT_TRUE(recorder_.isConnected()) << "no PipeWire daemon: run under scripts/with-pipewire";
         f_->timecode.setRate(rate);
@@ -94,7 +99,6 @@ protected:
         ASSERT_NE(source, nullptr);
         ASSERT_TRUE(waitUntil([&] { return recorder_.nodeNamed(nodeName).has_value(); }));
         ASSERT_TRUE(recorder_.linkTo(nodeName));
-        ASSERT_TRUE(waitUntil([&] { return recorder_.sampleCount() > 4'800; })) << "no samples arrive";
     }
 
     // Playback from `start` (whole seconds) at a speed, from now.
@@ -382,17 +386,24 @@ TEST_F(TimecodeOut, AGraphAt44100HzGetsItsOwnRate)
     struct Restore {
         ~Restore() { forceGraphRate(0); }
     } restore;
-    sendAndRecord(TimecodeRate::fps25);
-    // Either the graph takes the rate the node offers besides 48 kHz, or the node is made again
-    // preferring it; the recorder then links to the new one.
+    ASSERT_NO_FATAL_FAILURE(sendAndLink(TimecodeRate::fps25));
+    // Either the node takes the rate it offers besides 48 kHz, or, once its first cycles show the
+    // graph's rate, it is made again preferring it. That can happen within the first tenth of a
+    // second, and the recorder does not follow a node that goes: it is linked again to whichever
+    // node is there then.
     ASSERT_TRUE(waitUntil([&] {
         const LtcSource* source = f_->timecode.output().source();
-        return source && source->graphRate() == 44'100 && source->sampleRate() == 44'100;
-    })) << "made at the graph's rate";
+        return source && (source->preferredSampleRate() == 44'100 ||
+                          (source->graphRate() == 44'100 && source->sampleRate() == 44'100));
+    })) << "follows the graph's rate";
     recorder_.unlink();
     recorder_.clear();
     ASSERT_TRUE(recorder_.linkTo(nodeName));
     ASSERT_TRUE(waitUntil([&] { return recorder_.sampleCount() > 4'800; })) << "no samples arrive";
+    ASSERT_TRUE(waitUntil([&] {
+        const LtcSource* source = f_->timecode.output().source();
+        return source && source->graphRate() == 44'100 && source->sampleRate() == 44'100;
+    })) << "made at the graph's rate";
     restart(36'000);
     record(1.0);
     const auto got = frames(TimecodeRate::fps25);
