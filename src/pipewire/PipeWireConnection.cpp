@@ -32,8 +32,14 @@ LoopState& state()
         st->loop = pw_loop_new(nullptr);
         // No mlock of buffer memory: it faults in every page of a receiver's buffers on the main
         // loop as they arrive (25-45 ms for the face's); the video feeds fault them in on a worker.
+        // The configuration PipeWire's own players and recorders load: its real-time module gives
+        // the data thread, which makes the timecode's samples, real-time scheduling where the
+        // system allows it (RTKit, or a real-time limit), and is skipped quietly where it does not.
         if (st->loop)
-            st->context = pw_context_new(st->loop, pw_properties_new("mem.allow-mlock", "false", nullptr), 0);
+            st->context = pw_context_new(
+                st->loop,
+                pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", "mem.allow-mlock", "false", nullptr),
+                0);
         return st;
     }();
     return *s;
