@@ -1,0 +1,113 @@
+#pragma once
+// What the face does while it chases incoming timecode, decided from the frames a decoder found,
+// each stamped with the instant its first sample entered the graph. Pure: no PipeWire, no clock of
+// its own; the caller hands over frames as they are decoded and asks now and then whether the
+// code has stopped.
+//
+// Two frames in a row that follow one another (the second where the first's time and the speed
+// put it) lock: the face runs from the second at the speed the code runs, forwards or backwards.
+// Every frame after that puts the face on the frame's own time at the frame's instant, so the
+// face meets each frame exactly and moves at the code's speed in between; the speed is measured
+// over the last second of frames, and within half a percent of 1x counts as 1x. A frame more than
+// two frames from where the face is is a jump: the face is set to it at once. No frame for three
+// frames' time is the code stopping: the face runs on at its last speed for the freewheel time
+// (0: not at all), then holds where it is. Code that returns locks again.
+#include "clock/Direction.h"
+#include "clock/Instant.h"
+#include "timecode/FrameRate.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace tarnwick {
+
+// One frame as decoded: its label as a frame of the day at `rate`, and which way it was read.
+struct StampedFrame {
+    Instant start;
+    std::int64_t frameOfDay = 0;
+    TimecodeRate rate = TimecodeRate::fps25;
+    bool reverse = false;
+};
+
+// The rate a signal carries: 29.97 when its frames say drop-frame, otherwise the rate whose frame
+// numbers reach the highest seen (23, 24, 29), or, before any frame number tells, the rate nearest
+// the frames heard per second at a normal speed.
+TimecodeRate recognisedRate(bool dropFrame, int highestFrameNumber, double framesPerSecondHeard);
+
+class ChaseFollower {
+public:
+    enum class State { waiting, locked, freewheeling, holding };
+
+    // How the face moves from an instant on: `seconds` of day at `at`, then `speed` (a multiplier,
+    // always positive) in `direction`.
+    struct Motion {
+        double seconds = 0;
+        Instant at;
+        double speed = 1;
+        Direction direction = Direction::forward;
+    };
+
+    struct Step {
+        enum class Kind {
+            none,   // nothing for the face to do
+            lock,   // the code was found: the face starts moving with it
+            follow, // the face goes on with the code (a frame's correction)
+            jump,   // the code jumped: the face is set to it
+            hold,   // the freewheel ended: the face stands at `motion.seconds`
+        };
+        Kind kind = Kind::none;
+        Motion motion;
+    };
+
+    // The stop detected after this many frames' time without one.
+    static constexpr double stopAfterFrames = 3;
+    // A frame further than this many frames from the face is a jump.
+    static constexpr double jumpFrames = 2;
+
+    explicit ChaseFollower(double freewheelSeconds = 1) : freewheel_(freewheelSeconds) {}
+
+    Step take(const StampedFrame& frame);
+    // Whether the code stopped by `now`: the freewheel starts (nothing for the face to do), or ends.
+    Step check(Instant now);
+    // Starts afresh, waiting for code.
+    void reset();
+
+    State state() const { return state_; }
+    std::optional<TimecodeRate> rate() const { return rate_; }
+    // The last frame taken, as a frame of the day at rate().
+    std::optional<std::int64_t> lastFrame() const
+    {
+        return last_ ? std::optional(last_->frameOfDay) : std::nullopt;
+    }
+    // The face's motion while locked or freewheeling.
+    const Motion& motion() const { return motion_; }
+    double faceAt(Instant at) const;
+
+private:
+    struct Seen {
+        Instant start;
+        double seconds;
+        std::int64_t frameOfDay;
+    };
+    // The frames of the last second that follow one another, oldest first (a ring).
+    static constexpr std::size_t window = 32;
+    void startWindow(const Seen& seen);
+    void push(const Seen& seen);
+    const Seen& oldest() const;
+    std::optional<double> measuredSpeed() const; // signed, over the window
+
+    double freewheel_;
+    State state_ = State::waiting;
+    std::optional<TimecodeRate> rate_;
+    std::optional<Seen> last_;
+    std::array<Seen, window> seen_{};
+    std::size_t first_ = 0;
+    std::size_t count_ = 0;
+    Motion motion_;
+    double signedSpeed_ = 1;
+    Instant stoppedAt_; // when the stop was noticed
+};
+
+} // namespace tarnwick

@@ -1,0 +1,242 @@
+// Which face follows from a list of decoded frames, each stamped with the instant its first
+// sample entered the graph: lock, speed and direction, jumps, the code stopping and returning.
+#include "TestDay.h"
+#include "timecode/ChaseFollower.h"
+#include "timecode/Timecode.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+namespace {
+
+using test::after;
+using Kind = ChaseFollower::Step::Kind;
+using State = ChaseFollower::State;
+
+// Frames as a sender running at `speed` (negative: reverse) from the frame `from` sends them,
+// `count` of them, the first at `at` seconds after t0. At other speeds than 1 each frame keeps its
+// normal length and carries the time at its start, as our own output sends them.
+std::vector<StampedFrame> run(TimecodeRate rate, std::int64_t from, double speed, int count, double at = 0)
+{
+    std::vector<StampedFrame> frames;
+    const double length = 1 / framesPerSecond(rate);
+    for (int i = 0; i < count; ++i) {
+        const double faceFrames = double(from) + speed * i;
+        const bool reverse = speed < 0;
+        // Read backwards, a frame's first sample is its end: the label is the frame before.
+        const auto label = std::int64_t(std::floor(faceFrames + 1e-9)) - (reverse ? 1 : 0);
+        frames.push_back({after(at + i * length), label, rate, reverse});
+    }
+    return frames;
+}
+
+std::vector<ChaseFollower::Step> takeAll(ChaseFollower& f, const std::vector<StampedFrame>& frames)
+{
+    std::vector<ChaseFollower::Step> steps;
+    for (const auto& frame : frames)
+        steps.push_back(f.take(frame));
+    return steps;
+}
+
+struct LockCase {
+    std::string name;
+    TimecodeRate rate;
+    double speed;
+    Direction direction;
+};
+
+// The second frame that follows the first locks; from then on the face runs with the code at its
+// speed and direction and meets every frame at the frame's instant.
+TEST(ChaseFollower, LocksAndRunsWithTheCode)
+{
+    const std::vector<LockCase> cases = {
+        {"24 fps", TimecodeRate::fps24, 1, Direction::forward},
+        {"25 fps", TimecodeRate::fps25, 1, Direction::forward},
+        {"29.97 drop-frame", TimecodeRate::fps2997drop, 1, Direction::forward},
+        {"30 fps", TimecodeRate::fps30, 1, Direction::forward},
+        {"2x", TimecodeRate::fps25, 2, Direction::forward},
+        {"half speed", TimecodeRate::fps25, 0.5, Direction::forward},
+        {"reverse", TimecodeRate::fps25, 1, Direction::reverse},
+        {"reverse at 2x", TimecodeRate::fps30, 2, Direction::reverse},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChaseFollower f;
+        const double signedSpeed = c.direction == Direction::reverse ? -c.speed : c.speed;
+        const std::int64_t start = std::llround(36'000 * framesPerSecond(c.rate));
+        const auto frames = run(c.rate, start, signedSpeed, 40);
+        const auto steps = takeAll(f, frames);
+        // Below 1x a frame repeats the one before: locked on the first that moves on.
+        const std::size_t lockAt = c.speed < 1 ? 2 : 1;
+        for (std::size_t i = 0; i < lockAt; ++i)
+            EXPECT_EQ(steps[i].kind, Kind::none) << i;
+        EXPECT_EQ(steps[lockAt].kind, Kind::lock);
+        for (std::size_t i = lockAt + 1; i < steps.size(); ++i)
+            EXPECT_EQ(steps[i].kind,
+                      frames[i].frameOfDay == frames[i - 1].frameOfDay ? Kind::none : Kind::follow)
+                << i;
+        EXPECT_EQ(f.state(), State::locked);
+        EXPECT_EQ(f.rate(), c.rate);
+        // Measured over the frames of the last second; at 1x exactly 1x.
+        EXPECT_NEAR(f.motion().speed, c.speed, c.speed == 1 ? 0 : 0.05);
+        EXPECT_EQ(f.motion().direction, c.direction);
+        // Half a frame after the last frame's instant, the face is where the sender's face is.
+        const double length = 1 / framesPerSecond(c.rate);
+        const double sender = (double(start) + signedSpeed * 39.5) * length;
+        const Instant between = plusSeconds(frames.back().start, length / 2);
+        EXPECT_NEAR(f.faceAt(between), sender, c.speed == 1 ? 1e-6 : 0.002);
+    }
+}
+
+// The same frames arriving with the jitter of a busy graph: the face is set to each frame's time
+// at its instant, so it never strays by more than that jitter, and 1x stays exactly 1x.
+TEST(ChaseFollower, FramesWithJitterKeepTheFaceOnEachFrame)
+{
+    ChaseFollower f;
+    auto frames = run(TimecodeRate::fps25, 900'000, 1, 50);
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        frames[i].start = plusSeconds(frames[i].start, (i % 3 == 0 ? 0.0004 : -0.0003));
+    takeAll(f, frames);
+    EXPECT_EQ(f.motion().speed, 1);
+    EXPECT_NEAR(f.faceAt(frames.back().start), secondsOfFrame(frames.back().frameOfDay, TimecodeRate::fps25),
+                1e-9);
+}
+
+struct JumpCase {
+    std::string name;
+    std::int64_t skipBy; // frames beyond the next one
+    Kind expected;
+};
+
+// More than two frames from where the face is, the code jumped: the face is set to it at once.
+// Within two it is the code's own wobble, followed as any frame.
+TEST(ChaseFollower, AJumpOfMoreThanTwoFramesSetsTheFace)
+{
+    const std::vector<JumpCase> cases = {
+        {"the next frame", 0, Kind::follow}, {"two frames on", 2, Kind::follow},
+        {"three frames on", 3, Kind::jump},  {"three frames back", -3, Kind::jump},
+        {"an hour on", 90'000, Kind::jump},  {"across midnight", 2'159'999 - 900'010, Kind::jump},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChaseFollower f;
+        takeAll(f, run(TimecodeRate::fps25, 900'000, 1, 10));
+        const StampedFrame next{after(0.4), (900'010 + c.skipBy) % 2'160'000, TimecodeRate::fps25, false};
+        const auto step = f.take(next);
+        EXPECT_EQ(step.kind, c.expected);
+        EXPECT_NEAR(step.motion.seconds, secondsOfFrame(next.frameOfDay, TimecodeRate::fps25), 1e-9);
+        EXPECT_EQ(step.motion.at, next.start);
+        EXPECT_EQ(f.state(), State::locked);
+        // After a jump the code runs on from there.
+        const auto after = f.take(
+            {plusSeconds(next.start, 0.04), (next.frameOfDay + 1) % 2'160'000, TimecodeRate::fps25, false});
+        EXPECT_EQ(after.kind, Kind::follow);
+    }
+}
+
+struct StopCase {
+    std::string name;
+    double freewheel;
+    double holdAfter; // seconds after the last frame the face holds
+};
+
+// The code stops: after three frames' time at half speed without one the face freewheels at its
+// last speed for the freewheel time, then holds where it stands; code that returns locks again.
+TEST(ChaseFollower, TheCodeStoppingFreewheelsThenHoldsAndReturningLocks)
+{
+    const std::vector<StopCase> cases = {
+        {"the default second", 1, 0.24 + 1},
+        {"a quarter second", 0.25, 0.24 + 0.25},
+        {"hold at once", 0, 0.24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChaseFollower f(c.freewheel);
+        const auto frames = run(TimecodeRate::fps25, 900'000, 1, 10); // the last at 0.36 s
+        takeAll(f, frames);
+        const Instant last = frames.back().start;
+        EXPECT_EQ(f.check(plusSeconds(last, 0.2)).kind, Kind::none);
+        EXPECT_EQ(f.state(), State::locked) << "a frame at half speed may still come";
+        std::optional<ChaseFollower::Step> held;
+        for (double t = 0.2; t < 2.5 && !held; t += 0.01) {
+            const auto step = f.check(plusSeconds(last, t));
+            if (step.kind == Kind::hold) {
+                held = step;
+                EXPECT_NEAR(t, c.holdAfter, 0.011);
+            } else {
+                EXPECT_EQ(step.kind, Kind::none);
+                if (t > 0.25) {
+                    EXPECT_EQ(f.state(), State::freewheeling) << t;
+                }
+            }
+        }
+        ASSERT_TRUE(held);
+        EXPECT_EQ(f.state(), State::holding);
+        // It holds the time the face had reached, freewheeling at 1x from the last frame.
+        EXPECT_NEAR(held->motion.seconds, 36'000.36 + elapsedSeconds(last, held->motion.at), 1e-6);
+        EXPECT_EQ(f.check(plusSeconds(last, 5)).kind, Kind::none);
+
+        // Back, from somewhere else: two frames lock again.
+        const auto back = takeAll(f, run(TimecodeRate::fps25, 1'000'000, 1, 3, 10));
+        EXPECT_EQ(back[0].kind, Kind::none);
+        EXPECT_EQ(back[1].kind, Kind::lock);
+        EXPECT_EQ(f.state(), State::locked);
+    }
+}
+
+// While freewheeling, the code coming back where the face has got to is followed without a stop;
+// from elsewhere it is a jump.
+TEST(ChaseFollower, CodeBackWhileFreewheelingRunsOnOrJumps)
+{
+    for (const bool elsewhere : {false, true}) {
+        SCOPED_TRACE(elsewhere);
+        ChaseFollower f(1);
+        takeAll(f, run(TimecodeRate::fps25, 900'000, 1, 10));
+        ASSERT_EQ(f.check(after(0.7)).kind, Kind::none);
+        ASSERT_EQ(f.state(), State::freewheeling);
+        const std::int64_t frame = elsewhere ? 950'000 : 900'020; // 36'000.8
+        EXPECT_EQ(f.take({after(0.8), frame, TimecodeRate::fps25, false}).kind,
+                  elsewhere ? Kind::jump : Kind::follow);
+        EXPECT_EQ(f.state(), State::locked);
+    }
+}
+
+TEST(ChaseFollower, FramesThatDoNotFollowOneAnotherNeverLock)
+{
+    ChaseFollower f;
+    std::vector<StampedFrame> noise;
+    for (int i = 0; i < 20; ++i)
+        noise.push_back(
+            {after(i * 0.04), std::int64_t(900'000 + (i * 7919) % 5000), TimecodeRate::fps25, false});
+    for (const auto& step : takeAll(f, noise))
+        EXPECT_EQ(step.kind, Kind::none);
+    EXPECT_EQ(f.state(), State::waiting);
+}
+
+struct RateCase {
+    bool dropFrame;
+    int highest;
+    double heard;
+    TimecodeRate expected;
+};
+
+TEST(ChaseFollower, TheRateASignalCarries)
+{
+    const std::vector<RateCase> cases = {
+        {true, 3, 29.97, TimecodeRate::fps2997drop}, {true, -1, 15, TimecodeRate::fps2997drop},
+        {false, 29, 30, TimecodeRate::fps30},        {false, 29, 15, TimecodeRate::fps30},
+        {false, 24, 25, TimecodeRate::fps25},        {false, 24, 50, TimecodeRate::fps25},
+        {false, 23, 24, TimecodeRate::fps24},        {false, 10, 25, TimecodeRate::fps25},
+        {false, 10, 30, TimecodeRate::fps30},        {false, -1, 0, TimecodeRate::fps25},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(recognisedRate(c.dropFrame, c.highest, c.heard), c.expected)
+            << c.dropFrame << " " << c.highest << " " << c.heard;
+}
+
+} // namespace
+} // namespace tarnwick
