@@ -14,6 +14,7 @@
 #include "controller/ClockFeatures.h"
 #include "preferences/PreferencesStore.h"
 #include "system/SystemTimeSource.h"
+#include "timecode/LtcInput.h"
 #include "timecode/TimecodeOutput.h"
 
 #include <gtest/gtest.h>
@@ -456,6 +457,47 @@ TEST_F(TimecodeOut, AnotherProgramPlayingBesideItLeavesNoGap)
     const auto got = frames(TimecodeRate::fps25);
     ASSERT_GE(got.size(), 40u) << labels(got, TimecodeRate::fps25);
     expectConsecutive(got, TimecodeRate::fps25);
+}
+
+// Timecode in: an input stream linked to the "Tarnwick LTC" node decodes every frame it sends at
+// every rate, each stamped with the graph instant of its first sample: the instant the face reached
+// the frame's time, to well within a millisecond.
+TEST_F(TimecodeOut, TheInputDecodesEachFrameStampedWithItsInstant)
+{
+    sendAndRecord(TimecodeRate::fps25);
+    LtcInput::Failure failure{};
+    const auto input = LtcInput::create(nodeName, *time_, &failure);
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return input->isStreaming(); })) << "linked to the source";
+    for (const TimecodeRate rate : allCases<TimecodeRate>()) {
+        SCOPED_TRACE(std::string(rateLabel(rate)));
+        f_->timecode.setRate(rate);
+        restart(36'059);
+        test::spin(1'300);
+        std::vector<LtcInput::Frame> got;
+        while (const auto f = input->take())
+            if (f->start > plusSeconds(sinceOperation_, settle)) got.push_back(*f);
+        ASSERT_GE(got.size(), std::size_t(framesPerSecond(rate))) << "about a second of frames";
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const auto frame = frameOfTimecode(got[i].label, rate);
+            ASSERT_TRUE(frame) << timecodeText(got[i].label, rate);
+            EXPECT_EQ(got[i].dropFrame, isDropFrame(rate));
+            EXPECT_FALSE(got[i].reverse);
+            if (i > 0) {
+                EXPECT_EQ(*frame, (*frameOfTimecode(got[i - 1].label, rate) + 1) % framesPerDay(rate));
+            }
+            EXPECT_NEAR(faceAt(got[i].start), secondsOfFrame(*frame, rate), 0.001)
+                << timecodeText(got[i].label, rate);
+        }
+        // Across the minute: drop-frame goes from 10:00:59;29 to 10:01:00;02.
+        const auto it = std::find_if(got.begin(), got.end(), [&](const auto& f) {
+            return f.label == Timecode{10, 0, 59, labelsPerSecond(rate) - 1};
+        });
+        ASSERT_NE(it, got.end());
+        ASSERT_NE(it + 1, got.end());
+        EXPECT_EQ((it + 1)->label, (Timecode{10, 1, 0, isDropFrame(rate) ? 2 : 0}));
+    }
+    EXPECT_EQ(input->framesDropped(), 0u);
 }
 
 // Sets the graph's sample rate through the daemon's settings (0: its own choice again).
