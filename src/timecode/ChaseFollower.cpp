@@ -46,6 +46,7 @@ TimecodeRate recognisedRate(bool dropFrame, int highestFrameNumber, double frame
 void ChaseFollower::reset()
 {
     state_ = State::waiting;
+    jumped_ = false;
     rate_.reset();
     last_.reset();
     count_ = 0;
@@ -120,10 +121,15 @@ ChaseFollower::Step ChaseFollower::take(const StampedFrame& frame)
         const double error = dayDelta(seen.seconds, faceAt(frame.start));
         const Seen previous = *last_;
         last_ = seen;
-        // Labels come in whole frames: more than two frames off is three or more.
-        if (std::fabs(error) > (jumpFrames + 0.5) * length || rateChanged) {
+        // Labels come in whole frames: more than two frames off is three or more. Just after a
+        // jump the speed is not known yet (the code may run the other way now): a frame that follows
+        // the one jumped to tells it.
+        const bool measuring = jumped_ && follows;
+        jumped_ = false;
+        if (!measuring && (std::fabs(error) > (jumpFrames + 0.5) * length || rateChanged)) {
             startWindow(seen);
             state_ = State::locked;
+            jumped_ = true;
             motion_ = Motion{seen.seconds, frame.start, motion_.speed, motion_.direction};
             return {Step::Kind::jump, motion_};
         }

@@ -107,7 +107,8 @@ private:
     std::size_t count_ = 0;
     Motion motion_;
     double signedSpeed_ = 1;
-    Instant stoppedAt_; // when the stop was noticed
+    bool jumped_ = false; // the last frame taken was a jump
+    Instant stoppedAt_;   // when the stop was noticed
 };
 
 } // namespace tarnwick

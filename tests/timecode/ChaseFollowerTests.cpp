@@ -144,6 +144,20 @@ struct StopCase {
     double holdAfter; // seconds after the last frame the face holds
 };
 
+// A jump to where the code runs the other way (a sender restarted in reverse): the frame after the
+// one jumped to gives the new direction, not another jump.
+TEST(ChaseFollower, AfterAJumpTheNextFrameTellsTheNewDirection)
+{
+    ChaseFollower f;
+    takeAll(f, run(TimecodeRate::fps25, 900'000, 1, 10));
+    const auto back = takeAll(f, run(TimecodeRate::fps25, 800'000, -1, 10, 0.4));
+    EXPECT_EQ(back[0].kind, Kind::jump);
+    for (std::size_t i = 1; i < back.size(); ++i)
+        EXPECT_EQ(back[i].kind, Kind::follow) << i;
+    EXPECT_EQ(f.motion().direction, Direction::reverse);
+    EXPECT_EQ(f.motion().speed, 1);
+}
+
 // The code stops: after three frames' time at half speed without one the face freewheels at its
 // last speed for the freewheel time, then holds where it stands; code that returns locks again.
 TEST(ChaseFollower, TheCodeStoppingFreewheelsThenHoldsAndReturningLocks)
