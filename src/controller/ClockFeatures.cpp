@@ -8,7 +8,7 @@ ClockFeatures::ClockFeatures(PreferencesStore& store, const TimeSource& time)
     : hub(time), clockSync(hub), appearance(hub, store), osc(hub, appearance, store), timed(hub, osc),
       feeds(hub, appearance, store), timecode(hub, store), chase(hub, store), output(hub, store),
       web(hub, appearance, output, store), sidebar(hub, store),
-      files({hub, appearance, timed, output, web, timecode, sidebar})
+      files({hub, appearance, timed, output, web, timecode, chase, sidebar})
 {
     QObject::connect(&osc, &OSCLink::chaseRequested, &chase, &TimecodeChase::setEnabled);
 }

@@ -18,6 +18,8 @@ class Appearance;
 class ClockController;
 class OutputSettings;
 class SidebarState;
+class TimecodeChase;
+class TimecodeChase;
 class TimecodeSender;
 class TimedMessages;
 class WebView;
@@ -35,6 +37,7 @@ public:
         OutputSettings& output;
         WebView& web;
         TimecodeSender& timecode;
+        TimecodeChase& chase;
         SidebarState& sidebar;
     };
 

@@ -188,6 +188,8 @@ void TimecodeChase::close()
     linkedSerial_ = 0;
     drives_ = false;
     highestFrameNumber_ = -1;
+    wrapNumber_ = -1;
+    previousNumber_ = -1;
     follower_ = std::make_unique<ChaseFollower>(freewheel());
 }
 
@@ -214,7 +216,8 @@ void TimecodeChase::open()
     }
     const auto named = sources_->named(source().toStdString());
     if (named.empty() || source().isEmpty()) {
-        problem_ = Problem::noSource;
+        // Until the daemon has told of every source it has, missing is not known yet.
+        if (sources_->isComplete() || source().isEmpty()) problem_ = Problem::noSource;
         return;
     }
     if (named.front().ours) {
@@ -278,8 +281,12 @@ void TimecodeChase::takeFrames()
 {
     while (const auto f = input_->take()) {
         highestFrameNumber_ = std::max(highestFrameNumber_, f->label.frames);
+        // The numbers starting again at 0 (or, backwards, from their last) tell the rate for sure.
+        if (previousNumber_ >= 20 && f->label.frames == 0) wrapNumber_ = previousNumber_;
+        if (previousNumber_ == 0 && f->label.frames >= 20) wrapNumber_ = f->label.frames;
+        previousNumber_ = f->label.frames;
         const double heard = f->samples > 0 ? double(f->sampleRate) / f->samples : 0;
-        const TimecodeRate rate = recognisedRate(f->dropFrame, highestFrameNumber_, heard);
+        const TimecodeRate rate = recognisedRate(f->dropFrame, highestFrameNumber_, wrapNumber_, heard);
         const auto frame = frameOfTimecode(f->label, rate);
         if (!frame) continue; // a garbled label, or one this rate never uses
         const auto step = follower_->take({f->start, *frame, rate, f->reverse});

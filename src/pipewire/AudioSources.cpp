@@ -30,6 +30,18 @@ struct AudioSources::Registry {
     pw_registry* registry = nullptr;
     spa_hook hook{};
     pw_registry_events events{};
+    // The daemon's answer to a round trip asked for after the registry: every node it had then
+    // has been announced.
+    spa_hook coreHook{};
+    pw_core_events coreEvents{};
+    int syncSeq = -1;
+    bool synced = false;
+
+    static void done(void* data, uint32_t id, int seq)
+    {
+        auto* self = static_cast<Registry*>(data);
+        if (id == PW_ID_CORE && seq == self->syncSeq) self->synced = true;
+    }
     std::vector<Source> sources;
     std::map<std::uint32_t, bool> clientsOurs; // client id: made by this process
 
@@ -85,6 +97,7 @@ void AudioSources::drop()
 {
     if (registry_ && registry_->registry) {
         spa_hook_remove(&registry_->hook);
+        spa_hook_remove(&registry_->coreHook);
         if (connection_ && connection_->isAlive())
             pw_proxy_destroy(reinterpret_cast<pw_proxy*>(registry_->registry));
     }
@@ -108,6 +121,15 @@ void AudioSources::refresh()
     registry_->events.global = &Registry::global;
     registry_->events.global_remove = &Registry::globalRemove;
     pw_registry_add_listener(registry_->registry, &registry_->hook, &registry_->events, registry_.get());
+    registry_->coreEvents.version = PW_VERSION_CORE_EVENTS;
+    registry_->coreEvents.done = &Registry::done;
+    pw_core_add_listener(connection_->core(), &registry_->coreHook, &registry_->coreEvents, registry_.get());
+    registry_->syncSeq = pw_core_sync(connection_->core(), PW_ID_CORE, 0);
+}
+
+bool AudioSources::isComplete() const
+{
+    return isConnected() && registry_->synced;
 }
 
 bool AudioSources::isConnected() const

@@ -33,6 +33,9 @@ public:
     // Connects when there is no live connection (the daemon came back). Cheap when connected.
     void refresh();
     bool isConnected() const;
+    // Every source the daemon had when the list was made has been heard of: a source missing
+    // from it then is really missing.
+    bool isComplete() const;
     // In the order the daemon announced them.
     std::vector<Source> list() const;
     // The sources named `name`: made by another program first.

@@ -30,17 +30,26 @@ double secondsAtStart(const StampedFrame& f)
 
 } // namespace
 
-TimecodeRate recognisedRate(bool dropFrame, int highestFrameNumber, double framesPerSecondHeard)
+TimecodeRate recognisedRate(bool dropFrame, int highestFrameNumber, int wrapNumber,
+                            double framesPerSecondHeard)
 {
     if (dropFrame) return TimecodeRate::fps2997drop;
-    if (highestFrameNumber >= 25) return TimecodeRate::fps30;
-    if (highestFrameNumber == 24) return TimecodeRate::fps25;
-    if (framesPerSecondHeard >= 27.5) return TimecodeRate::fps30;
-    if (framesPerSecondHeard >= 24.5) return TimecodeRate::fps25;
-    // Numbers up to 23 at a rate heard near 24 (or not yet heard at all).
-    return highestFrameNumber >= 0 && framesPerSecondHeard > 0 && framesPerSecondHeard < 24.5
-               ? TimecodeRate::fps24
-               : TimecodeRate::fps25;
+    constexpr std::array<std::pair<TimecodeRate, int>, 3> plain{
+        {{TimecodeRate::fps24, 24}, {TimecodeRate::fps25, 25}, {TimecodeRate::fps30, 30}}};
+    for (const auto& [rate, fps] : plain)
+        if (wrapNumber == fps - 1) return rate;
+    std::optional<TimecodeRate> best;
+    double bestDistance = 0;
+    for (const auto& [rate, fps] : plain) {
+        if (highestFrameNumber > fps - 1) continue;
+        const double distance =
+            framesPerSecondHeard > 0 ? std::fabs(framesPerSecondHeard - fps) : double(fps);
+        if (!best || distance < bestDistance) {
+            best = rate;
+            bestDistance = distance;
+        }
+    }
+    return best.value_or(TimecodeRate::fps30);
 }
 
 void ChaseFollower::reset()

@@ -31,10 +31,12 @@ struct StampedFrame {
     bool reverse = false;
 };
 
-// The rate a signal carries: 29.97 when its frames say drop-frame, otherwise the rate whose frame
-// numbers reach the highest seen (23, 24, 29), or, before any frame number tells, the rate nearest
-// the frames heard per second at a normal speed.
-TimecodeRate recognisedRate(bool dropFrame, int highestFrameNumber, double framesPerSecondHeard);
+// The rate a signal carries: 29.97 when its frames say drop-frame; the rate whose last frame number
+// is `wrapNumber` once the numbers were seen to start again at 0 (-1 before); otherwise, of the
+// rates whose numbers reach the highest seen so far, the one nearest the frames heard per second
+// (a varispeed can mislead that until the numbers wrap).
+TimecodeRate recognisedRate(bool dropFrame, int highestFrameNumber, int wrapNumber,
+                            double framesPerSecondHeard);
 
 class ChaseFollower {
 public:

@@ -28,6 +28,7 @@ QStringList allKeyNames()
     add(prefs::outputWindowVisible, prefs::outputScreen, prefs::outputShowsDigitalReadout);
     add(prefs::webViewEnabled, prefs::webViewPort);
     add(prefs::timecodeEnabled, prefs::timecodeRate, prefs::timecodeLevel);
+    add(prefs::chaseEnabled, prefs::chaseSource, prefs::chaseFreewheel);
     return names;
 }
 
@@ -73,7 +74,8 @@ TEST(MigrationKeys, AreExactlyTheFeaturesKeysButTheNewerOnes)
     for (const QString& newer :
          {prefs::outputWindowVisible.key(), prefs::outputScreen.key(), prefs::outputShowsDigitalReadout.key(),
           prefs::webViewEnabled.key(), prefs::webViewPort.key(), prefs::timecodeEnabled.key(),
-          prefs::timecodeRate.key(), prefs::timecodeLevel.key()})
+          prefs::timecodeRate.key(), prefs::timecodeLevel.key(), prefs::chaseEnabled.key(),
+          prefs::chaseSource.key(), prefs::chaseFreewheel.key()})
         older.remove(newer);
     EXPECT_EQ(legacy, older);
     EXPECT_EQ(legacy.size(), 30);

@@ -234,6 +234,7 @@ TEST(ChaseFollower, FramesThatDoNotFollowOneAnotherNeverLock)
 struct RateCase {
     bool dropFrame;
     int highest;
+    int wrap;
     double heard;
     TimecodeRate expected;
 };
@@ -241,15 +242,23 @@ struct RateCase {
 TEST(ChaseFollower, TheRateASignalCarries)
 {
     const std::vector<RateCase> cases = {
-        {true, 3, 29.97, TimecodeRate::fps2997drop}, {true, -1, 15, TimecodeRate::fps2997drop},
-        {false, 29, 30, TimecodeRate::fps30},        {false, 29, 15, TimecodeRate::fps30},
-        {false, 24, 25, TimecodeRate::fps25},        {false, 24, 50, TimecodeRate::fps25},
-        {false, 23, 24, TimecodeRate::fps24},        {false, 10, 25, TimecodeRate::fps25},
-        {false, 10, 30, TimecodeRate::fps30},        {false, -1, 0, TimecodeRate::fps25},
+        {true, 3, -1, 29.97, TimecodeRate::fps2997drop},
+        {true, -1, -1, 15, TimecodeRate::fps2997drop},
+        // The numbers wrapped: settled, whatever the speed.
+        {false, 29, 29, 15, TimecodeRate::fps30},
+        {false, 24, 24, 50, TimecodeRate::fps25},
+        {false, 23, 23, 48, TimecodeRate::fps24},
+        // Not yet: the rates the numbers allow, the nearest to what is heard.
+        {false, 24, -1, 30, TimecodeRate::fps30},
+        {false, 24, -1, 25, TimecodeRate::fps25},
+        {false, 26, -1, 25, TimecodeRate::fps30},
+        {false, 10, -1, 24.1, TimecodeRate::fps24},
+        {false, 10, -1, 25.2, TimecodeRate::fps25},
+        {false, -1, -1, 0, TimecodeRate::fps24},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(recognisedRate(c.dropFrame, c.highest, c.heard), c.expected)
-            << c.dropFrame << " " << c.highest << " " << c.heard;
+        EXPECT_EQ(recognisedRate(c.dropFrame, c.highest, c.wrap, c.heard), c.expected)
+            << c.dropFrame << " " << c.highest << " " << c.wrap << " " << c.heard;
 }
 
 } // namespace
