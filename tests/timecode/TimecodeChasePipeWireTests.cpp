@@ -197,6 +197,42 @@ TEST_F(Chase, SpeedDirectionAndJumpsFollowTheCode)
     EXPECT_TRUE(f_->chase.enabled());
 }
 
+// Timed messages fire when the chased face passes their times, as in any playback; a jump of the
+// code fires none of the times it jumps over.
+TEST_F(Chase, TimedMessagesFireAtTheirTimecodeTimesAndNotAcrossAJump)
+{
+    QUdpSocket sink;
+    ASSERT_TRUE(sink.bind(QHostAddress::LocalHost, 0));
+    f_->osc.setDestinationHost(QStringLiteral("127.0.0.1"));
+    f_->osc.setDestinationPort(QString::number(sink.localPort()));
+    f_->osc.setSendEnabled(true);
+    for (const auto& [seconds, command] : {std::pair{36'002, "/at/two"}, {43'200, "/jumped/over"}}) {
+        f_->timed.setScheduleTime(TimeFields::fromSeconds(seconds));
+        f_->timed.setScheduleCommand(QString::fromUtf8(command));
+        f_->timed.add();
+    }
+    std::vector<std::pair<std::string, double>> fired; // each with the face when it left
+    QObject::connect(&f_->osc, &OSCLink::messageSent, [&](const OSCMessage& m, bool) {
+        if (m.address.rfind("/clock/event", 0) != 0) fired.emplace_back(m.address, face());
+    });
+
+    startSender();
+    tell("/clock/start/time \"10:00:00\"");
+    tell("/clock/start");
+    ASSERT_TRUE(chase());
+    ASSERT_TRUE(waitUntil([&] { return !fired.empty(); }, 4'000));
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0].first, "/at/two");
+    EXPECT_GE(fired[0].second, 36'002 - 0.001);
+    EXPECT_LT(fired[0].second, 36'002.03) << "within a step of the engine";
+
+    tell("/clock/start/time \"15:30:00\"");
+    tell("/clock/start");
+    ASSERT_TRUE(waitUntil([&] { return std::abs(apart(face(), 55'800)) < 5; }));
+    test::spin(500);
+    EXPECT_EQ(fired.size(), 1u) << "nothing across the jump";
+}
+
 // The code stops: the face runs on for the freewheel time, then holds ("paused"); the code back,
 // it locks again ("started").
 TEST_F(Chase, TheCodeStoppingFreewheelsThenHoldsAndReturningLocks)
