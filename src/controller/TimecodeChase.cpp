@@ -187,9 +187,7 @@ void TimecodeChase::close()
     input_.reset();
     linkedSerial_ = 0;
     drives_ = false;
-    highestFrameNumber_ = -1;
-    wrapNumber_ = -1;
-    previousNumber_ = -1;
+    reader_.reset();
     follower_ = std::make_unique<ChaseFollower>(freewheel());
 }
 
@@ -280,16 +278,10 @@ void TimecodeChase::poll()
 void TimecodeChase::takeFrames()
 {
     while (const auto f = input_->take()) {
-        highestFrameNumber_ = std::max(highestFrameNumber_, f->label.frames);
-        // The numbers starting again at 0 (or, backwards, from their last) tell the rate for sure.
-        if (previousNumber_ >= 20 && f->label.frames == 0) wrapNumber_ = previousNumber_;
-        if (previousNumber_ == 0 && f->label.frames >= 20) wrapNumber_ = f->label.frames;
-        previousNumber_ = f->label.frames;
         const double heard = f->samples > 0 ? double(f->sampleRate) / f->samples : 0;
-        const TimecodeRate rate = recognisedRate(f->dropFrame, highestFrameNumber_, wrapNumber_, heard);
-        const auto frame = frameOfTimecode(f->label, rate);
+        const auto frame = reader_.read({f->start, f->label, f->dropFrame, f->reverse, heard});
         if (!frame) continue; // a garbled label, or one this rate never uses
-        const auto step = follower_->take({f->start, *frame, rate, f->reverse});
+        const auto step = follower_->take(*frame);
         if (step.kind != ChaseFollower::Step::Kind::none)
             apply(int(step.kind), step.motion.seconds, step.motion.at, step.motion.speed,
                   step.motion.direction);

@@ -13,6 +13,7 @@
 #include "clock/TimecodeRate.h"
 #include "preferences/PrefKey.h"
 #include "preferences/Preferences.h"
+#include "timecode/ChaseFollower.h"
 
 #include <QObject>
 #include <QString>
@@ -25,7 +26,6 @@
 namespace tarnwick {
 
 class AudioSources;
-class ChaseFollower;
 class ClockController;
 class LtcInput;
 
@@ -101,12 +101,10 @@ private:
     std::optional<Instant> retryAt_;
     std::uint64_t linkedSerial_ = 0;
     bool applying_ = false;
-    bool drives_ = false;         // the clock is the chase's (it has set it since the lock)
-    ClockTime expected_;          // the clock as the chase last left it
-    int highestFrameNumber_ = -1; // of the signal since it was opened
-    int wrapNumber_ = -1;         // the number its frames start again at 0 after (-1: not seen)
-    int previousNumber_ = -1;
-    QString ended_; // why chasing ended, shown until it is switched on again
+    bool drives_ = false; // the clock is the chase's (it has set it since the lock)
+    ClockTime expected_;  // the clock as the chase last left it
+    SignalReader reader_; // of the signal since it was opened
+    QString ended_;       // why chasing ended, shown until it is switched on again
     QString announced_;
 };
 

@@ -52,6 +52,21 @@ TimecodeRate recognisedRate(bool dropFrame, int highestFrameNumber, int wrapNumb
     return best.value_or(TimecodeRate::fps30);
 }
 
+std::optional<StampedFrame> SignalReader::read(const DecodedFrame& frame)
+{
+    const int number = frame.label.frames;
+    if (number < 0 || number >= 30) return std::nullopt; // no rate numbers frames so
+    highest_ = std::max(highest_, number);
+    // The numbers starting again at 0 (or, backwards, from their last) tell the rate for sure.
+    if (previous_ >= 20 && number == 0) wrap_ = previous_;
+    if (previous_ == 0 && number >= 20) wrap_ = number;
+    previous_ = number;
+    const TimecodeRate rate = recognisedRate(frame.dropFrame, highest_, wrap_, frame.framesPerSecondHeard);
+    const auto ofDay = frameOfTimecode(frame.label, rate);
+    if (!ofDay) return std::nullopt;
+    return StampedFrame{frame.start, *ofDay, rate, frame.reverse};
+}
+
 void ChaseFollower::reset()
 {
     state_ = State::waiting;

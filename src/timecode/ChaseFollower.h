@@ -15,6 +15,7 @@
 #include "clock/Direction.h"
 #include "clock/Instant.h"
 #include "timecode/FrameRate.h"
+#include "timecode/Timecode.h"
 
 #include <array>
 #include <cstddef>
@@ -37,6 +38,30 @@ struct StampedFrame {
 // (a varispeed can mislead that until the numbers wrap).
 TimecodeRate recognisedRate(bool dropFrame, int highestFrameNumber, int wrapNumber,
                             double framesPerSecondHeard);
+
+// A frame as the decoder read it, before the signal's rate is known.
+struct DecodedFrame {
+    Instant start;
+    Timecode label;
+    bool dropFrame = false;
+    bool reverse = false;
+    double framesPerSecondHeard = 0; // the frame's own length, as a rate (0: unknown)
+};
+
+// Settles the rate of one signal from its frames as they come (recognisedRate) and names each
+// frame's place in the day at that rate; nothing for a label the rate never uses (garbled, or
+// beyond the rate).
+class SignalReader {
+public:
+    std::optional<StampedFrame> read(const DecodedFrame& frame);
+    // A new signal.
+    void reset() { *this = SignalReader(); }
+
+private:
+    int highest_ = -1;  // the highest frame number seen
+    int wrap_ = -1;     // the number the frames start again at 0 after (-1: not seen)
+    int previous_ = -1; // the last frame's number
+};
 
 class ChaseFollower {
 public:

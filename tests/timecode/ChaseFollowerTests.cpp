@@ -261,5 +261,46 @@ TEST(ChaseFollower, TheRateASignalCarries)
             << c.dropFrame << " " << c.highest << " " << c.wrap << " " << c.heard;
 }
 
+// A signal's frames read one after another: the rate follows from the numbers, settled once they
+// wrap; a label no rate uses is dropped.
+TEST(ChaseFollower, TheReaderSettlesTheRateAsTheNumbersCome)
+{
+    struct Read {
+        Timecode label;
+        bool dropFrame;
+        double heard;
+        std::optional<TimecodeRate> rate; // none: dropped
+    };
+    const std::vector<std::pair<std::string, std::vector<Read>>> signals = {
+        {"25 fps at twice its speed: 30 by its length until the numbers wrap at 24",
+         {{{10, 0, 0, 22}, false, 50, TimecodeRate::fps30},
+          {{10, 0, 0, 24}, false, 50, TimecodeRate::fps30},
+          {{10, 0, 1, 0}, false, 50, TimecodeRate::fps25},
+          {{10, 0, 1, 2}, false, 50, TimecodeRate::fps25}}},
+        {"30 fps from frame 20 on",
+         {{{10, 0, 0, 20}, false, 30, TimecodeRate::fps30},
+          {{10, 0, 0, 27}, false, 30, TimecodeRate::fps30},
+          {{10, 0, 1, 0}, false, 30, TimecodeRate::fps30}}},
+        {"drop-frame, whatever its speed", {{{10, 1, 0, 2}, true, 15, TimecodeRate::fps2997drop}}},
+        {"a label drop-frame skips", {{{10, 1, 0, 0}, true, 30, std::nullopt}}},
+        {"garbled numbers",
+         {{{10, 0, 0, 31}, false, 25, std::nullopt}, {{10, 0, 0, -1}, false, 25, std::nullopt}}},
+        {"24 fps wrapping backwards",
+         {{{10, 0, 1, 0}, false, 24, TimecodeRate::fps24}, {{10, 0, 0, 23}, false, 24, TimecodeRate::fps24}}},
+    };
+    for (const auto& [name, reads] : signals) {
+        SCOPED_TRACE(name);
+        SignalReader reader;
+        for (const auto& r : reads) {
+            const auto got = reader.read({test::t0, r.label, r.dropFrame, false, r.heard});
+            ASSERT_EQ(got.has_value(), r.rate.has_value()) << r.label.frames;
+            if (got) {
+                EXPECT_EQ(got->rate, *r.rate) << r.label.frames;
+                EXPECT_EQ(got->frameOfDay, *frameOfTimecode(r.label, *r.rate));
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace tarnwick
