@@ -3,6 +3,7 @@
 #include "clock/Day.h"
 #include "timecode/Timecode.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tarnwick {
@@ -172,7 +173,18 @@ ChaseFollower::Step ChaseFollower::take(const StampedFrame& frame)
         }
         if (const auto speed = measuredSpeed(); speed && *speed != 0) signedSpeed_ = *speed;
         state_ = State::locked;
-        motion_ = Motion{seen.seconds, frame.start, std::fabs(signedSpeed_),
+        // At 1x the face meets every frame exactly. At any other speed a frame tells the face time
+        // only to within the frame it lies in (a sender at 2x sends every other label; a varispeed
+        // stretches them), so the face goes on where it is while it is inside that frame, and is
+        // brought to its nearest edge when not: it moves smoothly at the measured speed, never
+        // more than a frame from the code.
+        double seconds = seen.seconds;
+        if (std::fabs(signedSpeed_) != 1) {
+            // The frame spans [its start, its end); read backwards, `seen` is its end.
+            const double start = frame.reverse ? seen.seconds - length : seen.seconds;
+            seconds = wrapToDay(start + std::clamp(dayDelta(faceAt(frame.start), start), 0.0, length));
+        }
+        motion_ = Motion{seconds, frame.start, std::fabs(signedSpeed_),
                          signedSpeed_ < 0 ? Direction::reverse : Direction::forward};
         return {Step::Kind::follow, motion_};
     }

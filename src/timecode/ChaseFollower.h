@@ -6,9 +6,10 @@
 //
 // Two frames in a row that follow one another (the second where the first's time and the speed
 // put it) lock: the face runs from the second at the speed the code runs, forwards or backwards.
-// Every frame after that puts the face on the frame's own time at the frame's instant, so the
-// face meets each frame exactly and moves at the code's speed in between; the speed is measured
-// over the last second of frames, and within half a percent of 1x counts as 1x. A frame more than
+// At 1x every frame after that puts the face on the frame's own time at the frame's instant, so
+// the face meets each frame exactly and moves at the code's speed in between; at other speeds a
+// frame only keeps the face within itself. The speed is measured over the last second of frames,
+// and within half a percent of 1x counts as 1x. A frame more than
 // two frames from where the face is is a jump: the face is set to it at once. No frame for three
 // frames' time is the code stopping: the face runs on at its last speed for the freewheel time
 // (0: not at all), then holds where it is. Code that returns locks again.

@@ -60,6 +60,9 @@ TEST(ChaseFollower, LocksAndRunsWithTheCode)
         {"30 fps", TimecodeRate::fps30, 1, Direction::forward},
         {"2x", TimecodeRate::fps25, 2, Direction::forward},
         {"half speed", TimecodeRate::fps25, 0.5, Direction::forward},
+        // Labels the face is in at each frame's start: a whole frame apart from the face at times.
+        {"1.5x", TimecodeRate::fps25, 1.5, Direction::forward},
+        {"0.75x", TimecodeRate::fps24, 0.75, Direction::forward},
         {"reverse", TimecodeRate::fps25, 1, Direction::reverse},
         {"reverse at 2x", TimecodeRate::fps30, 2, Direction::reverse},
     };
@@ -84,11 +87,23 @@ TEST(ChaseFollower, LocksAndRunsWithTheCode)
         // Measured over the frames of the last second; at 1x exactly 1x.
         EXPECT_NEAR(f.motion().speed, c.speed, c.speed == 1 ? 0 : 0.05);
         EXPECT_EQ(f.motion().direction, c.direction);
-        // Half a frame after the last frame's instant, the face is where the sender's face is.
+        // Smoothly: at 1x each frame moves the face by no more than rounding; at other speeds by
+        // no more than a quarter of a frame (the face stays within each frame as the speed settles).
+        ChaseFollower again;
+        double largest = 0;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const double before = again.faceAt(frames[i].start);
+            const auto step = again.take(frames[i]);
+            if (step.kind == Kind::follow && i > 20)
+                largest = std::max(largest, std::fabs(step.motion.seconds - before));
+        }
         const double length = 1 / framesPerSecond(c.rate);
+        EXPECT_LT(largest, c.speed == 1 ? 1e-6 : length / 4) << "no visible step per frame";
+        // Half a frame after the last frame's instant, the face is where the sender's face is.
         const double sender = (double(start) + signedSpeed * 39.5) * length;
         const Instant between = plusSeconds(frames.back().start, length / 2);
-        EXPECT_NEAR(f.faceAt(between), sender, c.speed == 1 ? 1e-6 : 0.002);
+        // Within the frame the code is in (exactly where the labels name the face's own time).
+        EXPECT_NEAR(f.faceAt(between), sender, c.speed == 1 ? 1e-6 : length);
     }
 }
 

@@ -171,10 +171,14 @@ TEST_F(Chase, SpeedDirectionAndJumpsFollowTheCode)
     tell("/clock/start");
     ASSERT_TRUE(chase());
     test::spin(600);
+    // Face seconds per real second over two seconds (a reverse sender's labels, the frame its face
+    // is in at each frame's start, may skip or repeat one now and then).
     const auto travelled = [&] {
+        const Instant from = SystemTimeSource::shared().now();
         const double before = face();
-        test::spin(1'000);
-        return apart(face(), before);
+        test::spin(2'000);
+        const double moved = apart(face(), before);
+        return moved / elapsedSeconds(from, SystemTimeSource::shared().now());
     };
     EXPECT_NEAR(f_->hub.clock().speed, 2, 0.05);
     EXPECT_NEAR(travelled(), 2, 0.1);
@@ -184,7 +188,8 @@ TEST_F(Chase, SpeedDirectionAndJumpsFollowTheCode)
     tell("/clock/start");
     ASSERT_TRUE(waitUntil([&] { return f_->hub.clock().direction == Direction::reverse; }));
     test::spin(600);
-    EXPECT_NEAR(travelled(), -1, 0.05);
+    EXPECT_NEAR(travelled(), -1, 0.05)
+        << "speed " << f_->hub.clock().speed << " " << f_->chase.status().toStdString();
 
     tell("/clock/direction forward");
     tell("/clock/start");
