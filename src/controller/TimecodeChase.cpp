@@ -171,8 +171,18 @@ void TimecodeChase::announce()
 
 void TimecodeChase::start()
 {
-    timer_.start(pollMs);
     poll();
+}
+
+void TimecodeChase::schedule()
+{
+    // Nothing runs while the chase is off; while no input is open, the next try comes a little later.
+    if (!hub_.isViewActive() || !enabled()) {
+        timer_.stop();
+        return;
+    }
+    const int interval = input_ ? pollMs : idleMs;
+    if (!timer_.isActive() || timer_.interval() != interval) timer_.start(interval);
 }
 
 void TimecodeChase::stop()
@@ -194,6 +204,7 @@ void TimecodeChase::close()
 void TimecodeChase::end(const QString& why)
 {
     close();
+    timer_.stop();
     ended_ = why;
     prefs_.change(prefs::chaseEnabled, false);
     problem_ = Problem::none;
@@ -239,6 +250,7 @@ void TimecodeChase::poll()
     if (!hub_.isViewActive()) return;
     if (!enabled()) {
         close();
+        schedule();
         announce();
         return;
     }
@@ -256,6 +268,7 @@ void TimecodeChase::poll()
             problem_ = Problem::sourceGone;
             if (wasFollowing) {
                 end(QStringLiteral("%1 went away; chasing stopped.").arg(describe(source())));
+                schedule();
                 return;
             }
         } else if (input_->failedToStart()) {
@@ -272,6 +285,7 @@ void TimecodeChase::poll()
             apply(int(step.kind), step.motion.seconds, step.motion.at, step.motion.speed,
                   step.motion.direction);
     }
+    schedule();
     announce();
 }
 

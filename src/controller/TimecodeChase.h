@@ -41,9 +41,10 @@ class TimecodeChase : public QObject {
     Q_OBJECT
 
 public:
-    // How often the decoded frames are taken up while chasing, and how often a source that could
-    // not be opened is tried again.
+    // How often the decoded frames are taken up while an input is open, how often a source is
+    // looked for while none is, and how often one that could not be opened is tried again.
     static constexpr int pollMs = 10;
+    static constexpr int idleMs = 200;
     static constexpr int retryMs = 2000;
 
     struct SourceChoice {
@@ -81,6 +82,7 @@ private:
     void start();
     void stop();
     void restart();
+    void schedule();
     void poll();
     void open();
     void close();
