@@ -12,7 +12,30 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace tarnwick {
+namespace {
+
+// A picker that has the sources looked for the moment it opens: the program connects to the
+// daemon only when someone wants to choose one.
+class SourcePicker : public QComboBox {
+public:
+    SourcePicker(std::function<void()> opening, QWidget* parent)
+        : QComboBox(parent), opening_(std::move(opening))
+    {
+    }
+    void showPopup() override
+    {
+        opening_();
+        QComboBox::showPopup();
+    }
+
+private:
+    std::function<void()> opening_;
+};
+
+} // namespace
 
 ChaseControls::ChaseControls(TimecodeChase& chase, QWidget* parent) : QObject(parent), chase_(chase)
 {
@@ -29,7 +52,12 @@ ChaseControls::ChaseControls(TimecodeChase& chase, QWidget* parent) : QObject(pa
     auto* form = new QFormLayout;
     form->setContentsMargins(0, 0, 0, 0);
     form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    source_ = new QComboBox(details_);
+    source_ = new SourcePicker(
+        [this] {
+            chase_.lookForSources();
+            refresh();
+        },
+        details_);
     source_->setAccessibleName(QStringLiteral("Chase from"));
     connect(source_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0 && std::size_t(index) < listed_.size()) chase_.setSource(listed_[std::size_t(index)]);

@@ -91,9 +91,13 @@ void TimecodeChase::setFreewheel(double seconds)
     hub_.noteChange();
 }
 
-std::vector<TimecodeChase::SourceChoice> TimecodeChase::sources() const
+void TimecodeChase::lookForSources()
 {
     sources_->refresh();
+}
+
+std::vector<TimecodeChase::SourceChoice> TimecodeChase::sources() const
+{
     std::vector<SourceChoice> list;
     for (const auto& s : sources_->list()) {
         if (s.ours) continue;
@@ -295,7 +299,7 @@ void TimecodeChase::takeFrames()
         const double heard = f->samples > 0 ? double(f->sampleRate) / f->samples : 0;
         const auto frame = reader_.read({f->start, f->label, f->dropFrame, f->reverse, heard});
         if (!frame) continue; // a garbled label, or one this rate never uses
-        const auto step = follower_->take(*frame);
+        const auto step = follower_->take(*frame, hub_.timeSource().now());
         if (step.kind != ChaseFollower::Step::Kind::none)
             apply(int(step.kind), step.motion.seconds, step.motion.at, step.motion.speed,
                   step.motion.direction);

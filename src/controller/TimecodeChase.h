@@ -64,7 +64,11 @@ public:
     void setSource(const QString& name);
     void setFreewheel(double seconds);
 
-    // The audio sources to choose from, by description (this program's own left out).
+    // Connects to the daemon to list its sources, if that is not done yet (the list is kept current
+    // from then on). Nothing connects before it is asked for or the chase is switched on.
+    void lookForSources();
+    // The audio sources to choose from, by description (this program's own left out); empty before
+    // anything looked for them.
     std::vector<SourceChoice> sources() const;
     // "Chasing 25 fps LTC from Desk In 1 — 10:00:01:12", "Freewheeling", "No timecode on Desk In 1",
     // why the input cannot be opened or why chasing ended; "" while off.

@@ -121,8 +121,9 @@ double ChaseFollower::faceAt(Instant at) const
     return wrapToDay(motion_.seconds + sign * motion_.speed * elapsedSeconds(motion_.at, at));
 }
 
-ChaseFollower::Step ChaseFollower::take(const StampedFrame& frame)
+ChaseFollower::Step ChaseFollower::take(const StampedFrame& frame, Instant heard)
 {
+    lastHeard_ = heard;
     const double length = 1 / framesPerSecond(frame.rate);
     const Seen seen{frame.start, secondsAtStart(frame), frame.frameOfDay};
     const bool rateChanged = rate_ && *rate_ != frame.rate;
@@ -210,7 +211,8 @@ ChaseFollower::Step ChaseFollower::check(Instant now)
 {
     if (!last_ || !rate_) return {};
     const double length = 1 / framesPerSecond(*rate_);
-    const double quiet = elapsedSeconds(last_->start, now);
+    // Frames reach the caller in bursts of a graph cycle, a latency after their start.
+    const double quiet = elapsedSeconds(lastHeard_, now);
     if (state_ == State::locked) {
         // A frame at 0.5x takes two frames' time: stopped means quiet for longer than that allows.
         if (quiet <= stopAfterFrames * 2 * length) return {};

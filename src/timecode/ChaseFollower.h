@@ -10,9 +10,9 @@
 // the face meets each frame exactly and moves at the code's speed in between; at other speeds a
 // frame only keeps the face within itself. The speed is measured over the last second of frames,
 // and within half a percent of 1x counts as 1x. A frame more than
-// two frames from where the face is is a jump: the face is set to it at once. No frame for three
-// frames' time is the code stopping: the face runs on at its last speed for the freewheel time
-// (0: not at all), then holds where it is. Code that returns locks again.
+// two frames from where the face is is a jump: the face is set to it at once. No frame heard for
+// six frames' time (a frame at half speed takes two) is the code stopping: the face runs on at its last speed
+// for the freewheel time (0: not at all), then holds where it is. Code that returns locks again.
 #include "clock/Direction.h"
 #include "clock/Instant.h"
 #include "timecode/FrameRate.h"
@@ -96,7 +96,10 @@ public:
 
     explicit ChaseFollower(double freewheelSeconds = 1) : freewheel_(freewheelSeconds) {}
 
-    Step take(const StampedFrame& frame);
+    // `heard`: when the frame reached the caller, which is later than its start by the frame, the
+    // graph's latency and the caller's own wait; whether the code stopped is judged by it.
+    Step take(const StampedFrame& frame, Instant heard);
+    Step take(const StampedFrame& frame) { return take(frame, frame.start); }
     // Whether the code stopped by `now`: the freewheel starts (nothing for the face to do), or ends.
     Step check(Instant now);
     // Starts afresh, waiting for code.
@@ -137,6 +140,7 @@ private:
     double signedSpeed_ = 1;
     bool jumped_ = false; // the last frame taken was a jump
     Instant stoppedAt_;   // when the stop was noticed
+    Instant lastHeard_;   // when the last frame reached the caller
 };
 
 } // namespace tarnwick

@@ -217,6 +217,27 @@ TEST(ChaseFollower, TheCodeStoppingFreewheelsThenHoldsAndReturningLocks)
     }
 }
 
+// Frames reach the chase half a second after their start, four at a time (a graph with a long
+// cycle): that is no stop; the stop is judged from when frames were last heard.
+TEST(ChaseFollower, FramesHeardLateInBurstsAreNoStop)
+{
+    ChaseFollower f;
+    const auto frames = run(TimecodeRate::fps25, 900'000, 1, 40);
+    Instant heard;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        heard = plusSeconds(frames[i / 4 * 4 + 3].start, 0.5); // with the last of its burst
+        f.take(frames[i], heard);
+        EXPECT_EQ(f.check(plusSeconds(heard, 0.15)).kind, Kind::none);
+        if (i > 0) {
+            EXPECT_EQ(f.state(), State::locked) << i;
+        }
+    }
+    EXPECT_EQ(f.check(plusSeconds(heard, 0.2)).kind, Kind::none);
+    EXPECT_EQ(f.state(), State::locked);
+    f.check(plusSeconds(heard, 0.25));
+    EXPECT_EQ(f.state(), State::freewheeling);
+}
+
 // While freewheeling, the code coming back where the face has got to is followed without a stop;
 // from elsewhere it is a jump.
 TEST(ChaseFollower, CodeBackWhileFreewheelingRunsOnOrJumps)

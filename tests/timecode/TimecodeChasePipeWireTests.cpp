@@ -86,6 +86,7 @@ protected:
         sender_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         sender_.start(QStringLiteral(TARNWICK_PROGRAM), {QStringLiteral("--headless")});
         ASSERT_TRUE(sender_.waitForStarted(10'000));
+        f_->chase.lookForSources();
         ASSERT_TRUE(waitUntil([&] {
             const auto list = f_->chase.sources();
             return std::any_of(list.begin(), list.end(), [](const auto& s) { return s.name == source; });
@@ -293,6 +294,8 @@ TEST_F(Chase, ItsOwnTimecodeIsRefused)
     f_->chase.setEnabled(true);
     ASSERT_TRUE(waitUntil([&] { return f_->chase.status().startsWith(QStringLiteral("Tarnwick cannot")); }))
         << f_->chase.status().toStdString();
+    f_->chase.lookForSources();
+    test::spin(300);
     const auto list = f_->chase.sources();
     EXPECT_TRUE(std::none_of(list.begin(), list.end(), [](const auto& s) { return s.name == source; }));
     EXPECT_TRUE(f_->hub.clock().isLive());
