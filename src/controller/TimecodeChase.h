@@ -43,7 +43,7 @@ class TimecodeChase : public QObject {
 public:
     // How often the decoded frames are taken up while an input is open, how often a source is
     // looked for while none is, and how often one that could not be opened is tried again.
-    static constexpr int pollMs = 10;
+    static constexpr int pollMs = 20;
     static constexpr int idleMs = 200;
     static constexpr int retryMs = 2000;
 
