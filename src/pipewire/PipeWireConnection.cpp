@@ -6,6 +6,8 @@
 
 #include <pipewire/pipewire.h>
 
+#include <cerrno>
+
 namespace tarnwick {
 
 struct PipeWireConnection::Listener {
@@ -69,11 +71,13 @@ void ensureNotifier()
 
 } // namespace
 
-void PipeWireConnection::onCoreError(void* data, unsigned id, int, int, const char*)
+void PipeWireConnection::onCoreError(void* data, unsigned id, int, int res, const char*)
 {
     // Errors about single objects (a stream's node, a link) reach their own listeners; an
-    // error about the core itself means the daemon is gone.
-    if (id == PW_ID_CORE) static_cast<PipeWireConnection*>(data)->alive_ = false;
+    // error about the core itself means the daemon is gone. Except "unknown resource": the daemon
+    // saying so of an object it already removed (an input stream whose source went away, still
+    // updating its node) is about that object alone, and every other stream goes on.
+    if (id == PW_ID_CORE && res != -ENOENT) static_cast<PipeWireConnection*>(data)->alive_ = false;
 }
 
 std::shared_ptr<PipeWireConnection> PipeWireConnection::acquire()

@@ -278,10 +278,18 @@ TEST_F(Chase, EndsWhenTheSourceGoesOrTheClockIsSetByHand)
     EXPECT_EQ(f_->chase.status(), QStringLiteral("Chasing stopped: the clock was set by hand."));
     EXPECT_TRUE(f_->hub.clock().isLive());
 
+    // With this program's own "Tarnwick LTC" beside the other's: the other one is chased, and its
+    // going away leaves this program's streams alone.
+    f_->timecode.setEnabled(true);
+    const LtcSource* sending = f_->timecode.output().source();
+    ASSERT_NE(sending, nullptr);
     ASSERT_TRUE(chase());
     stopSender();
     ASSERT_TRUE(waitUntil([&] { return !f_->chase.enabled(); }));
     EXPECT_EQ(f_->chase.status(), QStringLiteral("Tarnwick LTC went away; chasing stopped."));
+    test::spin(500);
+    EXPECT_EQ(f_->timecode.output().source(), sending) << "not made again";
+    EXPECT_EQ(f_->timecode.status(), QStringLiteral("Sending 25 fps LTC"));
 }
 
 // This program's own "Tarnwick LTC" is not chased; nor listed.
