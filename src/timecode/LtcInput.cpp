@@ -1,6 +1,7 @@
 #include "timecode/LtcInput.h"
 
 #include "pipewire/PipeWireStream.h"
+#include "pipewire/StreamTime.h"
 
 #include <ltc.h>
 #include <pipewire/pipewire.h>
@@ -12,13 +13,6 @@
 
 namespace tarnwick {
 namespace {
-
-std::int64_t clockNs(clockid_t id)
-{
-    timespec ts{};
-    clock_gettime(id, &ts);
-    return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 // What the decoder is first told a frame's length is; it follows the signal from there.
 constexpr int firstGuessSamplesPerFrame = 48'000 / 25;
@@ -64,13 +58,8 @@ struct LtcInput::StreamEvents {
 
             // When the first sample entered the graph: the cycle's start less the delay from the
             // source, on the clock's timeline (which counts through suspend).
-            pw_time time{};
-            pw_stream_get_time_n(stream, &time, sizeof time);
-            const std::int64_t monotonicNow = clockNs(CLOCK_MONOTONIC);
-            std::int64_t entered = time.now > 0 ? time.now : monotonicNow;
-            if (time.rate.denom > 0)
-                entered -= time.delay * 1'000'000'000LL * time.rate.num / time.rate.denom;
-            entered += clockNs(CLOCK_BOOTTIME) - monotonicNow;
+            const StreamTime time = StreamTime::of(stream);
+            const std::int64_t entered = time.cycle - time.delay;
             self->anchorPosition_ = self->position_;
             self->anchorNs_ = entered;
 
