@@ -12,7 +12,8 @@ namespace {
 const char* const addresses[] = {"/clock/start",       "/clock/stop",          "/clock/mode/toggle",
                                  "/clock/mode/live",   "/clock/mode/playback", "/clock/multiplier",
                                  "/clock/face/colour", "/clock/direction",     "/clock/start/time",
-                                 "/clock/stop/time",   "/clock/catchup",       "/clock/Start"};
+                                 "/clock/stop/time",   "/clock/catchup",       "/clock/chase",
+                                 "/clock/Start"};
 
 bool inRange(double m)
 {

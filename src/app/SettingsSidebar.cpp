@@ -2,6 +2,7 @@
 
 #include "app/AppStyle.h"
 #include "app/AppearanceTab.h"
+#include "app/ChaseControls.h"
 #include "app/HeadingLabel.h"
 #include "app/OSCTab.h"
 #include "app/SegmentedControl.h"
@@ -12,6 +13,7 @@
 #include "app/UpdateNotices.h"
 #include "controller/ClockFeatures.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -73,6 +75,8 @@ SettingsSidebar::SettingsSidebar(ClockFeatures& features, UpdateChecker* updates
     layout->addWidget(scroll_, 1);
 
     time_ = new TimeTab(features_.hub);
+    chase_ = new ChaseControls(features_.chase, time_);
+    time_->addBesideMode(chase_->chaseSwitch(), chase_->details());
     appearance_ = new AppearanceTab(features_.appearance, features_.hub);
     settings_ = new SettingsTab(features_, updates);
     osc_ = new OSCTab(features_.osc, features_.timed, features_.hub);
@@ -121,7 +125,10 @@ void SettingsSidebar::refresh(const ClockTime::Reading& reading)
     banner_->refresh(features_.hub.clock().isLive(), reading);
     const bool bannerShown = banner_->isVisibleTo(bannerBlock_);
     if (bannerBlock_->isVisibleTo(this) != bannerShown) bannerBlock_->setVisible(bannerShown);
-    if (shownPage_ == int(SidebarState::Tab::time)) time_->refresh(reading);
+    if (shownPage_ == int(SidebarState::Tab::time)) {
+        time_->refresh(reading);
+        chase_->refresh();
+    }
 }
 
 } // namespace tarnwick

@@ -18,6 +18,7 @@ struct ClockFeatures;
 class SegmentedControl;
 class SettingsTab;
 class TimeReadout;
+class ChaseControls;
 class TimeTab;
 class UpdateBanner;
 
@@ -33,6 +34,7 @@ public:
     void showSelectedTab();
 
     TimeTab* timeTab() const { return time_; }
+    ChaseControls* chaseControls() const { return chase_; }
     AppearanceTab* appearanceTab() const { return appearance_; }
     SettingsTab* settingsTab() const { return settings_; }
     OSCTab* oscTab() const { return osc_; }
@@ -50,6 +52,7 @@ private:
     UpdateBanner* banner_ = nullptr;
     QScrollArea* scroll_ = nullptr;
     TimeTab* time_ = nullptr;
+    ChaseControls* chase_ = nullptr;
     AppearanceTab* appearance_ = nullptr;
     SettingsTab* settings_ = nullptr;
     OSCTab* osc_ = nullptr;

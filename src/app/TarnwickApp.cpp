@@ -170,11 +170,12 @@ bool TarnwickApp::start()
             if (!status.isEmpty()) std::fprintf(stderr, "tarnwick: %s\n", qPrintable(status));
         });
         // So does the timecode's state, as it changes ("Sending 25 fps LTC", or what went wrong).
-        QObject::connect(&headless_->timecode, &TimecodeSender::statusChanged, this,
-                         [](const QString& status) {
-                             if (!status.isEmpty())
-                                 std::fprintf(stderr, "tarnwick: %s\n", qPrintable(status));
-                         });
+        const auto log = [](const QString& status) {
+            if (!status.isEmpty()) std::fprintf(stderr, "tarnwick: %s\n", qPrintable(status));
+        };
+        QObject::connect(&headless_->timecode, &TimecodeSender::statusChanged, this, log);
+        // And the chase's ("Chasing 25 fps LTC from Desk In 1 — 10:00:01:12", "Freewheeling", ...).
+        QObject::connect(&headless_->chase, &TimecodeChase::statusChanged, this, log);
         headless_->hub.viewAppeared();
         keepShow(*headless_); // after the start's own starting time, which it replaces
         // TARNWICK_TRACE_CONTROL=1 takes commands on standard input and reports the longest stall

@@ -92,7 +92,15 @@ QWidget* TimeTab::buildModeRow()
     });
     line->addWidget(mode_, 1);
     line->addWidget(playPause_, 0, Qt::AlignVCenter);
+    modeRow_ = box;
     return box;
+}
+
+void TimeTab::addBesideMode(QWidget* control, QWidget* under)
+{
+    static_cast<QBoxLayout*>(modeRow_->layout())->addWidget(control, 0, Qt::AlignVCenter);
+    auto* tab = static_cast<QBoxLayout*>(layout());
+    tab->insertWidget(tab->indexOf(modeRow_) + 1, under);
 }
 
 QWidget* TimeTab::buildStartGroup()

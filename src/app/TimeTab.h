@@ -25,6 +25,8 @@ public:
     // Brings every control in line with the controller and the frame's reading; touches only the
     // widgets whose value changed.
     void refresh(const ClockTime::Reading& reading);
+    // Places a control at the end of the mode row and `under` right below that row.
+    void addBesideMode(QWidget* control, QWidget* under);
 
 private:
     QWidget* buildModeRow();
@@ -36,6 +38,7 @@ private:
 
     ClockController& controller_;
     SegmentedControl* mode_ = nullptr;
+    QWidget* modeRow_ = nullptr;
     QPushButton* playPause_ = nullptr;
     int playPauseShows_ = -1; // 0 play, 1 pause
     TimeInputs* start_ = nullptr;

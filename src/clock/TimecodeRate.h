@@ -23,4 +23,8 @@ template <> struct EnumCases<TimecodeRate> {
 // The levels offered, in dBFS: the peak of the square wave against full scale.
 inline constexpr Range<double> timecodeLevelRange{-30, 0};
 
+// How long a clock chasing incoming timecode runs on by itself after the code stops, in seconds,
+// before it holds (0: it holds at once).
+inline constexpr Range<double> chaseFreewheelRange{0, 10};
+
 } // namespace tarnwick

@@ -3,6 +3,8 @@
 // runs an engine step there, works on the clock, and stores it back whole.
 #include "controller/ClockController.h"
 
+#include "clock/Day.h"
+
 #include "clock/DueInstant.h"
 #include "clock/TimeSource.h"
 #include "controller/EnteredSpeed.h"
@@ -220,6 +222,26 @@ void ClockController::togglePlayback(bool resumeAllowed)
     if (!resumeAllowed && halted) return; // the remote stop command only ever pauses
     reportDue(clock_.togglePlayback(now, date));
     reportEvent(halted ? ClockTime::Event::resumed : ClockTime::Event::paused, r.seconds);
+    advancePlayback(now, date);
+    noteChange();
+}
+
+void ClockController::followTimecode(double seconds, Instant at, double speed, Direction direction,
+                                     Follow how)
+{
+    const Instant now = time_.now();
+    const WallDate date = time_.wallNow();
+    // Messages up to now fire by the course the face was on.
+    advancePlayback(now, date);
+    ClockTime next;
+    next.direction = direction;
+    next.restartAt(wrapToDay(seconds), at, ClockTime::speedRange.clamp(speed), std::nullopt);
+    if (next == clock_) return;
+    clock_ = next;
+    if (how != Follow::correct) {
+        restartSampling();
+        reportEvent(ClockTime::Event::started, clock_.reading(now, date).seconds);
+    }
     advancePlayback(now, date);
     noteChange();
 }

@@ -90,6 +90,17 @@ public:
     // its starting time.
     void load(const ShowTime& show);
 
+    // How the face takes up a reading of incoming timecode it chases.
+    enum class Follow {
+        lock,    // the code was found: playback starts from it ("started")
+        correct, // the code runs on: the face meets its frame, and the messages it passes fire
+        jump,    // the code jumped: the face is set to it, reported like Set Time ("started"), and
+                 // no message between fires
+    };
+    // The face reads `seconds` at `at` (which may lie a little in the past: the frame's instant)
+    // and runs from there at `speed` in `direction`, with no stop time: a playback of the code.
+    void followTimecode(double seconds, Instant at, double speed, Direction direction, Follow how);
+
     // --- Time tab --------------------------------------------------------------------------
     qint64 configuredStart() const { return configuredStart_; }
     double configuredSpeed() const { return configuredSpeed_; }

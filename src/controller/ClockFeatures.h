@@ -9,6 +9,7 @@
 #include "controller/OutputSettings.h"
 #include "controller/SettingsFiles.h"
 #include "controller/SidebarState.h"
+#include "controller/TimecodeChase.h"
 #include "controller/TimecodeSender.h"
 #include "controller/TimedMessages.h"
 #include "controller/VideoFeeds.h"
@@ -31,6 +32,7 @@ struct ClockFeatures {
     TimedMessages timed;
     VideoFeeds feeds;
     TimecodeSender timecode;
+    TimecodeChase chase;
     OutputSettings output;
     WebView web;
     SidebarState sidebar;

@@ -281,8 +281,10 @@ void OSCLink::perform(const OSCCommand& command)
             hub.setStopEnabled(true);
         }
         void operator()(const OSCCommand::Catchup& k) { hub.catchUp(k.multiplier, k.time); }
+        void operator()(const OSCCommand::Chase& c) { emit link.chaseRequested(c.on); }
+        OSCLink& link;
     };
-    std::visit(Perform{hub_, appearance_}, command.value);
+    std::visit(Perform{hub_, appearance_, *this}, command.value);
 }
 
 // --- Sending -------------------------------------------------------------------------------------

@@ -105,6 +105,8 @@ signals:
     void messageSent(const tarnwick::OSCMessage& message, bool showSuccess);
     // Sending was switched on or off.
     void sendEnabledChanged(bool on);
+    // A command asked for chasing incoming timecode to be switched on or off.
+    void chaseRequested(bool on);
 
 private:
     void reportEvent(ClockTime::Event event, double seconds);

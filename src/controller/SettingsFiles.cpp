@@ -4,6 +4,7 @@
 #include "controller/ClockController.h"
 #include "controller/OutputSettings.h"
 #include "controller/SidebarState.h"
+#include "controller/TimecodeChase.h"
 #include "controller/TimecodeSender.h"
 #include "controller/TimedMessages.h"
 #include "controller/WebView.h"
@@ -142,6 +143,10 @@ std::optional<SettingsDocument> SettingsFiles::document() const
     if (timecode.enabled() != prefs::timecodeEnabled.fallback) d.timecodeEnabled = timecode.enabled();
     if (timecode.rate() != prefs::timecodeRate.fallback) d.timecodeRate = timecode.rate();
     if (timecode.level() != prefs::timecodeLevel.fallback) d.timecodeLevel = timecode.level();
+    const TimecodeChase& chase = parts_.chase;
+    if (chase.enabled() != prefs::chaseEnabled.fallback) d.timecodeChaseEnabled = chase.enabled();
+    if (!chase.source().isEmpty()) d.timecodeChaseSource = chase.source().toStdString();
+    if (chase.freewheel() != prefs::chaseFreewheel.fallback) d.timecodeChaseFreewheel = chase.freewheel();
     return d;
 }
 
@@ -354,6 +359,10 @@ void SettingsFiles::load(const SettingsDocument& d)
     if (d.timecodeEnabled) parts_.timecode.setEnabled(*d.timecodeEnabled);
     if (d.timecodeRate) parts_.timecode.setRate(*d.timecodeRate);
     if (d.timecodeLevel) parts_.timecode.setLevel(*d.timecodeLevel);
+    // The source first: switched on, the chase opens it at once.
+    if (d.timecodeChaseSource) parts_.chase.setSource(QString::fromStdString(*d.timecodeChaseSource));
+    if (d.timecodeChaseFreewheel) parts_.chase.setFreewheel(*d.timecodeChaseFreewheel);
+    if (d.timecodeChaseEnabled) parts_.chase.setEnabled(*d.timecodeChaseEnabled);
 
     parts_.hub.load({d.isLive, d.startingTime, d.speed, d.direction, d.stopEnabled, d.stopTime});
 }

@@ -22,6 +22,8 @@ class Appearance;
 class ClockController;
 class OutputSettings;
 class SidebarState;
+class TimecodeChase;
+class TimecodeChase;
 class TimecodeSender;
 class TimedMessages;
 class WebView;
@@ -44,6 +46,7 @@ public:
         OutputSettings& output;
         WebView& web;
         TimecodeSender& timecode;
+        TimecodeChase& chase;
         SidebarState& sidebar;
     };
 

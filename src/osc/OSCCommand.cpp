@@ -117,6 +117,13 @@ std::optional<OSCCommand> OSCCommand::parse(const OSCMessage& message)
             const auto t = time(first);
             return t ? std::optional(OSCCommand{StartTime{*t}}) : std::nullopt;
         }
+        if (address == "/clock/chase") {
+            // 1 or 0, as an integer or a float that is exactly one of them.
+            std::optional<bool> on;
+            if (const auto* i = std::get_if<std::int32_t>(first); i && (*i == 0 || *i == 1)) on = *i == 1;
+            if (const auto* f = std::get_if<float>(first); f && (*f == 0.0f || *f == 1.0f)) on = *f == 1.0f;
+            return on ? std::optional(OSCCommand{Chase{*on}}) : std::nullopt;
+        }
         if (address == "/clock/stop/time") {
             const auto t = time(first);
             return t ? std::optional(OSCCommand{StopTime{*t}}) : std::nullopt;

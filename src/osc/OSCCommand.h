@@ -36,8 +36,12 @@ struct OSCCommand {
         double multiplier = 1;
         int time = 0;
     };
+    struct Chase { // /clock/chase 1|0: chasing incoming timecode on or off
+        bool on = false;
+    };
 
-    std::variant<Start, Stop, ToggleMode, Mode, Speed, FaceColour, SetDirection, StartTime, StopTime, Catchup>
+    std::variant<Start, Stop, ToggleMode, Mode, Speed, FaceColour, SetDirection, StartTime, StopTime, Catchup,
+                 Chase>
         value;
 
     // Nothing (Invalid::command) for an unknown address or invalid arguments.

@@ -6,6 +6,8 @@
 
 #include <pipewire/pipewire.h>
 
+#include <cerrno>
+
 namespace tarnwick {
 
 struct PipeWireConnection::Listener {
@@ -32,8 +34,14 @@ LoopState& state()
         st->loop = pw_loop_new(nullptr);
         // No mlock of buffer memory: it faults in every page of a receiver's buffers on the main
         // loop as they arrive (25-45 ms for the face's); the video feeds fault them in on a worker.
+        // The configuration PipeWire's own players and recorders load: its real-time module gives
+        // the data thread, which makes the timecode's samples, real-time scheduling where the
+        // system allows it (RTKit, or a real-time limit), and is skipped quietly where it does not.
         if (st->loop)
-            st->context = pw_context_new(st->loop, pw_properties_new("mem.allow-mlock", "false", nullptr), 0);
+            st->context = pw_context_new(
+                st->loop,
+                pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", "mem.allow-mlock", "false", nullptr),
+                0);
         return st;
     }();
     return *s;
@@ -63,11 +71,13 @@ void ensureNotifier()
 
 } // namespace
 
-void PipeWireConnection::onCoreError(void* data, unsigned id, int, int, const char*)
+void PipeWireConnection::onCoreError(void* data, unsigned id, int, int res, const char*)
 {
     // Errors about single objects (a stream's node, a link) reach their own listeners; an
-    // error about the core itself means the daemon is gone.
-    if (id == PW_ID_CORE) static_cast<PipeWireConnection*>(data)->alive_ = false;
+    // error about the core itself means the daemon is gone. Except "unknown resource": the daemon
+    // saying so of an object it already removed (an input stream whose source went away, still
+    // updating its node) is about that object alone, and every other stream goes on.
+    if (id == PW_ID_CORE && res != -ENOENT) static_cast<PipeWireConnection*>(data)->alive_ = false;
 }
 
 std::shared_ptr<PipeWireConnection> PipeWireConnection::acquire()

@@ -11,7 +11,8 @@ namespace tarnwick {
 std::optional<PipeWireStream::Failure> PipeWireStream::start(const char* name, pw_properties* properties,
                                                              const pw_stream_events& events, void* owner,
                                                              pw_stream_flags flags,
-                                                             std::span<const spa_pod*> params)
+                                                             std::span<const spa_pod*> params,
+                                                             pw_direction direction)
 {
     connection_ = PipeWireConnection::acquire();
     if (!connection_) {
@@ -27,7 +28,7 @@ std::optional<PipeWireStream::Failure> PipeWireStream::start(const char* name, p
     pw_stream_add_listener(stream_, &ownerHook_, &events, owner);
 
     start_ = StreamStart(time_.now(), readyWait);
-    if (pw_stream_connect(stream_, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, params.data(),
+    if (pw_stream_connect(stream_, direction, PW_ID_ANY, flags, params.data(),
                           static_cast<uint32_t>(params.size())) < 0)
         return Failure::refused;
 

@@ -41,12 +41,13 @@ public:
     PipeWireStream& operator=(const PipeWireStream&) = delete;
 
     // Makes the stream `name` with `properties` (taken over in every case) and connects it as an
-    // output offering `params`, on the program's connection to the daemon, without waiting for
-    // the daemon's answer. `events` are the owner's own callbacks, called with `owner`; they must
-    // outlive the stream (a static table). Nothing when it started; after a failure the owner
-    // drops the stream.
+    // output (or, for a stream that takes audio in, an input) offering `params`, on the program's connection
+    // to the daemon, without waiting for the daemon's answer. `events` are the owner's own callbacks, called
+    // with `owner`; they must outlive the stream (a static table). Nothing when it started; after a failure
+    // the owner drops the stream.
     std::optional<Failure> start(const char* name, pw_properties* properties, const pw_stream_events& events,
-                                 void* owner, pw_stream_flags flags, std::span<const spa_pod*> params);
+                                 void* owner, pw_stream_flags flags, std::span<const spa_pod*> params,
+                                 pw_direction direction = PW_DIRECTION_OUTPUT);
 
     // Withdraws the stream. Idempotent; also runs when the application is about to quit.
     void stop();

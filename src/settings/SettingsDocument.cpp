@@ -137,6 +137,9 @@ SettingsDocument decodeDocument(const json& object)
     d.timecodeEnabled = optional<bool>(object, "timecodeEnabled", boolean);
     d.timecodeRate = optional<TimecodeRate>(object, "timecodeRate", enumeration<TimecodeRate>);
     d.timecodeLevel = optional<double>(object, "timecodeLevel", number);
+    d.timecodeChaseEnabled = optional<bool>(object, "timecodeChaseEnabled", boolean);
+    d.timecodeChaseSource = optional<std::string>(object, "timecodeChaseSource", text);
+    d.timecodeChaseFreewheel = optional<double>(object, "timecodeChaseFreewheel", number);
     return d;
 }
 
@@ -148,6 +151,7 @@ void validate(const SettingsDocument& d)
     if (d.squareCornerRadius) inRange(*d.squareCornerRadius, cornerRadiusRange);
     if (d.webViewPort) inRange<long long>(*d.webViewPort, portRange);
     if (d.timecodeLevel) inRange(*d.timecodeLevel, timecodeLevelRange);
+    if (d.timecodeChaseFreewheel) inRange(*d.timecodeChaseFreewheel, chaseFreewheelRange);
     if (d.timedOSCMessages) {
         std::vector<Uuid> ids;
         ids.reserve(d.timedOSCMessages->size());
@@ -268,6 +272,9 @@ std::string SettingsDocument::encode() const
     if (timecodeEnabled) j["timecodeEnabled"] = *timecodeEnabled;
     if (timecodeRate) j["timecodeRate"] = raw(*timecodeRate);
     if (timecodeLevel) j["timecodeLevel"] = *timecodeLevel;
+    if (timecodeChaseEnabled) j["timecodeChaseEnabled"] = *timecodeChaseEnabled;
+    if (timecodeChaseSource) j["timecodeChaseSource"] = *timecodeChaseSource;
+    if (timecodeChaseFreewheel) j["timecodeChaseFreewheel"] = *timecodeChaseFreewheel;
     // nlohmann's object keeps its keys sorted, so the file lists them in order.
     return j.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
 }

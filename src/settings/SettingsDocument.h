@@ -63,6 +63,11 @@ struct SettingsDocument {
     std::optional<bool> timecodeEnabled;
     std::optional<TimecodeRate> timecodeRate;
     std::optional<double> timecodeLevel;
+    // Timecode in: chasing on, the source's node name ("" for none), the freewheel time in seconds
+    // (chaseFreewheelRange). Absent leaves the current settings as they are.
+    std::optional<bool> timecodeChaseEnabled;
+    std::optional<std::string> timecodeChaseSource;
+    std::optional<double> timecodeChaseFreewheel;
 
     friend bool operator==(const SettingsDocument&, const SettingsDocument&) = default;
 

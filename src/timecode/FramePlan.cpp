@@ -1,5 +1,7 @@
 #include "timecode/FramePlan.h"
 
+#include "clock/Day.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,10 +10,9 @@ namespace {
 
 // Face times a hair short of a frame's start (rounding in the course's arithmetic) belong to it.
 constexpr double frameTolerance = 1e-6;
-// How far off its beat (in seconds) a frame may start and still be brought back by shortening or
-// lengthening it: a few hundred parts per million of a frame's length, with room for the jitter
-// of a sound card's time estimates.
-constexpr double maxDrift = 0.002;
+// How far two courses may disagree at an instant and still be the same face: a live face handed
+// over again after the wall clock was slewed moves by microseconds, any operation by more.
+constexpr double sameFace = 0.0005;
 
 std::int64_t intoDay(std::int64_t frame, TimecodeRate rate)
 {
@@ -46,12 +47,9 @@ FramePlan planFrame(const ClockCourse& course, TimecodeRate rate, Instant firstS
     }
 
     std::int64_t k = std::llround(x);
-    // Off the beat by more than the drift between the graph's clock and ours could make it: the
-    // face has jumped (or the frames start now). Frames stretched to catch up would be misread by
-    // readers tracking the bit rate, so the run ends and the next frame waits, silent, for its beat.
-    const bool offBeat = std::fabs(x - double(k)) > maxDrift * fps;
-    if (afterSilence || offBeat) {
-        // Silence comes in whole samples, so the beat counts as reached within half a sample.
+    if (afterSilence) {
+        // A fresh run starts on the beat. Silence comes in whole samples, so the beat counts as
+        // reached within half a sample.
         const double halfSample = 0.5 / nominal;
         k = std::int64_t(std::ceil(x - halfSample));
         const double wait = (double(k) - x) * nominal;
@@ -62,9 +60,17 @@ FramePlan planFrame(const ClockCourse& course, TimecodeRate rate, Instant firstS
         }
     }
     plan.frameOfDay = intoDay(k, rate);
-    // Ends where the face reaches the next frame's time.
-    plan.samples = (double(k + 1) - x) * nominal;
+    // Ends where the face reaches the next frame's time, or as near it as a run may stretch.
+    const double toNextBeat = double(k + 1) - x;
+    plan.samples = std::clamp(toNextBeat, 1 - maxStretch, 1 + maxStretch) * nominal;
     return plan;
+}
+
+bool faceJumped(const ClockCourse& before, const ClockCourse& now, Instant at)
+{
+    if (before == now) return false;
+    if (before.pieceAt(at).moving() != now.pieceAt(at).moving()) return true;
+    return dayDistance(now.secondsAt(at), before.secondsAt(at)) > sameFace;
 }
 
 } // namespace tarnwick

@@ -90,7 +90,12 @@ void LtcGenerator::endRun()
 
 void LtcGenerator::beginChunk(Instant at, const ClockCourse& course)
 {
-    const FramePlan plan = planFrame(course, rate_, at, sampleRate_, afterSilence_);
+    // A jump ends the run even when the new time happens to fall close to where the run would have
+    // gone on: the code starts again on the new beat.
+    const bool jumped = !afterSilence_ && faceJumped(runCourse_, course, at);
+    runCourse_ = course;
+    const bool fresh = afterSilence_ || jumped;
+    const FramePlan plan = planFrame(course, rate_, at, sampleRate_, fresh);
     if (plan.silent) {
         if (!afterSilence_) {
             // Close the frame that ran up to here, then be silent from the next decision on.
@@ -111,8 +116,8 @@ void LtcGenerator::beginChunk(Instant at, const ClockCourse& course)
     // libltc's speed is a slowdown: above 1 the frame takes more samples than its nominal length.
     const double nominal = double(sampleRate_) / framesPerSecond(rate_);
     const double slowdown = std::clamp(plan.samples / nominal, 0.5, 1.5);
-    // A run of frames after silence starts from a fresh signal.
-    if (afterSilence_) ltc_encoder_reset(encoder_);
+    // A run of frames after silence, or after a jump, starts from a fresh signal.
+    if (fresh) ltc_encoder_reset(encoder_);
     ltc_encoder_buffer_flush(encoder_);
     for (int byte = 0; byte < 10; ++byte)
         ltc_encoder_encode_byte(encoder_, byte, slowdown);

@@ -55,6 +55,7 @@ private:
     int pendingIndex_ = 0;
     std::int64_t silence_ = 0;
     bool afterSilence_ = true;
+    ClockCourse runCourse_ = ClockCourse::still(); // the course the last frame was planned on
     std::int64_t lastFrame_ = -1;
     std::uint64_t framesBegun_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "timecode/LtcSource.h"
 
 #include "pipewire/PipeWireStream.h"
+#include "pipewire/StreamTime.h"
 
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
@@ -13,13 +14,6 @@
 
 namespace tarnwick {
 namespace {
-
-std::int64_t clockNs(clockid_t id)
-{
-    timespec ts{};
-    clock_gettime(id, &ts);
-    return std::int64_t(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
 
 // Mono 32-bit float at the preferred rate, or the other one the generator knows.
 const spa_pod* buildFormat(spa_pod_builder* b, int preferred)
@@ -75,20 +69,12 @@ struct LtcSource::StreamEvents {
         self->shared_.tryLoad(self->current_); // keeps the last whole value if the writer is busy
         const int sampleRate = self->sampleRate_.load(std::memory_order_relaxed);
 
-        pw_time time{};
-        pw_stream_get_time_n(stream, &time, sizeof time);
-        const std::int64_t monotonicNow = clockNs(CLOCK_MONOTONIC);
-        const std::int64_t boottimeNow = clockNs(CLOCK_BOOTTIME);
         // When this buffer's first sample will be heard: the cycle's start plus the delay to the
         // edge of the graph, plus what waits in the stream's converter.
-        std::int64_t heard = time.now > 0 ? time.now : monotonicNow;
-        if (time.rate.denom > 0) {
-            heard += time.delay * 1'000'000'000LL * time.rate.num / time.rate.denom;
-            if (time.rate.num == 1) self->graphRate_.store(int(time.rate.denom), std::memory_order_relaxed);
-        }
+        const StreamTime time = StreamTime::of(stream);
+        std::int64_t heard = time.cycle + time.delay;
+        if (time.graphRate > 0) self->graphRate_.store(time.graphRate, std::memory_order_relaxed);
         if (sampleRate > 0) heard += std::int64_t(time.buffered) * 1'000'000'000LL / sampleRate;
-        // The clock counts through suspend; PipeWire's times do not.
-        heard += boottimeNow - monotonicNow;
         // A cycle's time comes with the jitter of its wake-up; the samples themselves follow one
         // another exactly. So each buffer starts where the last one ended, pulled a sixteenth of
         // the way towards the cycle's time (which follows the driver's drift), unless the two are

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <limits>
+
 namespace tarnwick::controllertest {
 namespace {
 
@@ -404,6 +406,37 @@ TEST_F(SettingsFiles, TheShowIsKeptAfterAChangeAndOnTheWayOutAndComesBack)
     EXPECT_TRUE(f->files.restoreKeptShow());
     EXPECT_EQ(c->startTime().text(), QStringLiteral("01:00:00"));
     EXPECT_TRUE(c->clock().isLive());
+}
+
+// The chase's three settings travel in a file only when they differ from the defaults, and a file
+// without them leaves them as they are.
+TEST_F(SettingsFiles, TheChaseSettingsTravelOnlyWhenNotDefault)
+{
+    start(32'400);
+    ASSERT_TRUE(f->files.save());
+    EXPECT_EQ(f->files.exported()->encode().find("timecodeChase"), std::string::npos);
+
+    SettingsDocument file;
+    file.timecodeChaseSource = "Desk In 1";
+    file.timecodeChaseFreewheel = 2.5;
+    f->files.load(file);
+    EXPECT_EQ(f->chase.source(), QStringLiteral("Desk In 1"));
+    EXPECT_EQ(f->chase.freewheel(), 2.5);
+    EXPECT_FALSE(f->chase.enabled());
+    ASSERT_TRUE(f->files.save());
+    const SettingsDocument& saved = *f->files.exported();
+    EXPECT_EQ(saved.timecodeChaseSource, "Desk In 1");
+    EXPECT_EQ(saved.timecodeChaseFreewheel, 2.5);
+    EXPECT_EQ(saved.timecodeChaseEnabled, std::nullopt);
+
+    f->files.load(SettingsDocument{});
+    EXPECT_EQ(f->chase.source(), QStringLiteral("Desk In 1")) << "absent: unchanged";
+    EXPECT_EQ(f->chase.freewheel(), 2.5);
+    // Out of the offered range by hand: the nearest offered; not a number: nothing changes.
+    f->chase.setFreewheel(60);
+    EXPECT_EQ(f->chase.freewheel(), 10);
+    f->chase.setFreewheel(std::numeric_limits<double>::quiet_NaN());
+    EXPECT_EQ(f->chase.freewheel(), 10);
 }
 
 } // namespace

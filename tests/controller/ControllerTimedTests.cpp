@@ -354,5 +354,42 @@ TEST_F(Timed, AddingAndRemoving)
     EXPECT_EQ(f->timed.messages()[0].command, "/cue/13/start");
 }
 
+// A face chasing incoming timecode: entries fire as the chased face passes them, frame after frame
+// of corrections, never twice for a correction that steps back a hair; a jump of the code fires
+// none of the times it jumps over, and is reported with "started" like the lock.
+TEST_F(Timed, ChasedTimecodeFiresWhatThePlayedFacePassesAndNothingAcrossAJump)
+{
+    start(32'400);
+    enableSending();
+    for (const auto& [seconds, command] :
+         {std::pair{36'005, "/cue/1"}, {36'010, "/skipped"}, {50'000, "/skipped/too"}, {50'002, "/cue/2"}}) {
+        f->timed.setScheduleTime(TimeFields::fromSeconds(seconds));
+        f->timed.setScheduleCommand(QString::fromUtf8(command));
+        f->timed.add();
+    }
+    events.clear();
+    using Follow = ClockController::Follow;
+    c->followTimecode(36'004.5, time->now(), 1, Direction::forward, Follow::lock);
+    // Frames every 40 ms, each a little off the face's course (the jitter of the graph), as a
+    // sender's are.
+    for (int i = 1; i <= 25; ++i) {
+        tick(0.04);
+        c->followTimecode(36'004.5 + 0.04 * i + (i % 2 ? 0.0003 : -0.0003), time->now(), 1,
+                          Direction::forward, Follow::correct);
+    }
+    tick(0.02);
+    EXPECT_EQ(fired(), Lines{"/cue/1"});
+
+    c->followTimecode(50'001, time->now(), 1, Direction::forward, Follow::jump);
+    tick(0.5);
+    EXPECT_EQ(fired(), Lines{});
+    tick(0.6);
+    EXPECT_EQ(fired(), Lines{"/cue/2"});
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].first, ClockTime::Event::started);
+    EXPECT_EQ(events[1].first, ClockTime::Event::started);
+    EXPECT_NEAR(events[1].second, 50'001, 1e-6);
+}
+
 } // namespace
 } // namespace tarnwick::controllertest

@@ -29,6 +29,7 @@ QStringList allKeyNames()
         prefs::outputShowsStateBadges);
     add(prefs::webViewEnabled, prefs::webViewPort);
     add(prefs::timecodeEnabled, prefs::timecodeRate, prefs::timecodeLevel);
+    add(prefs::chaseEnabled, prefs::chaseSource, prefs::chaseFreewheel);
     return names;
 }
 
@@ -76,7 +77,8 @@ TEST(MigrationKeys, AreExactlyTheFeaturesKeysButTheNewerOnes)
          {prefs::outputWindowVisible.key(), prefs::outputScreen.key(), prefs::outputShowsDigitalReadout.key(),
           prefs::webViewEnabled.key(), prefs::webViewPort.key(), prefs::timecodeEnabled.key(),
           prefs::timecodeRate.key(), prefs::timecodeLevel.key(), prefs::mainWindowGeometry.key(),
-          prefs::recentSettingsFiles.key(), prefs::outputShowsStateBadges.key()})
+          prefs::recentSettingsFiles.key(), prefs::outputShowsStateBadges.key(), prefs::chaseEnabled.key(),
+          prefs::chaseSource.key(), prefs::chaseFreewheel.key()})
         older.remove(newer);
     EXPECT_EQ(legacy, older);
     EXPECT_EQ(legacy.size(), 30);

@@ -47,6 +47,7 @@ std::string describe(const std::optional<OSCCommand>& command)
         {
             return "catchup " + n(c.multiplier) + " " + std::to_string(c.time);
         }
+        std::string operator()(const OSCCommand::Chase& c) const { return c.on ? "chase on" : "chase off"; }
     };
     return std::visit(Describer{number}, command->value);
 }
@@ -69,6 +70,14 @@ TEST(OSCCommandGrammar, ParsesTypedCommands)
         {"/clock/stop", "stop"},
         {"/clock/stop \"x\"", "invalid"},
         {"/clock/mode/toggle", "toggleMode"},
+        {"/clock/chase 1", "chase on"},
+        {"/clock/chase 0", "chase off"},
+        {"/clock/chase 1.0", "chase on"},
+        {"/clock/chase 2", "invalid"},
+        {"/clock/chase 0.5", "invalid"},
+        {"/clock/chase \"1\"", "invalid"},
+        {"/clock/chase", "invalid"},
+        {"/clock/chase 1 0", "invalid"},
         {"/clock/mode/playback", "mode playback"},
         {"/clock/mode/playback 1", "invalid"},
         {"/clock/mode/playback 1.5", "mode playback 1.5"},

@@ -148,6 +148,14 @@ TEST(SettingsDocument, FieldsAreCheckedForKindAndRange)
         {"timecodeLevel", 0, true},
         {"timecodeLevel", -30.5, false},
         {"timecodeLevel", 0.5, false},
+        {"timecodeChaseEnabled", true, true},
+        {"timecodeChaseEnabled", 1, false},
+        {"timecodeChaseSource", "Desk In 1", true},
+        {"timecodeChaseSource", 3, false},
+        {"timecodeChaseFreewheel", 0, true},
+        {"timecodeChaseFreewheel", 10, true},
+        {"timecodeChaseFreewheel", -0.1, false},
+        {"timecodeChaseFreewheel", 10.5, false},
     };
     for (const auto& c : cases) {
         json j = minimal();
@@ -216,10 +224,13 @@ TEST(SettingsDocument, WriterSortsKeysOmitsAbsentFieldsAndRoundTrips)
     d.outputScreen = "HDMI-1";
     d.timecodeRate = TimecodeRate::fps2997drop;
     d.timecodeLevel = -12.5;
+    d.timecodeChaseSource = "Desk In 1";
     const std::string text = d.encode();
     EXPECT_EQ(text.find("outputWindowVisible"), std::string::npos);
     EXPECT_EQ(text.find("timecodeEnabled"), std::string::npos);
     EXPECT_NE(text.find("\"timecodeRate\": \"29.97\""), std::string::npos) << text;
+    EXPECT_NE(text.find("\"timecodeChaseSource\": \"Desk In 1\""), std::string::npos) << text;
+    EXPECT_EQ(text.find("timecodeChaseEnabled"), std::string::npos);
 
     EXPECT_EQ(text.find("panelColor"), std::string::npos);
     EXPECT_EQ(text.find("squareFaceSize"), std::string::npos);

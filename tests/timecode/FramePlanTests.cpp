@@ -62,14 +62,34 @@ TEST_F(FramePlanTest, TheFrameEachInstantCarries)
          0,
          false,
          {false, 900'000, n25 + 48}},
-        // Further off (a jump): silence until the next beat.
-        {"1x after a jump", playback(36'000.008, 1), TimecodeRate::fps25, 0, false, {true, 0, 0.8 * n25}},
-        {"1x after a jump, nearly a frame in",
+        // Further off while the face runs on (the graph's times moved): the nearest frame, made at
+        // most 5 % shorter or longer, so the run goes on and comes back on the beat.
+        {"1x off the beat by 8 ms",
+         playback(36'000.008, 1),
+         TimecodeRate::fps25,
+         0,
+         false,
+         {false, 900'000, 0.95 * n25}},
+        {"1x off the beat by 30 ms",
          playback(36'000.03, 1),
          TimecodeRate::fps25,
          0,
          false,
+         {false, 900'001, 1.05 * n25}},
+        // After a jump (planned as after silence): silence until the next beat, however close.
+        {"1x after a jump", playback(36'000.008, 1), TimecodeRate::fps25, 0, true, {true, 0, 0.8 * n25}},
+        {"1x after a jump, nearly a frame in",
+         playback(36'000.03, 1),
+         TimecodeRate::fps25,
+         0,
+         true,
          {true, 0, 0.25 * n25}},
+        {"1x after a jump 1.5 ms before a beat",
+         playback(36'000.0385, 1),
+         TimecodeRate::fps25,
+         0,
+         true,
+         {true, 0, 72}},
         {"1x after silence", playback(36'000.001, 1), TimecodeRate::fps25, 0, true, {true, 0, n25 - 48}},
         {"1x after silence, on the beat",
          playback(36'000, 1),
@@ -130,6 +150,40 @@ TEST_F(FramePlanTest, TheFrameEachInstantCarries)
             EXPECT_EQ(plan.frameOfDay, c.expected.frameOfDay);
         }
         EXPECT_NEAR(plan.samples, c.expected.samples, 1e-3);
+    }
+}
+
+struct JumpCase {
+    std::string name;
+    ClockTime before;
+    ClockTime now;
+    double at;
+    bool jumped;
+};
+
+// Which handing-over of a new course moves the face: any change of its reading, also one that
+// lands close to where the face would have been; not a course taken again of the same clock.
+TEST_F(FramePlanTest, WhichNewCourseIsAJump)
+{
+    ClockTime paused = playback(36'000, 1);
+    paused.togglePlayback(after(1), wallAt(32'401));
+    ClockTime twice = playback(36'000, 1);
+    twice.setSpeed(2, after(1), wallAt(32'401));
+    const std::vector<JumpCase> cases = {
+        {"the same playback", playback(36'000, 1), playback(36'000, 1), 1, false},
+        {"a restart 1.5 ms on", playback(36'000, 1), playback(36'000.0015, 1), 1, true},
+        {"a restart 0.1 ms on", playback(36'000, 1), playback(36'000.0001, 1), 1, false},
+        {"a restart far off", playback(36'000, 1), playback(55'800, 1), 1, true},
+        {"paused where it stood", playback(36'000, 1), paused, 1, true},
+        {"a new speed from where it stands", playback(36'000, 1), twice, 1, false},
+        {"across midnight", playback(86'399.9, 1), playback(86'399.9, 1), 0.2, false},
+        {"live, taken again", ClockTime{}, ClockTime{}, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ClockCourse before = ClockCourse::of(c.before, t0, wallAt(32'400));
+        const ClockCourse now = ClockCourse::of(c.now, after(c.at), wallAt(32'400 + c.at));
+        EXPECT_EQ(faceJumped(before, now, after(c.at)), c.jumped);
     }
 }
 

@@ -14,12 +14,21 @@
 #include "controller/ClockFeatures.h"
 #include "preferences/PreferencesStore.h"
 #include "system/SystemTimeSource.h"
+#include "timecode/LtcInput.h"
 #include "timecode/TimecodeOutput.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
@@ -366,6 +375,84 @@ TEST_F(TimecodeOut, TheLevelIsThePeakOfTheSignal)
     }
 }
 
+// The samples are made on a real-time thread where the system lets a program have one, as
+// PipeWire's own players and recorders get it.
+TEST_F(TimecodeOut, TheSamplesAreMadeOnARealTimeThreadWhereAllowed)
+{
+    rlimit limit{};
+    getrlimit(RLIMIT_RTPRIO, &limit);
+    if (geteuid() != 0 && limit.rlim_cur == 0) GTEST_SKIP() << "no real-time scheduling allowed here";
+    sendAndRecord(TimecodeRate::fps25);
+    const auto realTimeThreads = [] {
+        int found = 0;
+        for (const QString& task :
+             QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const int policy = sched_getscheduler(pid_t(task.toInt()));
+            if (policy >= 0 && ((policy & ~SCHED_RESET_ON_FORK) == SCHED_FIFO ||
+                                (policy & ~SCHED_RESET_ON_FORK) == SCHED_RR))
+                ++found;
+        }
+        return found;
+    };
+    EXPECT_GE(realTimeThreads(), 1);
+}
+
+// Runs a PipeWire tool to its end; true when it ended well.
+bool runTool(const QString& program, const QStringList& arguments, int timeoutMs = 5000)
+{
+    QProcess tool;
+    tool.setStandardOutputFile(QProcess::nullDevice());
+    tool.setStandardErrorFile(QProcess::nullDevice());
+    tool.start(program, arguments);
+    return tool.waitForFinished(timeoutMs) && tool.exitStatus() == QProcess::NormalExit &&
+           tool.exitCode() == 0;
+}
+
+// Timecode in: an input stream linked to the "Tarnwick LTC" node decodes every frame it sends at
+// every rate, each stamped with the graph instant of its first sample: the instant the face reached
+// the frame's time, to well within a millisecond.
+TEST_F(TimecodeOut, TheInputDecodesEachFrameStampedWithItsInstant)
+{
+    sendAndRecord(TimecodeRate::fps25);
+    LtcInput::Failure failure{};
+    const auto input = LtcInput::create(nodeName, *time_, &failure);
+    ASSERT_NE(input, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return input->isStreaming(); })) << "linked to the source";
+    for (const TimecodeRate rate : allCases<TimecodeRate>()) {
+        SCOPED_TRACE(std::string(rateLabel(rate)));
+        f_->timecode.setRate(rate);
+        restart(36'059);
+        // Frames come a graph latency after their start: taken until one began 1.3 s on.
+        std::vector<LtcInput::Frame> got;
+        ASSERT_TRUE(waitUntil([&] {
+            while (const auto f = input->take())
+                if (f->start > plusSeconds(sinceOperation_, settle)) got.push_back(*f);
+            return !got.empty() && got.back().start > plusSeconds(sinceOperation_, 1.3);
+        })) << got.size()
+            << " frames";
+        ASSERT_GE(got.size(), std::size_t(framesPerSecond(rate))) << "about a second of frames";
+        for (std::size_t i = 0; i < got.size(); ++i) {
+            const auto frame = frameOfTimecode(got[i].label, rate);
+            ASSERT_TRUE(frame) << timecodeText(got[i].label, rate);
+            EXPECT_EQ(got[i].dropFrame, isDropFrame(rate));
+            EXPECT_FALSE(got[i].reverse);
+            if (i > 0) {
+                EXPECT_EQ(*frame, (*frameOfTimecode(got[i - 1].label, rate) + 1) % framesPerDay(rate));
+            }
+            EXPECT_NEAR(faceAt(got[i].start), secondsOfFrame(*frame, rate), 0.001)
+                << timecodeText(got[i].label, rate);
+        }
+        // Across the minute: drop-frame goes from 10:00:59;29 to 10:01:00;02.
+        const auto it = std::find_if(got.begin(), got.end(), [&](const auto& f) {
+            return f.label == Timecode{10, 0, 59, labelsPerSecond(rate) - 1};
+        });
+        ASSERT_NE(it, got.end());
+        ASSERT_NE(it + 1, got.end());
+        EXPECT_EQ((it + 1)->label, (Timecode{10, 1, 0, isDropFrame(rate) ? 2 : 0}));
+    }
+    EXPECT_EQ(input->framesDropped(), 0u);
+}
+
 // Sets the graph's sample rate through the daemon's settings (0: its own choice again).
 bool forceGraphRate(int rate)
 {
@@ -457,6 +544,71 @@ TEST(TimecodeDaemonGone, TheStatusSaysSoAndTheTimecodeComesBackWithTheDaemon)
                                          QStringLiteral("Sending 25 fps LTC")}));
 
     f.hub.viewDisappeared();
+}
+
+// Last of the tests on the shared daemon: after a sink came and went under pw-play, input streams
+// of later programs on the same daemon (PipeWire 0.3.65 here) stopped getting samples after a few
+// seconds.
+//
+// A sound cue played beside the code: a sink to play into (a desk's output), and pw-play started
+// and ended over and over. Each start and end moves the timecode's node to another driver and back;
+// the code must run through without a break, or a desk chasing it loses its lock at every cue.
+TEST_F(TimecodeOut, AnotherProgramPlayingBesideItLeavesNoGap)
+{
+    ASSERT_TRUE(runTool(QStringLiteral("pw-cli"),
+                        {QStringLiteral("create-node"), QStringLiteral("adapter"),
+                         QStringLiteral("{ factory.name=support.null-audio-sink node.name=cue-sink "
+                                        "media.class=Audio/Sink object.linger=1 audio.position=[FL FR] }")}))
+        << "pw-cli is needed";
+    struct RemoveSink {
+        ~RemoveSink()
+        {
+            runTool(QStringLiteral("pw-cli"), {QStringLiteral("destroy"), QStringLiteral("cue-sink")});
+        }
+    } removeSink;
+    // A fifth of a second of a quiet tone.
+    const QString cue =
+        QDir(QStandardPaths::writableLocation(QStandardPaths::TempLocation))
+            .filePath(QStringLiteral("tarnwick-cue-%1.wav").arg(QCoreApplication::applicationPid()));
+    {
+        QFile f(cue);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        const std::uint32_t frames = 9'600;
+        QByteArray wav;
+        QDataStream out(&wav, QIODevice::WriteOnly);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out.writeRawData("RIFF", 4);
+        out << std::uint32_t(36 + frames * 2);
+        out.writeRawData("WAVEfmt ", 8);
+        out << std::uint32_t(16) << std::uint16_t(1) << std::uint16_t(1) << std::uint32_t(48'000)
+            << std::uint32_t(96'000) << std::uint16_t(2) << std::uint16_t(16);
+        out.writeRawData("data", 4);
+        out << std::uint32_t(frames * 2);
+        for (std::uint32_t i = 0; i < frames; ++i)
+            out << std::int16_t(2'000 * std::sin(double(i) * 0.06));
+        ASSERT_EQ(f.write(wav), wav.size());
+    }
+    struct RemoveCue {
+        QString path;
+        ~RemoveCue() { QFile::remove(path); }
+    } removeCue{cue};
+
+    sendAndRecord(TimecodeRate::fps25);
+    restart(36'000);
+    record(0.3);
+    const std::size_t from = recorder_.sampleCount();
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(runTool(QStringLiteral("pw-play"), {cue}, 10'000)) << "pw-play played the cue";
+        record(0.15);
+    }
+    ASSERT_GT(recorder_.sampleCount(), from + 48'000);
+    // Not one millisecond of silence once the code runs.
+    const Instant running = plusSeconds(sinceOperation_, settle);
+    for (const auto& [first, last] : recorder_.silences(48))
+        EXPECT_LT(last, running) << "silent for " << elapsedSeconds(first, last) * 1000 << " ms";
+    const auto got = frames(TimecodeRate::fps25);
+    ASSERT_GE(got.size(), 40u) << labels(got, TimecodeRate::fps25);
+    expectConsecutive(got, TimecodeRate::fps25);
 }
 
 } // namespace

@@ -1,0 +1,190 @@
+// How well the face chases incoming timecode: a second Tarnwick, run as its own program, sends its
+// live face (the time of day, in UTC) as LTC on its "Tarnwick LTC" node; the real features here
+// chase it. Two figures:
+//
+//   accuracy  the chased face against the time of day, read every few milliseconds while locked
+//             (the sender's face at that instant; budget +-1 ms at the 99th percentile), which
+//             holds everything on the way: the sender's frame plan, the graph, the decoder, the
+//             stamps and the chase's rules;
+//   lock      from the command that starts the sender's code again (after it stood and the face
+//             held) to the face locked, ten times: the code's arrival lies a little after the
+//             command (the sender's OSC and its next frame), so this is an upper bound of the lock
+//             time (budget 0.5 s).
+//
+//   scripts/with-pipewire build/bin/tarnwick-ltc-chase [seconds of accuracy]      (default 30)
+//
+// What decoding and chasing cost the program is measured on the real program by
+// scripts/measure-ltc-chase (scripts/measure-cpu with the chase on and off).
+#include "controller/ClockFeatures.h"
+#include "osc/OSCMessage.h"
+#include "preferences/PreferencesStore.h"
+#include "system/SystemTimeSource.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUdpSocket>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+using namespace tarnwick;
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& condition, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!condition()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(500);
+    }
+    return true;
+}
+
+double apart(double a, double b)
+{
+    double d = std::fmod(a - b, 86'400.0);
+    if (d > 43'200) d -= 86'400;
+    if (d < -43'200) d += 86'400;
+    return d;
+}
+
+double at(std::vector<double> v, double q)
+{
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, std::size_t(q * double(v.size() - 1) + 0.5))];
+}
+
+std::string loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly)) return "?";
+    return f.readLine().trimmed().toStdString();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("TZ", "UTC");
+    tzset();
+    QGuiApplication app(argc, argv);
+    const double seconds = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 30.0;
+    std::printf("load average before: %s\n", loadAverage().c_str());
+
+    // The sender: its own home, timecode on, its OSC listener open.
+    QTemporaryDir home;
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    const int port = probe.localPort();
+    probe.close();
+    QDir(home.path()).mkpath(QStringLiteral("config/Tarnwick"));
+    QFile prefs(home.filePath(QStringLiteral("config/Tarnwick/Tarnwick.conf")));
+    if (!prefs.open(QIODevice::WriteOnly)) return 2;
+    prefs.write(QStringLiteral("[General]\ntimecodeEnabled=true\noscReceiveEnabled=true\noscListenPort=%1\n")
+                    .arg(port)
+                    .toUtf8());
+    prefs.close();
+    QProcess sender;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), home.filePath(QStringLiteral("state")));
+    sender.setProcessEnvironment(env);
+    sender.setStandardErrorFile(QProcess::nullDevice());
+    sender.start(QStringLiteral(TARNWICK_PROGRAM), {QStringLiteral("--headless")});
+    if (!sender.waitForStarted(10'000)) return 2;
+    const auto tell = [&](const char* line) {
+        const auto packet = OSCMessage::fromText(line)->packet();
+        QUdpSocket socket;
+        socket.writeDatagram(reinterpret_cast<const char*>(packet.data()), qint64(packet.size()),
+                             QHostAddress::LocalHost, quint16(port));
+    };
+
+    MemoryStore store;
+    ClockFeatures features(store, SystemTimeSource::shared());
+    features.hub.viewAppeared();
+    TimecodeChase& chase = features.chase;
+    chase.setFreewheel(0);
+    chase.setSource(QStringLiteral("Tarnwick LTC"));
+    chase.setEnabled(true);
+    const auto locked = [&] { return chase.status().startsWith(QStringLiteral("Chasing ")); };
+    if (!waitUntil(locked, 15'000)) {
+        std::fprintf(stderr, "tarnwick-ltc-chase: never locked: %s\n", qPrintable(chase.status()));
+        return 2;
+    }
+    waitUntil([] { return false; }, 1'000); // settled
+
+    // Accuracy, live at 25 fps.
+    std::vector<double> errors;
+    const auto& time = SystemTimeSource::shared();
+    QDeadlineTimer until(int(seconds * 1000));
+    while (!until.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        QThread::usleep(3'000);
+        if (!locked()) continue;
+        const Instant now = time.now();
+        const WallDate date = time.wallNow();
+        const double face = features.hub.clock().reading(now, date).seconds;
+        errors.push_back(apart(face, ClockTime::wallSeconds(date)) * 1000);
+    }
+    bool pass = !errors.empty();
+    if (pass) {
+        double mean = 0;
+        for (double e : errors)
+            mean += e;
+        mean /= double(errors.size());
+        const double p1 = at(errors, 0.01), p99 = at(errors, 0.99);
+        const double worst = std::max(std::fabs(*std::min_element(errors.begin(), errors.end())),
+                                      std::fabs(*std::max_element(errors.begin(), errors.end())));
+        pass = std::fabs(p1) <= 1 && std::fabs(p99) <= 1;
+        std::printf(
+            "accuracy live 25 fps: %zu readings over %.0f s, face - code (ms): mean %+.3f median %+.3f "
+            "p1 %+.3f p99 %+.3f worst %.3f  %s  load %s\n",
+            errors.size(), seconds, mean, at(errors, 0.5), p1, p99, worst, pass ? "ok" : "OVER BUDGET",
+            loadAverage().c_str());
+    }
+
+    // Lock, ten times: the sender's playback paused (the face holds), then started again.
+    tell("/clock/start/time \"10:00:00\"");
+    tell("/clock/start");
+    waitUntil(locked, 5'000);
+    std::vector<double> locks;
+    for (int i = 0; i < 10; ++i) {
+        tell("/clock/stop");
+        if (!waitUntil([&] { return chase.status().startsWith(QStringLiteral("No timecode")); }, 5'000))
+            break;
+        waitUntil([] { return false; }, 300);
+        const Instant sent = time.now();
+        tell("/clock/start");
+        if (!waitUntil(locked, 5'000)) break;
+        locks.push_back(elapsedSeconds(sent, time.now()) * 1000);
+    }
+    if (locks.size() == 10) {
+        const bool lockPass = at(locks, 1) <= 500;
+        pass = pass && lockPass;
+        std::printf(
+            "lock after the code starts (ms, upper bound): median %.1f worst %.1f of %zu  %s  load %s\n",
+            at(locks, 0.5), at(locks, 1), locks.size(), lockPass ? "ok" : "OVER BUDGET",
+            loadAverage().c_str());
+    } else {
+        std::printf("lock: only %zu of 10 locks seen\n", locks.size());
+        pass = false;
+    }
+    features.hub.viewDisappeared();
+    sender.terminate();
+    sender.waitForFinished(5'000);
+    std::printf("load average after: %s\n", loadAverage().c_str());
+    return pass ? 0 : 1;
+}
