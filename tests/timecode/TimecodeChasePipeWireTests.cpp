@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QUdpSocket>
 
+#include <chrono>
 #include <cmath>
 #include <string>
 
@@ -66,6 +67,8 @@ protected:
     void startSender(const char* rate = "25")
     {
         ASSERT_TRUE(home_.isValid());
+        // Each start is a fresh install: a show the last start kept would bring its rate back.
+        QDir(home_.filePath(QStringLiteral("state"))).removeRecursively();
         port_ = test::freeUdpPort();
         QDir(home_.path()).mkpath(QStringLiteral("config/Tarnwick"));
         QFile prefs(home_.filePath(QStringLiteral("config/Tarnwick/Tarnwick.conf")));
@@ -261,11 +264,16 @@ TEST_F(Chase, TheCodeStoppingFreewheelsThenHoldsAndReturningLocks)
     test::spin(300);
     EXPECT_EQ(face(), held);
 
+    // The sender runs on from 10:00:00 when it hears the command; how soon the face locks depends
+    // on the machine, so the face is held to what the sender can have run since then.
+    const auto resumed = std::chrono::steady_clock::now();
     tell("/clock/start");
     ASSERT_TRUE(waitUntil([&] { return f_->chase.status().startsWith(QStringLiteral("Chasing ")); }, 3'000));
     EXPECT_EQ(events_, (std::vector<ClockTime::Event>{ClockTime::Event::paused, ClockTime::Event::started}));
     test::spin(200);
-    EXPECT_NEAR(apart(face(), 36'000.2), 0, 0.2);
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - resumed).count();
+    EXPECT_GT(apart(face(), 36'000), 0.15) << "running again";
+    EXPECT_LT(apart(face(), 36'000), ran + 0.05);
 }
 
 // The ways chasing ends: the source goes away, or the clock is set by hand.
