@@ -250,7 +250,12 @@ void HeadlessControl::record(const char* field, const QString& text, QString& la
 void HeadlessControl::noteShown()
 {
     record("listen", features_.osc.listenStatus(), lastListen_);
-    record("received", features_.osc.lastReceived().value_or(QString()), lastReceived_);
+    // The received line names the command and its arguments; a tally of every argument a flood
+    // sends would fill the table, so it is kept by the command's address.
+    QString received = features_.osc.lastReceived().value_or(QString());
+    if (const qsizetype at = received.indexOf(QLatin1String("Received ")); at >= 0)
+        if (const qsizetype end = received.indexOf(QLatin1Char(' '), at + 9); end >= 0) received.truncate(end);
+    record("received", received, lastReceived_);
     record("send", features_.osc.sendStatus().value_or(QString()), lastSend_);
     record("file", features_.files.error().value_or(QString()), lastFile_);
     record("image", features_.feeds.stillImageError().value_or(QString()), lastImage_);
