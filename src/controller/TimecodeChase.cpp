@@ -12,9 +12,6 @@
 namespace tarnwick {
 namespace {
 
-// The node of this program that sends timecode: never a source to chase from here.
-constexpr const char* ownSourceName = "Tarnwick LTC";
-
 QString qs(std::string_view text)
 {
     return QString::fromUtf8(text.data(), qsizetype(text.size()));

@@ -29,7 +29,7 @@ public:
     static LocalCalendar& shared();
 
 private:
-    struct Zone;
+    class Zone;
     std::unique_ptr<Zone> zone_;
 };
 
