@@ -10,15 +10,15 @@
 // frame within +-1 ms. Frames around a gap in the recording (the recorder or the graph missed a
 // cycle on a busy machine) are counted apart and left out. Prints one line per run and exits 1 if
 // a run misses the budget.
+#include "EventLoop.h"
 #include "LtcRecorder.h"
 #include "controller/ClockFeatures.h"
 #include "preferences/PreferencesStore.h"
 #include "system/SystemTimeSource.h"
 #include "timecode/TimecodeOutput.h"
 
-#include <QDeadlineTimer>
+
 #include <QGuiApplication>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -29,17 +29,6 @@
 using namespace tarnwick;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& condition, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(500);
-    }
-    return true;
-}
 
 struct Figures {
     std::size_t frames = 0;
@@ -54,7 +43,7 @@ Figures measure(const ClockController& c, test::LtcRecorder& recorder, TimecodeR
     const Instant started = real.now();
     recorder.clear();
     const std::size_t until = std::size_t(seconds * 48'000);
-    waitUntil([&] { return recorder.sampleCount() >= until; }, int(seconds * 1000) + 10'000);
+    test::waitUntil([&] { return recorder.sampleCount() >= until; }, int(seconds * 1000) + 10'000);
     // Readings for the graph's instants: the wall date at an instant from the pair taken now.
     const Instant nowInstant = real.now();
     const WallDate nowDate = real.wallNow();
@@ -119,7 +108,7 @@ int main(int argc, char** argv)
     }
     test::LtcRecorder recorder;
     if (!recorder.isConnected() || !recorder.linkTo(LtcSource::nodeName) ||
-        !waitUntil([&] { return recorder.sampleCount() > 48'000 / 10; }, 10'000)) {
+        !test::waitUntil([&] { return recorder.sampleCount() > 48'000 / 10; }, 10'000)) {
         std::fprintf(stderr, "tarnwick-ltc-accuracy: nothing recorded from \"%s\"\n", LtcSource::nodeName);
         return 2;
     }

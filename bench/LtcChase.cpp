@@ -15,6 +15,7 @@
 //
 // What decoding and chasing cost the program is measured on the real program by
 // scripts/measure-ltc-chase (scripts/measure-cpu with the chase on and off).
+#include "EventLoop.h"
 #include "controller/ClockFeatures.h"
 #include "osc/OSCMessage.h"
 #include "preferences/PreferencesStore.h"
@@ -23,6 +24,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -39,17 +41,6 @@
 using namespace tarnwick;
 
 namespace {
-
-bool waitUntil(const std::function<bool()>& condition, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!condition()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(500);
-    }
-    return true;
-}
 
 double apart(double a, double b)
 {
@@ -120,11 +111,11 @@ int main(int argc, char** argv)
     chase.setSource(QStringLiteral("Tarnwick LTC"));
     chase.setEnabled(true);
     const auto locked = [&] { return chase.status().startsWith(QStringLiteral("Chasing ")); };
-    if (!waitUntil(locked, 15'000)) {
+    if (!test::waitUntil(locked, 15'000)) {
         std::fprintf(stderr, "tarnwick-ltc-chase: never locked: %s\n", qPrintable(chase.status()));
         return 2;
     }
-    waitUntil([] { return false; }, 1'000); // settled
+    test::spin(1'000); // settled
 
     // Accuracy, live at 25 fps.
     std::vector<double> errors;
@@ -159,16 +150,16 @@ int main(int argc, char** argv)
     // Lock, ten times: the sender's playback paused (the face holds), then started again.
     tell("/clock/start/time \"10:00:00\"");
     tell("/clock/start");
-    waitUntil(locked, 5'000);
+    test::waitUntil(locked, 5'000);
     std::vector<double> locks;
     for (int i = 0; i < 10; ++i) {
         tell("/clock/stop");
-        if (!waitUntil([&] { return chase.status().startsWith(QStringLiteral("No timecode")); }, 5'000))
+        if (!test::waitUntil([&] { return chase.status().startsWith(QStringLiteral("No timecode")); }, 5'000))
             break;
-        waitUntil([] { return false; }, 300);
+        test::spin(300);
         const Instant sent = time.now();
         tell("/clock/start");
-        if (!waitUntil(locked, 5'000)) break;
+        if (!test::waitUntil(locked, 5'000)) break;
         locks.push_back(elapsedSeconds(sent, time.now()) * 1000);
     }
     if (locks.size() == 10) {
