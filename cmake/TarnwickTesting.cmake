@@ -37,8 +37,11 @@ function(tarnwick_add_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # A suite named ...Child is the second process of another test (run by it, pointed at its
+  # files); on its own it has nothing to do, so it is left out of the list.
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
+    TEST_FILTER "-*Child.*"
     PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARNWICK_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}")
 endfunction()
