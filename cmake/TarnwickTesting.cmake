@@ -19,6 +19,8 @@ function(tarnwick_add_test)
     endif()
   endforeach()
   add_executable(${T_NAME} ${T_SOURCES})
+  # Its own functions by name in the backtrace a crashing test prints (tests/support/QtTestMain.cpp).
+  set_target_properties(${T_NAME} PROPERTIES ENABLE_EXPORTS ON)
   if(T_QT STREQUAL "core")
     target_link_libraries(${T_NAME} PRIVATE tarnwick_testmain_core)
   elseif(T_QT STREQUAL "gui")
