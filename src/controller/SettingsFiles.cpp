@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace tarnwick {
 namespace {
 
@@ -43,8 +45,19 @@ std::variant<SettingsDocument, QString> readSettingsFile(const QString& path)
     // Refuse a file far larger than any settings file before reading it into memory.
     if (file.size() > qint64(SettingsDocument::maxFileSize))
         return qText(errorDescription(SettingsDocument::SettingsError::invalidFile));
-    const QByteArray bytes = file.read(qint64(SettingsDocument::maxFileSize) + 1);
-    if (file.error() != QFileDevice::NoError) return file.errorString();
+    // Up to one byte past the largest file (a file that grew meanwhile, or one that is not a plain
+    // file, is refused by the decoder), in pieces: asking QFile for the whole limit at once would
+    // set the limit aside for every file, however small, and leave the heap grown after it.
+    const qint64 limit = qint64(SettingsDocument::maxFileSize) + 1;
+    QByteArray bytes;
+    while (bytes.size() < limit) {
+        const qsizetype at = bytes.size();
+        bytes.resize(at + qsizetype(std::min<qint64>(limit - at, 64 * 1024)));
+        const qint64 got = file.read(bytes.data() + at, bytes.size() - at);
+        if (got < 0) return file.errorString();
+        bytes.resize(at + qsizetype(got));
+        if (got == 0) break;
+    }
     auto result = SettingsDocument::decode(std::span<const std::uint8_t>(
         reinterpret_cast<const std::uint8_t*>(bytes.constData()), std::size_t(bytes.size())));
     if (const auto* error = std::get_if<SettingsDocument::SettingsError>(&result))

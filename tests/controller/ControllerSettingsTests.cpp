@@ -174,6 +174,12 @@ TEST_F(SettingsFiles, AFileWrittenAndLoadedRestoresTheConfiguration)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Tarnwick Settings.json"));
     ASSERT_TRUE(f->files.writeExported(path));
+    {
+        // Spaces after the document: the file is read in several pieces and must come out whole.
+        QFile padded(path);
+        ASSERT_TRUE(padded.open(QIODevice::Append));
+        padded.write(QByteArray(200'000, ' '));
+    }
 
     MemoryStore otherStore;
     ClockFeatures features(otherStore, *time);
@@ -282,6 +288,7 @@ TEST_F(SettingsFiles, ABadFileChangesNothing)
         const char* name;
         QByteArray content; // empty: no file at all
         std::optional<QString> text;
+        const char* path = nullptr; // instead of a file of the case's content
     };
     const Case cases[] = {
         {"not JSON", "{\"version\": 1,",
@@ -294,6 +301,10 @@ TEST_F(SettingsFiles, ABadFileChangesNothing)
          R"("timedOSCMessages":[{"id":"00000000-0000-4000-8000-000000000000","seconds":5,"command":"cue"}]})",
          QStringLiteral("This file does not contain valid Tarnwick settings.")},
         {"no such file", {}, std::nullopt},
+        {"larger than any settings file", QByteArray(qsizetype(SettingsDocument::maxFileSize) + 1, ' '),
+         QStringLiteral("This file does not contain valid Tarnwick settings.")},
+        {"not a plain file", {}, QStringLiteral("This file does not contain valid Tarnwick settings."),
+         "/dev/zero"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
@@ -303,7 +314,8 @@ TEST_F(SettingsFiles, ABadFileChangesNothing)
         restart("10", "00", "00", "3");
         tick(1);
         events.clear();
-        const QString path = dir.filePath(QString::fromUtf8(k.name) + QStringLiteral(".json"));
+        const QString path = k.path ? QString::fromUtf8(k.path)
+                                    : dir.filePath(QString::fromUtf8(k.name) + QStringLiteral(".json"));
         if (!k.content.isEmpty()) {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
