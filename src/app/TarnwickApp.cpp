@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
 
 namespace tarnwick {
@@ -41,6 +42,11 @@ QElapsedTimer& sinceStart()
 int TarnwickApp::run(int argc, char** argv)
 {
     sinceStart().start();
+    // Blocks of 128 KiB and more get pages of their own, given back when they are freed. Left to
+    // itself, glibc raises that limit to the largest block freed so far (and the heap's trim
+    // limit to twice that), so one large passing buffer at start-up (a file read up to its size
+    // limit, a picture decoded) would keep every later image in the heap, never given back.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     QStringList raw;
     for (int i = 0; i < argc; ++i)
         raw << QString::fromLocal8Bit(argv[i]);
