@@ -18,8 +18,8 @@
 // samples before it end (more than a millisecond away: the graph skipped, repeated or changed its
 // driver). Each instant is when the sample is heard at the edge of the graph, as the program's own
 // timecode source reckons it. Commands on standard input, one a line: "stop" makes it silent (the
-// code stands), "go" plays on from where it stood. It runs until it is terminated or its standard
-// input ends.
+// code stands), "go" plays on from where it stood. It runs until it is terminated, or its parent
+// ends (a test that died leaves no player behind).
 #include "PipeWireClient.h"
 #include "pipewire/StreamTime.h"
 #include "timecode/FrameRate.h"
@@ -28,6 +28,7 @@
 #include <ltc.h>
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
+#include <sys/prctl.h>
 
 #include <atomic>
 #include <cmath>
@@ -41,6 +42,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace tarnwick;
@@ -258,6 +260,8 @@ int main(int argc, char** argv)
     }
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() == 1) return 1; // the parent ended before the line above
 
     Player player(*options);
     test::PipeWireClient client("ltc-player");
@@ -301,12 +305,11 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Commands from standard input; its end ends the player.
+    // Commands from standard input, while it lasts (none at all from /dev/null).
     std::thread reader([&] {
         std::string line;
         while (std::getline(std::cin, line))
             player.command(line);
-        quit.store(true);
     });
     reader.detach();
 

@@ -5,6 +5,7 @@
 // code's speed and read the code's time, and everything the face drives must follow: the
 // program's own timecode out, the web view's course and the video feeds.
 #include "EventLoop.h"
+#include "LtcPlayerProcess.h"
 #include "LtcRecorder.h"
 #include "TestConsumer.h"
 #include "TestDay.h"
@@ -36,7 +37,7 @@ namespace {
 using json = nlohmann::json;
 
 constexpr int ioWaitMs = 15000;
-const QString playerNode = QStringLiteral("Test LTC");
+const QString playerNode = QString::fromLatin1(test::LtcPlayerProcess::nodeName);
 
 // The shorter signed way from b to a round the day.
 double apart(double a, double b)
@@ -52,97 +53,14 @@ Instant now()
     return SystemTimeSource::shared().now();
 }
 
-// The player as its own process, and the code's time at any instant from what it reports.
-class Player {
-public:
-    struct Setup {
-        const char* rate = "25";
-        double speed = 1;
-        bool reverse = false;
-        const char* start = "10:00:00:00";
-    };
-
-    ~Player() { stop(); }
-
-    bool start(const Setup& s)
-    {
-        setup_ = s;
-        const TimecodeRate rate = rateOf(s.rate);
-        Timecode label;
-        std::sscanf(s.start, "%d:%d:%d%*[:;]%d", &label.hours, &label.minutes, &label.seconds, &label.frames);
-        const auto frame = frameOfTimecode(label, rate);
-        if (!frame) return false;
-        startSeconds_ = secondsOfFrame(*frame, rate);
-        QStringList args{QStringLiteral("--name"),  playerNode,
-                         QStringLiteral("--rate"),  QString::fromLatin1(s.rate),
-                         QStringLiteral("--speed"), QString::number(s.speed),
-                         QStringLiteral("--start"), QString::fromLatin1(s.start)};
-        if (s.reverse) args << QStringLiteral("--reverse");
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(QStringLiteral(TARNWICK_LTC_PLAYER), args);
-        return process_.waitForStarted(10'000);
-    }
-    void stop()
-    {
-        if (process_.state() == QProcess::NotRunning) return;
-        process_.terminate();
-        if (!process_.waitForFinished(5'000)) process_.kill();
-        process_.waitForFinished(5'000);
-    }
-    void tell(const char* command)
-    {
-        process_.write(command);
-        process_.write("\n");
-        process_.waitForBytesWritten(1'000);
-    }
-
-    // The face time the code names at `at`, once the player has played.
-    std::optional<double> codeAt(Instant at)
-    {
-        read();
-        if (anchors_.empty()) return std::nullopt;
-        auto it = anchors_.begin();
-        for (auto a = anchors_.begin(); a != anchors_.end(); ++a)
-            if (a->second <= at.nanoseconds) it = a;
-        const double sample = double(it->first) + double(at.nanoseconds - it->second) * sampleRate / 1e9;
-        const double sign = setup_.reverse ? -1 : 1;
-        return std::fmod(startSeconds_ + sign * setup_.speed * sample / sampleRate + 86'400.0, 86'400.0);
-    }
-    double framesPerSecond() const { return tarnwick::framesPerSecond(rateOf(setup_.rate)); }
-
-    static TimecodeRate rateOf(std::string_view text)
-    {
-        if (text == "24") return TimecodeRate::fps24;
-        if (text == "29.97") return TimecodeRate::fps2997drop;
-        if (text == "30") return TimecodeRate::fps30;
-        return TimecodeRate::fps25;
-    }
-
-private:
-    void read()
-    {
-        pending_ += process_.readAllStandardOutput();
-        for (int nl; (nl = int(pending_.indexOf('\n'))) >= 0; pending_.remove(0, nl + 1)) {
-            long long sample = 0, ns = 0;
-            if (std::sscanf(pending_.left(nl).constData(), "anchor %lld %lld", &sample, &ns) == 2)
-                anchors_.emplace_back(sample, ns);
-        }
-    }
-
-    static constexpr double sampleRate = 48'000;
-    Setup setup_;
-    double startSeconds_ = 0;
-    QProcess process_;
-    QByteArray pending_;
-    std::vector<std::pair<std::int64_t, std::int64_t>> anchors_;
-};
-
 quint16 freeTcpPort()
 {
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost, 0);
     return probe.serverPort();
 }
+
+using test::LtcPlayerProcess;
 
 class Varispeed : public testing::Test {
 protected:
@@ -161,7 +79,7 @@ protected:
     }
 
     // Plays `setup` and chases it; true once locked.
-    bool play(const Player::Setup& setup)
+    bool play(const LtcPlayerProcess::Setup& setup)
     {
         if (!player_.start(setup)) return false;
         f_->chase.lookForSources();
@@ -182,7 +100,7 @@ protected:
     const quint16 webPort_ = freeTcpPort();
     MemoryStore store_;
     std::unique_ptr<ClockFeatures> f_;
-    Player player_;
+    LtcPlayerProcess player_{QStringLiteral(TARNWICK_LTC_PLAYER)};
 };
 
 // At each rate and speed the face runs at the code's speed, in its direction, and reads its time
@@ -191,7 +109,7 @@ protected:
 TEST_F(Varispeed, TheFaceRunsAtTheCodesSpeedAndReadsItsTime)
 {
     const struct {
-        Player::Setup setup;
+        LtcPlayerProcess::Setup setup;
         const char* status;
     } cases[] = {
         {{"25", 0.5, false, "10:00:00:20"}, "Chasing 25 fps LTC from Test LTC"},
