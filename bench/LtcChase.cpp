@@ -43,6 +43,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,23 @@ bool printLocks(const char* what, const std::vector<double>& locks, std::size_t 
     return pass;
 }
 
+// Face - code in ms every few milliseconds for `seconds`, while `locked`; `error` gives it at an
+// instant (nothing: not known then).
+std::vector<double> sampleErrors(double seconds, const std::function<bool()>& locked,
+                                 const std::function<std::optional<double>(Instant, WallDate)>& error)
+{
+    const auto& time = SystemTimeSource::shared();
+    std::vector<double> errors;
+    QDeadlineTimer until(int(seconds * 1000));
+    while (!until.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        QThread::usleep(3'000);
+        if (!locked()) continue;
+        if (const auto e = error(time.now(), time.wallNow())) errors.push_back(*e * 1000);
+    }
+    return errors;
+}
+
 #ifdef TARNWICK_LTC_PLAYER
 // The features chase the player at `speed`: accuracy for `seconds`, then ten locks.
 bool measurePlayer(ClockFeatures& features, double speed, double seconds)
@@ -123,17 +142,13 @@ bool measurePlayer(ClockFeatures& features, double speed, double seconds)
     }
     test::spin(1'500); // the speed measured
 
+    const std::vector<double> errors =
+        sampleErrors(seconds, locked, [&](Instant now, WallDate date) -> std::optional<double> {
+            const auto code = player.codeAt(now);
+            if (!code) return std::nullopt;
+            return apart(features.hub.clock().reading(now, date).seconds, *code);
+        });
     const auto& time = SystemTimeSource::shared();
-    std::vector<double> errors;
-    QDeadlineTimer until(int(seconds * 1000));
-    while (!until.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        QThread::usleep(3'000);
-        if (!locked()) continue;
-        const Instant now = time.now();
-        const double face = features.hub.clock().reading(now, time.wallNow()).seconds;
-        if (const auto code = player.codeAt(now)) errors.push_back(apart(face, *code) * 1000);
-    }
     char what[64];
     std::snprintf(what, sizeof what, "player 25 fps at %gx", speed);
     bool pass = printAccuracy(what, errors, seconds);
@@ -227,18 +242,11 @@ int main(int argc, char** argv)
     test::spin(1'000); // settled
 
     // Accuracy, live at 25 fps.
-    std::vector<double> errors;
+    const std::vector<double> errors = sampleErrors(seconds, locked, [&](Instant now, WallDate date) {
+        return std::optional(
+            apart(features.hub.clock().reading(now, date).seconds, ClockTime::wallSeconds(date)));
+    });
     const auto& time = SystemTimeSource::shared();
-    QDeadlineTimer until(int(seconds * 1000));
-    while (!until.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
-        QThread::usleep(3'000);
-        if (!locked()) continue;
-        const Instant now = time.now();
-        const WallDate date = time.wallNow();
-        const double face = features.hub.clock().reading(now, date).seconds;
-        errors.push_back(apart(face, ClockTime::wallSeconds(date)) * 1000);
-    }
     bool pass = printAccuracy("live 25 fps", errors, seconds);
 
     // Lock, ten times: the sender's playback paused (the face holds), then started again.

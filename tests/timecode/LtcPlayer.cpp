@@ -23,6 +23,7 @@
 #include "PipeWireClient.h"
 #include "pipewire/StreamTime.h"
 #include "timecode/FrameRate.h"
+#include "timecode/LtcStandard.h"
 #include "timecode/Timecode.h"
 
 #include <ltc.h>
@@ -107,20 +108,6 @@ std::optional<Options> parse(int argc, char** argv)
     return o;
 }
 
-LTC_TV_STANDARD standardOf(TimecodeRate rate)
-{
-    switch (rate) {
-    case TimecodeRate::fps24:
-        return LTC_TV_FILM_24;
-    case TimecodeRate::fps25:
-        return LTC_TV_625_50;
-    case TimecodeRate::fps2997drop:
-    case TimecodeRate::fps30:
-        break;
-    }
-    return LTC_TV_525_60;
-}
-
 // The frames, encoded one after another as the stream asks for samples. Data thread only, apart
 // from the commands and the anchors, which cross under the mutex (a test program: a lock here is
 // fine).
@@ -128,7 +115,7 @@ class Player {
 public:
     explicit Player(const Options& o) : o_(o)
     {
-        encoder_ = ltc_encoder_create(o.sampleRate, framesPerSecond(o.rate), standardOf(o.rate), 0);
+        encoder_ = ltc_encoder_create(o.sampleRate, framesPerSecond(o.rate), ltcStandardOf(o.rate), 0);
         // Room for one frame at the slowest speed, and some.
         ltc_encoder_set_buffersize(encoder_, o.sampleRate, framesPerSecond(o.rate) * o.speed / 2);
         ltc_encoder_set_volume(encoder_, -6);
