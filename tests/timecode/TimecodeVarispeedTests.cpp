@@ -105,7 +105,8 @@ protected:
 
 // At each rate and speed the face runs at the code's speed, in its direction, and reads its time
 // within a frame; the rate is recognised from the signal. Drop-frame starts just before a minute
-// whose first two labels are skipped, so the labels cross it while the face is compared.
+// whose first two labels are skipped: the labels cross it before the face is compared, so a label
+// after the skip taken for the wrong frame would leave the face two frames off.
 TEST_F(Varispeed, TheFaceRunsAtTheCodesSpeedAndReadsItsTime)
 {
     const struct {
@@ -186,9 +187,9 @@ TEST_F(Varispeed, TheTimecodeOutCarriesTheChasedTime)
         recorder.unlink();
         const auto frames = recorder.decode(25);
         ASSERT_GT(frames.size(), 40u);
-        // The output carries the face's frame at its normal length: at 2x the face moves two frames
-        // in each, so its label lags the code by up to two frames (and the face may be up to one off).
-        const double allowed = speed == 1 ? 0.002 : 3 / 25.0;
+        // The output carries the face's frame at its normal length: at 2x each names the frame the
+        // face is in at its start, so its label is up to a frame behind the code.
+        const double allowed = speed == 1 ? 0.002 : 1 / 25.0 + 0.002;
         double worst = 0;
         std::size_t compared = 0;
         for (const auto& fr : frames) {
