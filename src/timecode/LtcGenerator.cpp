@@ -1,5 +1,6 @@
 #include "timecode/LtcGenerator.h"
 
+#include "timecode/LtcStandard.h"
 #include "timecode/Timecode.h"
 
 #include <ltc.h>
@@ -18,20 +19,6 @@ constexpr double sampleSwing = 127;
 // never stretches more) is 3,000 samples; a buffer sized for 12 fps holds 4,001.
 constexpr double bufferFps = 12;
 
-LTC_TV_STANDARD standardOf(TimecodeRate rate)
-{
-    switch (rate) {
-    case TimecodeRate::fps24:
-        return LTC_TV_FILM_24;
-    case TimecodeRate::fps25:
-        return LTC_TV_625_50;
-    case TimecodeRate::fps2997drop:
-    case TimecodeRate::fps30:
-        break;
-    }
-    return LTC_TV_525_60;
-}
-
 } // namespace
 
 float levelGain(double dBFS)
@@ -42,7 +29,7 @@ float levelGain(double dBFS)
 
 LtcGenerator::LtcGenerator()
 {
-    encoder_ = ltc_encoder_create(preferredSampleRate, framesPerSecond(rate_), standardOf(rate_), 0);
+    encoder_ = ltc_encoder_create(preferredSampleRate, framesPerSecond(rate_), ltcStandardOf(rate_), 0);
     if (encoder_ && ltc_encoder_set_buffersize(encoder_, preferredSampleRate, bufferFps) != 0) {
         ltc_encoder_free(encoder_);
         encoder_ = nullptr;
@@ -66,7 +53,7 @@ void LtcGenerator::configure(const Settings& settings)
     rate_ = settings.rate;
     sampleRate_ = sampleRate;
     // No allocation: the buffer was sized for the largest frame at creation.
-    ltc_encoder_reinit(encoder_, sampleRate_, framesPerSecond(rate_), standardOf(rate_), 0);
+    ltc_encoder_reinit(encoder_, sampleRate_, framesPerSecond(rate_), ltcStandardOf(rate_), 0);
     ltc_encoder_set_volume(encoder_, 0.0);
     pending_ = nullptr;
     pendingCount_ = pendingIndex_ = 0;

@@ -546,19 +546,19 @@ TEST(TimecodeDaemonGone, TheStatusSaysSoAndTheTimecodeComesBackWithTheDaemon)
     f.hub.viewDisappeared();
 }
 
-// Last of the tests on the shared daemon: after a sink came and went under pw-play, input streams
-// of later programs on the same daemon (PipeWire 0.3.65 here) stopped getting samples after a few
-// seconds.
-//
 // A sound cue played beside the code: a sink to play into (a desk's output), and pw-play started
 // and ended over and over. Each start and end moves the timecode's node to another driver and back;
 // the code must run through without a break, or a desk chasing it loses its lock at every cue.
 TEST_F(TimecodeOut, AnotherProgramPlayingBesideItLeavesNoGap)
 {
+    // The sink is never suspended by the session manager: WirePlumber 0.4.13 crashes when the
+    // suspend it schedules for an idle node comes after the node was destroyed, about five seconds
+    // after this test, and with it go every link it made (later programs' streams stop).
     ASSERT_TRUE(runTool(QStringLiteral("pw-cli"),
                         {QStringLiteral("create-node"), QStringLiteral("adapter"),
                          QStringLiteral("{ factory.name=support.null-audio-sink node.name=cue-sink "
-                                        "media.class=Audio/Sink object.linger=1 audio.position=[FL FR] }")}))
+                                        "media.class=Audio/Sink object.linger=1 audio.position=[FL FR] "
+                                        "session.suspend-timeout-seconds=0 }")}))
         << "pw-cli is needed";
     struct RemoveSink {
         ~RemoveSink()
