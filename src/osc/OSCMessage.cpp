@@ -146,10 +146,18 @@ template <bool address> struct Chunk {
 
     [[gnu::always_inline]] Chunk(const std::uint8_t* p, std::size_t size, std::size_t at)
     {
-        const std::size_t left = size - at;
-        const bool last = left < 16;
-        const unsigned skip = last ? static_cast<unsigned>(16 - left) : 0; // read bytes before `at`
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(last ? p + size - 16 : p + at));
+        // Two loads rather than one from a chosen place: the first reads where the string starts
+        // without waiting on a comparison, and the last sixteen bytes do not depend on `at` at all.
+        if (size - at >= 16) [[likely]]
+            flag(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at)), 0);
+        else
+            flag(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + size - 16)),
+                 static_cast<unsigned>(16 - (size - at)));
+    }
+
+    // The flags of sixteen bytes read `skip` bytes before `at`.
+    [[gnu::always_inline]] void flag(__m128i v, unsigned skip)
+    {
         zeros = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128()))) >> skip;
         if constexpr (address) // signed compares: 0x21 to 0x7E, and no byte of 0x80 or more
             good = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(
@@ -166,8 +174,8 @@ template <bool address>
 [[gnu::always_inline]] inline std::size_t endIn(const Chunk<address>& chunk, std::size_t at,
                                                 unsigned& nonASCII)
 {
+    // Past the packet's end no zeros are flagged, so padding cut short fails the padding test.
     const unsigned zero = static_cast<unsigned>(std::countr_zero(chunk.zeros));
-    if ((zero | 3) >= chunk.valid) return noString; // short of its padding
     const auto [text, padding] = zeroBits[zero];
     if ((chunk.zeros & padding) != padding) return noString;
     if constexpr (address) {
@@ -372,35 +380,44 @@ template <bool wide> bool decode(std::span<const std::uint8_t> bytes, OSCMessage
 
     setText(into.address, textAt(bytes, 0, addressZero));
     if (into.arguments.size() != tags.size()) into.arguments.resize(tags.size());
-    for (std::size_t i = 0; i < tags.size(); ++i) {
-        Value& value = into.arguments[i];
-        const char tag = tags[i];
-        if (tag == 's') {
+    // A local pointer: the stores below could otherwise be taken to change the vector's own.
+    Value* value = into.arguments.data();
+    for (const char tag : tags) {
+        switch (tag) {
+        case 'i':
+        case 'f': {
+            if (bytes.size() - pos < 4) return fail();
+            const std::uint32_t word = readWord(bytes.data() + pos);
+            pos += 4;
+            if (tag == 'i') {
+                if (auto* i = std::get_if<std::int32_t>(value))
+                    *i = static_cast<std::int32_t>(word);
+                else
+                    value->emplace<std::int32_t>(static_cast<std::int32_t>(word));
+            } else if (auto* f = std::get_if<float>(value)) {
+                *f = std::bit_cast<float>(word);
+            } else {
+                value->emplace<float>(std::bit_cast<float>(word));
+            }
+            break;
+        }
+        case 's': {
             // All ASCII, as most strings are, is valid UTF-8: the full check only for the rest.
             const std::size_t zero = anyStringEnd<wide>(bytes, pos, nonASCII);
             if (zero == noString) return fail();
             const std::string_view text = textAt(bytes, pos, zero);
             if (nonASCII != 0 && !utf8::valid(text)) return fail();
-            if (auto* existing = std::get_if<std::string>(&value))
+            if (auto* existing = std::get_if<std::string>(value))
                 setText(*existing, text); // keeps the storage of an earlier message
             else
-                value.emplace<std::string>(text);
+                value->emplace<std::string>(text);
             pos = afterString(zero);
-            continue;
+            break;
         }
-        if ((tag != 'i' && tag != 'f') || bytes.size() - pos < 4) return fail();
-        const std::uint32_t word = readWord(bytes.data() + pos);
-        pos += 4;
-        if (tag == 'i') {
-            if (auto* i = std::get_if<std::int32_t>(&value))
-                *i = static_cast<std::int32_t>(word);
-            else
-                value.emplace<std::int32_t>(static_cast<std::int32_t>(word));
-        } else if (auto* f = std::get_if<float>(&value)) {
-            *f = std::bit_cast<float>(word);
-        } else {
-            value.emplace<float>(std::bit_cast<float>(word));
+        default:
+            return fail();
         }
+        ++value;
     }
     if (pos != bytes.size()) return fail();
     return true;
