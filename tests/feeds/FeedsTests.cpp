@@ -315,10 +315,13 @@ TEST_F(FeedsTest, AReceiverHoldingBuffersMissesNoFrameWhileOneIsFree)
 
     consumer_.holdBuffers(false);
     consumer_.releaseBuffers();
+    // Published again until one arrives; never over a frame that still waits for its cycle, so
+    // that each frame drawn is one sent.
     ASSERT_TRUE(waitUntil([&] {
-        output->publish(render, false);
+        if (!output->hasWaitingFrame()) output->publish(render, false);
         return consumer_.frameCount() > received;
     }));
+    ASSERT_TRUE(waitUntil([&] { return !output->hasWaitingFrame(); }));
     EXPECT_EQ(consumer_.lastFrame()->bytes, expectedBytes(picture, false));
     EXPECT_EQ(output->framesSent(), static_cast<std::uint64_t>(20 + renders)); // drawn only when sent
 }
@@ -384,6 +387,49 @@ TEST_F(FeedsTest, StillIsResentOncePerSecondAndAtOnceWhenItChanges)
         }
     }
     EXPECT_EQ(output->framesSent(), 4u);
+}
+
+// A picture changed right after a frame went out (the still switched just after a resend, the face
+// redrawn at once for a new colour) must reach a real receiver, not only the next second's
+// resend: GStreamer's stock pipewiresrc, linked by the session manager as a user links it, gets
+// the first frame and then the newest, though both come before the graph is done with the first.
+// A frame overtaken while it waits is never sent.
+TEST_F(FeedsTest, AFrameSentRightAfterAnotherReachesAStockReceiver)
+{
+    const QSize size(320, 180);
+    auto output = create(QStringLiteral("Image"), QSizeF(size));
+    ASSERT_NE(output, nullptr);
+    QProcess receiver;
+    receiver.setStandardErrorFile(QProcess::nullDevice());
+    receiver.start(QStringLiteral("gst-launch-1.0"),
+                   {"-q", "pipewiresrc", "target-object=Image", "num-buffers=2", "!",
+                    "video/x-raw,format=BGRA", "!", "fdsink", "fd=1"});
+    ASSERT_TRUE(receiver.waitForStarted(10000)) << "gst-launch-1.0 is needed (package gstreamer1.0-tools)";
+    ASSERT_TRUE(waitUntil([&] { return output->hasClients() && output->bufferCount() >= 8; }))
+        << "pipewiresrc never linked to the source";
+
+    const StillImage first{QUuid::createUuid(), QStringLiteral("a.png"),
+                           pattern(size.width(), size.height(), 5)};
+    const StillImage second{QUuid::createUuid(), QStringLiteral("b.png"),
+                            pattern(size.width(), size.height(), 80)};
+    const StillImage third{QUuid::createUuid(), QStringLiteral("c.png"),
+                           pattern(size.width(), size.height(), 150)};
+    // All at the same instant: each is due at once because the picture changed.
+    output->publish(first, false);
+    output->publish(second, false);
+    output->publish(third, false);
+    QByteArray received;
+    const bool ended = waitUntil([&] {
+        received += receiver.readAllStandardOutput();
+        return receiver.state() == QProcess::NotRunning;
+    });
+    received += receiver.readAllStandardOutput();
+    if (!ended) receiver.kill();
+    ASSERT_TRUE(ended) << "the receiver got " << received.size() / (size.width() * size.height() * 4)
+                       << " of the two frames";
+    EXPECT_TRUE(received == expectedBytes(first.frame, false) + expectedBytes(third.frame, false))
+        << "the receiver got " << received.size() << " bytes, not the first and the last frame in order";
+    EXPECT_EQ(output->framesSent(), 2u);
 }
 
 TEST_F(FeedsTest, StopWithdrawsTheSourceOnce)
