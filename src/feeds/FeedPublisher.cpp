@@ -344,15 +344,21 @@ void FeedPublisher::publishFrame(bool flipVertically, const std::optional<QUuid>
 {
     const Instant now = time_.now();
     if (isStopped()) return;
-    if (waiting_ && !cycleRunning(now) && hasClients()) send(std::exchange(waiting_, nullptr), now);
+    // A frame left waiting by a cycle whose end never came.
+    if (!cycleRunning(now)) sendWaiting(now);
     if (!pacing_.shouldSend(now, stillID, flipVertically, hasClients())) return;
     // No free buffer means the receivers still hold every earlier frame: drop this one.
     pw_buffer* buffer = takeBuffer();
     if (!buffer) return;
     const std::optional<FeedFrame> frame = source ? source() : std::nullopt;
-    if (!frame || !frame->picture || frame->picture->isNull() || !fill(buffer, *frame, flipVertically, now)) {
-        // Kept for the next frame; nothing recorded, so it is tried again. A waiting frame whose
-        // buffer this was has been overwritten in part, so it is not sent.
+    if (!frame || !frame->picture || frame->picture->isNull()) {
+        // Nothing drawn and nothing recorded, so it is tried again. A waiting frame stays as it
+        // was; any other buffer is kept for the next frame.
+        if (buffer != waiting_) spare_ = buffer;
+        return;
+    }
+    if (buffer == waiting_) waiting_ = nullptr; // overwritten now, whether or not the fill succeeds
+    if (!fill(buffer, *frame, flipVertically, now)) {
         spare_ = buffer;
         return;
     }
@@ -387,14 +393,19 @@ bool FeedPublisher::cycleRunning(Instant now) const
 void FeedPublisher::cycleDone()
 {
     cycleRunning_ = false;
-    if (waiting_ && hasClients() && formatAgreed_) send(std::exchange(waiting_, nullptr), time_.now());
+    sendWaiting(time_.now());
+}
+
+void FeedPublisher::sendWaiting(Instant now)
+{
+    if (waiting_ && hasClients() && formatAgreed_) send(std::exchange(waiting_, nullptr), now);
 }
 
 pw_buffer* FeedPublisher::takeBuffer()
 {
     if (!hasClients() || !formatAgreed_) return nullptr;
     // The newest frame replaces one that still waits for its cycle.
-    if (waiting_) return std::exchange(waiting_, nullptr);
+    if (waiting_) return waiting_;
     if (spare_) {
         pw_buffer* buffer = spare_;
         spare_ = nullptr;

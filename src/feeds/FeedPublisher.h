@@ -96,6 +96,7 @@ private:
     // Whether a cycle this source started may still be running, so that a new one must wait.
     bool cycleRunning(Instant now) const;
     void cycleDone();
+    void sendWaiting(Instant now);
 
     struct StreamEvents;
     friend struct StreamEvents;
