@@ -205,17 +205,27 @@ struct FeedPublisher::StreamEvents {
     // the cycle found nothing more queued. PipeWire 1.x emits this on the main loop from inside
     // that part, before it marks the cycle finished, and a cycle started from here would be taken
     // for an overrun of this one (its frame is lost); so the end is handled once PipeWire is out.
-    static void triggerDone(void* data)
+    static void triggerDone(void* data) { endCycleLater(static_cast<FeedPublisher*>(data)); }
+
+    // The end of the cycle running now, handled on a later turn of the event loop; by then the
+    // source may have started another, which must wait for its own end.
+    static void endCycleLater(FeedPublisher* self)
     {
-        auto* self = static_cast<FeedPublisher*>(data);
         QMetaObject::invokeMethod(
-            self->deferred_.get(), [self] { self->cycleDone(); }, Qt::QueuedConnection);
+            self->deferred_.get(), [self, cycle = self->cycles_] { self->cycleDone(cycle); },
+            Qt::QueuedConnection);
     }
 
-    // A paused or suspended node runs no cycle: one still counted as running would never end.
+    // A paused or suspended node runs no cycle: one still counted as running would never end. A
+    // frame that waited through a pause (a receiver agreeing its format again) goes out once the
+    // stream runs again.
     static void stateChanged(void* data, pw_stream_state, pw_stream_state state, const char*)
     {
-        if (state != PW_STREAM_STATE_STREAMING) static_cast<FeedPublisher*>(data)->cycleRunning_ = false;
+        auto* self = static_cast<FeedPublisher*>(data);
+        if (state != PW_STREAM_STATE_STREAMING)
+            self->cycleRunning_ = false;
+        else
+            endCycleLater(self);
     }
 
     static constexpr pw_stream_events table = [] {
@@ -381,6 +391,7 @@ void FeedPublisher::send(pw_buffer* buffer, Instant now)
     // another node, it is asked for its frame in that node's next cycle.
     cycleRunning_ = pw_stream_is_driving(stream_->handle());
     cycleStarted_ = now;
+    ++cycles_;
     pw_stream_trigger_process(stream_->handle());
     ++framesSent_;
 }
@@ -390,8 +401,9 @@ bool FeedPublisher::cycleRunning(Instant now) const
     return cycleRunning_ && elapsedSeconds(cycleStarted_, now) < lostCycleSeconds;
 }
 
-void FeedPublisher::cycleDone()
+void FeedPublisher::cycleDone(std::uint64_t cycle)
 {
+    if (cycle != cycles_) return;
     cycleRunning_ = false;
     sendWaiting(time_.now());
 }

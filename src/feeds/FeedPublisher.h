@@ -95,7 +95,8 @@ private:
     void send(pw_buffer* buffer, Instant now);
     // Whether a cycle this source started may still be running, so that a new one must wait.
     bool cycleRunning(Instant now) const;
-    void cycleDone();
+    // The end of the `cycle`th cycle this source started.
+    void cycleDone(std::uint64_t cycle);
     void sendWaiting(Instant now);
 
     struct StreamEvents;
@@ -112,6 +113,7 @@ private:
     pw_buffer* waiting_ = nullptr; // filled, sent once the running cycle is done
     bool cycleRunning_ = false;    // started by this source (as the graph's driver), not yet done
     Instant cycleStarted_;
+    std::uint64_t cycles_ = 0;
     std::unique_ptr<QObject> deferred_; // runs the end of a cycle after PipeWire's own handling of it
     int buffers_ = 0;                   // in the pool agreed with the receivers
     QUuid stillID_;                     // the still picture of stillBase_

@@ -392,44 +392,56 @@ TEST_F(FeedsTest, StillIsResentOncePerSecondAndAtOnceWhenItChanges)
 // A picture changed right after a frame went out (the still switched just after a resend, the face
 // redrawn at once for a new colour) must reach a real receiver, not only the next second's
 // resend: GStreamer's stock pipewiresrc, linked by the session manager as a user links it, gets
-// the first frame and then the newest, though both come before the graph is done with the first.
-// A frame overtaken while it waits is never sent.
+// the changed frame and then the newest, though that comes before the graph is done with the
+// changed one. A frame overtaken while it waits is never sent.
 TEST_F(FeedsTest, AFrameSentRightAfterAnotherReachesAStockReceiver)
 {
     const QSize size(320, 180);
+    const qsizetype frameBytes = qsizetype(size.width()) * size.height() * 4;
     auto output = create(QStringLiteral("Image"), QSizeF(size));
     ASSERT_NE(output, nullptr);
     QProcess receiver;
     receiver.setStandardErrorFile(QProcess::nullDevice());
-    receiver.start(QStringLiteral("gst-launch-1.0"),
-                   {"-q", "pipewiresrc", "target-object=Image", "num-buffers=2", "!",
-                    "video/x-raw,format=BGRA", "!", "fdsink", "fd=1"});
+    receiver.start(QStringLiteral("gst-launch-1.0"), {"-q", "pipewiresrc", "target-object=Image", "!",
+                                                      "video/x-raw,format=BGRA", "!", "fdsink", "fd=1"});
     ASSERT_TRUE(receiver.waitForStarted(10000)) << "gst-launch-1.0 is needed (package gstreamer1.0-tools)";
-    ASSERT_TRUE(waitUntil([&] { return output->hasClients() && output->bufferCount() >= 8; }))
-        << "pipewiresrc never linked to the source";
+    QByteArray received;
+    const auto read = [&] {
+        received += receiver.readAllStandardOutput();
+        return received.size() / frameBytes;
+    };
+    const auto stillOf = [&](int seed) {
+        return StillImage{QUuid::createUuid(), QStringLiteral("%1.png").arg(seed),
+                          pattern(size.width(), size.height(), seed)};
+    };
 
-    const StillImage first{QUuid::createUuid(), QStringLiteral("a.png"),
-                           pattern(size.width(), size.height(), 5)};
-    const StillImage second{QUuid::createUuid(), QStringLiteral("b.png"),
-                            pattern(size.width(), size.height(), 80)};
-    const StillImage third{QUuid::createUuid(), QStringLiteral("c.png"),
-                           pattern(size.width(), size.height(), 150)};
-    // All at the same instant: each is due at once because the picture changed.
-    output->publish(first, false);
+    // Until its first frame the receiver may agree its format again, which costs the frame sent
+    // meanwhile: the first picture is resent, a second later each time, until one has arrived.
+    const StillImage first = stillOf(5);
+    ASSERT_TRUE(waitUntil([&] {
+        advance(1);
+        output->publish(first, false);
+        return read() > 0;
+    })) << "pipewiresrc never received a frame";
+    // The last of those frames goes out and its cycle ends.
+    ASSERT_TRUE(waitUntil([&] { return !output->hasWaitingFrame(); }));
+    test::spin(50);
+    const StillImage second = stillOf(80), third = stillOf(150), fourth = stillOf(220);
+    // All at one instant, each due at once because the picture changed: the first goes out at
+    // once, the next waits for its cycle to end, and the last replaces it.
     output->publish(second, false);
     output->publish(third, false);
-    QByteArray received;
-    const bool ended = waitUntil([&] {
-        received += receiver.readAllStandardOutput();
-        return receiver.state() == QProcess::NotRunning;
-    });
-    received += receiver.readAllStandardOutput();
-    if (!ended) receiver.kill();
-    ASSERT_TRUE(ended) << "the receiver got " << received.size() / (size.width() * size.height() * 4)
-                       << " of the two frames";
-    EXPECT_TRUE(received == expectedBytes(first.frame, false) + expectedBytes(third.frame, false))
-        << "the receiver got " << received.size() << " bytes, not the first and the last frame in order";
-    EXPECT_EQ(output->framesSent(), 2u);
+    output->publish(fourth, false);
+    const QByteArray expectedEnd = expectedBytes(second.frame, false) + expectedBytes(fourth.frame, false);
+    const bool arrived = waitUntil([&] { return read(), received.endsWith(expectedEnd); });
+    test::spin(100);
+    read();
+    receiver.kill();
+    receiver.waitForFinished(5000);
+    EXPECT_TRUE(arrived) << "the receiver got " << received.size() / frameBytes
+                         << " frames, which do not end with the changed one and the newest";
+    EXPECT_TRUE(received.endsWith(expectedEnd)) << "a frame came after the newest";
+    EXPECT_FALSE(received.contains(expectedBytes(third.frame, false))) << "the overtaken frame was sent";
 }
 
 TEST_F(FeedsTest, StopWithdrawsTheSourceOnce)
