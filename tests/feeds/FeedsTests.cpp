@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -415,17 +416,32 @@ TEST_F(FeedsTest, AFrameSentRightAfterAnotherReachesAStockReceiver)
                           pattern(size.width(), size.height(), seed)};
     };
 
+    // Reads what arrives for `ms`: fdsink writes each frame whole into the pipe before the
+    // receiver hands its buffer back, so a test that stops reading takes the source's buffers.
+    const auto readFor = [&](int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            read();
+        }
+    };
+
     // Until its first frame the receiver may agree its format again, which costs the frame sent
-    // meanwhile: the first picture is resent, a second later each time, until one has arrived.
+    // meanwhile: the first picture is resent, a second later each time, until one has arrived;
+    // then every frame of those arrives.
     const StillImage first = stillOf(5);
     ASSERT_TRUE(waitUntil([&] {
         advance(1);
         output->publish(first, false);
+        readFor(100);
         return read() > 0;
     })) << "pipewiresrc never received a frame";
-    // The last of those frames goes out and its cycle ends.
-    ASSERT_TRUE(waitUntil([&] { return !output->hasWaitingFrame(); }));
-    test::spin(50);
+    for (qsizetype count = -1; count != read();) {
+        count = read();
+        readFor(150);
+    }
+    ASSERT_FALSE(output->hasWaitingFrame());
     const StillImage second = stillOf(80), third = stillOf(150), fourth = stillOf(220);
     // All at one instant, each due at once because the picture changed: the first goes out at
     // once, the next waits for its cycle to end, and the last replaces it.
