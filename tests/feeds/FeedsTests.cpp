@@ -21,6 +21,9 @@
 
 #include <spa/param/video/raw.h>
 
+#include <cstdio>
+#include <memory>
+
 namespace tarnwick {
 namespace {
 
@@ -401,14 +404,10 @@ TEST_F(FeedsTest, AFrameSentRightAfterAnotherReachesAStockReceiver)
     const qsizetype frameBytes = qsizetype(size.width()) * size.height() * 4;
     auto output = create(QStringLiteral("Image"), QSizeF(size));
     ASSERT_NE(output, nullptr);
-    QProcess receiver;
-    receiver.setStandardErrorFile(QProcess::nullDevice());
-    receiver.start(QStringLiteral("gst-launch-1.0"), {"-q", "pipewiresrc", "target-object=Image", "!",
-                                                      "video/x-raw,format=BGRA", "!", "fdsink", "fd=1"});
-    ASSERT_TRUE(receiver.waitForStarted(10000)) << "gst-launch-1.0 is needed (package gstreamer1.0-tools)";
+    std::unique_ptr<QProcess> receiver;
     QByteArray received;
     const auto read = [&] {
-        received += receiver.readAllStandardOutput();
+        received += receiver->readAllStandardOutput();
         return received.size() / frameBytes;
     };
     const auto stillOf = [&](int seed) {
@@ -429,14 +428,38 @@ TEST_F(FeedsTest, AFrameSentRightAfterAnotherReachesAStockReceiver)
 
     // Until its first frame the receiver may agree its format again, which costs the frame sent
     // meanwhile: the first picture is resent, a second later each time, until one has arrived;
-    // then every frame of those arrives.
+    // then every frame of those arrives. PipeWire 1.x sometimes leaves the link with no format
+    // at all as pipewiresrc pauses and plays again on starting (the daemon suspends the idle
+    // source in between): that receiver gets nothing, and another is started. That fault of
+    // the link is not what this test is about; the stock receivers of the program meet it too.
     const StillImage first = stillOf(5);
-    ASSERT_TRUE(waitUntil([&] {
-        advance(1);
-        output->publish(first, false);
-        readFor(100);
-        return read() > 0;
-    })) << "pipewiresrc never received a frame";
+    bool linked = false;
+    for (int start = 0; start < 3; ++start) {
+        receiver = std::make_unique<QProcess>();
+        receiver->setStandardErrorFile(QProcess::nullDevice());
+        receiver->start(QStringLiteral("gst-launch-1.0"), {"-q", "pipewiresrc", "target-object=Image", "!",
+                                                           "video/x-raw,format=BGRA", "!", "fdsink", "fd=1"});
+        ASSERT_TRUE(receiver->waitForStarted(10000))
+            << "gst-launch-1.0 is needed (package gstreamer1.0-tools)";
+        // A link stays without a format for milliseconds while it is made; two seconds is that fault.
+        QElapsedTimer withoutFormat;
+        ASSERT_TRUE(waitUntil([&] {
+            advance(1);
+            output->publish(first, false);
+            readFor(100);
+            if (!(output->hasClients() && output->bufferCount() == 0))
+                withoutFormat.invalidate();
+            else if (!withoutFormat.isValid())
+                withoutFormat.start();
+            return read() > 0 || (withoutFormat.isValid() && withoutFormat.elapsed() > 2000);
+        })) << "pipewiresrc never received a frame";
+        linked = read() > 0;
+        if (linked) break;
+        std::fprintf(stderr, "receiver %d runs on a link without a format; starting another\n", start + 1);
+        receiver->kill();
+        receiver->waitForFinished(5000);
+    }
+    ASSERT_TRUE(linked) << "pipewiresrc never received a frame";
     for (qsizetype count = -1; count != read();) {
         count = read();
         readFor(150);
@@ -452,8 +475,8 @@ TEST_F(FeedsTest, AFrameSentRightAfterAnotherReachesAStockReceiver)
     const bool arrived = waitUntil([&] { return read(), received.endsWith(expectedEnd); });
     test::spin(100);
     read();
-    receiver.kill();
-    receiver.waitForFinished(5000);
+    receiver->kill();
+    receiver->waitForFinished(5000);
     EXPECT_TRUE(arrived) << "the receiver got " << received.size() / frameBytes
                          << " frames, which do not end with the changed one and the newest";
     EXPECT_TRUE(received.endsWith(expectedEnd)) << "a frame came after the newest";
