@@ -39,7 +39,7 @@ constexpr int mostBuffers = 8;
 constexpr int announcedRate = 30;
 // A cycle this source started and never heard the end of (a receiver that died in the middle of
 // it, under a daemon that then forgot the cycle) holds back the next frame at most this long, so
-// a feed cannot stop for it. A cycle that runs takes well under a millisecond of the graph's time.
+// a feed cannot stop for it. A cycle that runs ends within a turn or two of the event loop.
 constexpr double lostCycleSeconds = 1.0;
 
 // BGRA only: offering RGBA too makes receivers pick it and swap the bytes themselves.
