@@ -5,6 +5,8 @@
 #include "feeds/StillImage.h"
 #include "pipewire/PipeWireStream.h"
 
+#include <QObject>
+
 #include <pipewire/pipewire.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
@@ -16,6 +18,7 @@
 #include <sys/mman.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace tarnwick {
 
@@ -34,6 +37,10 @@ constexpr int mostBuffers = 8;
 // anyone gets one every 33 ms pass; the still once a second), but camera code in browsers and
 // call programs reads this field alone and takes 0/1 as "no frames at all".
 constexpr int announcedRate = 30;
+// A cycle this source started and never heard the end of (a receiver that died in the middle of
+// it, under a daemon that then forgot the cycle) holds back the next frame at most this long, so
+// a feed cannot stop for it. A cycle that runs ends within a turn or two of the event loop.
+constexpr double lostCycleSeconds = 1.0;
 
 // BGRA only: offering RGBA too makes receivers pick it and swap the bytes themselves.
 const spa_pod* buildFormat(spa_pod_builder* b, int width, int height)
@@ -186,6 +193,7 @@ struct FeedPublisher::StreamEvents {
     {
         auto* self = static_cast<FeedPublisher*>(data);
         if (self->spare_ == buffer) self->spare_ = nullptr;
+        if (self->waiting_ == buffer) self->waiting_ = nullptr;
         --self->buffers_;
         auto* content = static_cast<BufferContent*>(buffer->user_data);
         if (content && content->population) content->population->finish();
@@ -193,18 +201,47 @@ struct FeedPublisher::StreamEvents {
         buffer->user_data = nullptr;
     }
 
+    // The graph ran the cycle this source started to its end: the driving stream's own part of
+    // the cycle found nothing more queued. PipeWire 1.x emits this on the main loop from inside
+    // that part, before it marks the cycle finished, and a cycle started from here would be taken
+    // for an overrun of this one (its frame is lost); so the end is handled once PipeWire is out.
+    static void triggerDone(void* data) { endCycleLater(static_cast<FeedPublisher*>(data)); }
+
+    // The end of the cycle running now, handled on a later turn of the event loop; by then the
+    // source may have started another, which must wait for its own end.
+    static void endCycleLater(FeedPublisher* self)
+    {
+        QMetaObject::invokeMethod(
+            self->deferred_.get(), [self, cycle = self->cycles_] { self->cycleDone(cycle); },
+            Qt::QueuedConnection);
+    }
+
+    // A paused or suspended node runs no cycle: one still counted as running would never end. A
+    // frame that waited through a pause (a receiver agreeing its format again) goes out once the
+    // stream runs again.
+    static void stateChanged(void* data, pw_stream_state, pw_stream_state state, const char*)
+    {
+        auto* self = static_cast<FeedPublisher*>(data);
+        if (state != PW_STREAM_STATE_STREAMING)
+            self->cycleRunning_ = false;
+        else
+            endCycleLater(self);
+    }
+
     static constexpr pw_stream_events table = [] {
         pw_stream_events events{};
         events.version = PW_VERSION_STREAM_EVENTS;
+        events.state_changed = &stateChanged;
         events.param_changed = &paramChanged;
         events.add_buffer = &addBuffer;
         events.remove_buffer = &removeBuffer;
+        events.trigger_done = &triggerDone;
         return events;
     }();
 };
 
 FeedPublisher::FeedPublisher(const TimeSource& time)
-    : time_(time), stream_(std::make_unique<PipeWireStream>(time))
+    : time_(time), stream_(std::make_unique<PipeWireStream>(time)), deferred_(std::make_unique<QObject>())
 {
 }
 
@@ -259,6 +296,8 @@ void FeedPublisher::stop()
     // A buffer kept for the next frame goes with the stream. (When the application's quit stops
     // the stream by itself it stays set, but a stopped publisher takes no buffer: see takeBuffer.)
     spare_ = nullptr;
+    waiting_ = nullptr;
+    cycleRunning_ = false;
     stream_->stop();
 }
 
@@ -315,24 +354,70 @@ void FeedPublisher::publishFrame(bool flipVertically, const std::optional<QUuid>
 {
     const Instant now = time_.now();
     if (isStopped()) return;
+    // A frame left waiting by a cycle whose end never came.
+    if (!cycleRunning(now)) sendWaiting(now);
     if (!pacing_.shouldSend(now, stillID, flipVertically, hasClients())) return;
     // No free buffer means the receivers still hold every earlier frame: drop this one.
     pw_buffer* buffer = takeBuffer();
     if (!buffer) return;
     const std::optional<FeedFrame> frame = source ? source() : std::nullopt;
-    if (!frame || !frame->picture || frame->picture->isNull() || !fill(buffer, *frame, flipVertically, now)) {
-        spare_ = buffer; // kept for the next frame; nothing recorded, so it is tried again
+    if (!frame || !frame->picture || frame->picture->isNull()) {
+        // Nothing drawn and nothing recorded, so it is tried again. A waiting frame stays as it
+        // was; any other buffer is kept for the next frame.
+        if (buffer != waiting_) spare_ = buffer;
         return;
     }
-    pw_stream_queue_buffer(stream_->handle(), buffer);
-    pw_stream_trigger_process(stream_->handle());
+    if (buffer == waiting_) waiting_ = nullptr; // overwritten now, whether or not the fill succeeds
+    if (!fill(buffer, *frame, flipVertically, now)) {
+        spare_ = buffer;
+        return;
+    }
     pacing_.recordSent(now, stillID, flipVertically);
+    // A cycle started before the last one is done makes PipeWire 1.x count the last one as an
+    // overrun and hand the receivers neither frame's buffer in the new cycle: the frame is lost,
+    // and with it a still that is sent once and then only a second later. So the newest frame
+    // waits for that end (see StreamEvents::triggerDone).
+    if (cycleRunning(now)) {
+        waiting_ = buffer;
+        return;
+    }
+    send(buffer, now);
+}
+
+void FeedPublisher::send(pw_buffer* buffer, Instant now)
+{
+    pw_stream_queue_buffer(stream_->handle(), buffer);
+    // Only a stream that drives the graph starts the cycle itself and hears its end. Driven by
+    // another node, it is asked for its frame in that node's next cycle.
+    cycleRunning_ = pw_stream_is_driving(stream_->handle());
+    cycleStarted_ = now;
+    ++cycles_;
+    pw_stream_trigger_process(stream_->handle());
     ++framesSent_;
+}
+
+bool FeedPublisher::cycleRunning(Instant now) const
+{
+    return cycleRunning_ && elapsedSeconds(cycleStarted_, now) < lostCycleSeconds;
+}
+
+void FeedPublisher::cycleDone(std::uint64_t cycle)
+{
+    if (cycle != cycles_) return;
+    cycleRunning_ = false;
+    sendWaiting(time_.now());
+}
+
+void FeedPublisher::sendWaiting(Instant now)
+{
+    if (waiting_ && hasClients() && formatAgreed_) send(std::exchange(waiting_, nullptr), now);
 }
 
 pw_buffer* FeedPublisher::takeBuffer()
 {
     if (!hasClients() || !formatAgreed_) return nullptr;
+    // The newest frame replaces one that still waits for its cycle.
+    if (waiting_) return waiting_;
     if (spare_) {
         pw_buffer* buffer = spare_;
         spare_ = nullptr;

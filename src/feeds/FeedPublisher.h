@@ -3,8 +3,10 @@
 // node. Frames are 8-bit BGRA with straight alpha at a fixed size. The feed loop offers a frame
 // on every pass; the publisher decides whether it is worth sending (see FramePacing), renders
 // it only then, and never has more than one frame waiting for a free buffer: when every buffer
-// is still held by the receivers, the frame is dropped rather than queued. The stream's life
-// (connecting, readiness, a daemon that goes away, withdrawing) is a PipeWireStream's.
+// is still held by the receivers, the frame is dropped rather than queued. A frame that comes
+// while the graph still runs the cycle of the one before waits until that cycle is done (the
+// newest frame replaces a waiting one); see publishFrame. The stream's life (connecting,
+// readiness, a daemon that goes away, withdrawing) is a PipeWireStream's.
 #include "clock/Instant.h"
 #include "feeds/FeedFrame.h"
 #include "feeds/FramePacing.h"
@@ -23,6 +25,7 @@
 #include <optional>
 
 struct pw_buffer;
+class QObject;
 
 namespace tarnwick {
 
@@ -77,8 +80,10 @@ public:
     QSize frameSize() const { return frameSize_; }
     QRectF region() const { return region_; }
     std::uint32_t nodeId() const;
-    // Frames handed to the receivers so far.
+    // Frames handed to the receivers so far (a frame still waiting for its cycle is not).
     std::uint64_t framesSent() const { return framesSent_; }
+    // A frame is filled and waits for the graph to finish the cycle of the one before.
+    bool hasWaitingFrame() const { return waiting_ != nullptr; }
     const FramePacing& pacing() const { return pacing_; }
 
 private:
@@ -86,6 +91,13 @@ private:
     void publishFrame(bool flipVertically, const std::optional<QUuid>& stillID, const FrameSource& source);
     pw_buffer* takeBuffer();
     bool fill(pw_buffer* buffer, const FeedFrame& frame, bool flip, Instant now);
+    // Queues a filled buffer and starts the graph's cycle that hands it to the receivers.
+    void send(pw_buffer* buffer, Instant now);
+    // Whether a cycle this source started may still be running, so that a new one must wait.
+    bool cycleRunning(Instant now) const;
+    // The end of the `cycle`th cycle this source started.
+    void cycleDone(std::uint64_t cycle);
+    void sendWaiting(Instant now);
 
     struct StreamEvents;
     friend struct StreamEvents;
@@ -97,9 +109,14 @@ private:
     const TimeSource& time_;
     std::unique_ptr<PipeWireStream> stream_;
     bool formatAgreed_ = false;
-    pw_buffer* spare_ = nullptr; // a dequeued buffer not yet filled, used by the next frame
-    int buffers_ = 0;            // in the pool agreed with the receivers
-    QUuid stillID_;              // the still picture of stillBase_
+    pw_buffer* spare_ = nullptr;   // a dequeued buffer not yet filled, used by the next frame
+    pw_buffer* waiting_ = nullptr; // filled, sent once the running cycle is done
+    bool cycleRunning_ = false;    // started by this source (as the graph's driver), not yet done
+    Instant cycleStarted_;
+    std::uint64_t cycles_ = 0;
+    std::unique_ptr<QObject> deferred_; // runs the end of a cycle after PipeWire's own handling of it
+    int buffers_ = 0;                   // in the pool agreed with the receivers
+    QUuid stillID_;                     // the still picture of stillBase_
     std::uint64_t stillBase_ = 0;
     FramePacing pacing_;
     std::uint64_t framesSent_ = 0;

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTest>
 
 namespace tarnwick::apptest {
@@ -296,8 +297,18 @@ TEST_F(MainWindow, SetAndHoldWaitsPausedAtTheTimeForTheNextPlay)
 TEST_F(MainWindow, ThePlaceAndSizeOfTheWindowAreKept)
 {
     open();
-    window->setGeometry(QRect(120, 90, 1100, 760));
+    // A place and size the screen can hold: a remembered geometry that does not fit is fitted to the
+    // screen on the way back, so only one inside it must come back exactly.
+    const QRect screen = window->screen()->availableGeometry();
+    const QRect opened = window->geometry();
+    const QSize size = window->minimumSize().expandedTo(window->minimumSizeHint()) + QSize(20, 10);
+    ASSERT_TRUE(screen.width() >= size.width() + 40 && screen.height() >= size.height() + 30)
+        << "the test screen cannot hold the window away from its corner";
+    const QRect chosen(screen.topLeft() + QPoint(40, 30), size);
+    ASSERT_NE(chosen, opened) << "the window opened where the test would move it";
+    window->setGeometry(chosen);
     const QRect placed = window->geometry();
+    ASSERT_TRUE(screen.contains(placed)) << "the test placed the window off the screen";
     window->close();
     window.reset();
     open();

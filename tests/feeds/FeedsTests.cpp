@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -19,6 +20,9 @@
 #include <QTimer>
 
 #include <spa/param/video/raw.h>
+
+#include <cstdio>
+#include <memory>
 
 namespace tarnwick {
 namespace {
@@ -315,10 +319,13 @@ TEST_F(FeedsTest, AReceiverHoldingBuffersMissesNoFrameWhileOneIsFree)
 
     consumer_.holdBuffers(false);
     consumer_.releaseBuffers();
+    // Published again until one arrives; never over a frame that still waits for its cycle, so
+    // that each frame drawn is one sent.
     ASSERT_TRUE(waitUntil([&] {
-        output->publish(render, false);
+        if (!output->hasWaitingFrame()) output->publish(render, false);
         return consumer_.frameCount() > received;
     }));
+    ASSERT_TRUE(waitUntil([&] { return !output->hasWaitingFrame(); }));
     EXPECT_EQ(consumer_.lastFrame()->bytes, expectedBytes(picture, false));
     EXPECT_EQ(output->framesSent(), static_cast<std::uint64_t>(20 + renders)); // drawn only when sent
 }
@@ -384,6 +391,96 @@ TEST_F(FeedsTest, StillIsResentOncePerSecondAndAtOnceWhenItChanges)
         }
     }
     EXPECT_EQ(output->framesSent(), 4u);
+}
+
+// A picture changed right after a frame went out (the still switched just after a resend, the face
+// redrawn at once for a new colour) must reach a real receiver, not only the next second's
+// resend: GStreamer's stock pipewiresrc, linked by the session manager as a user links it, gets
+// the changed frame and then the newest, though that comes before the graph is done with the
+// changed one. A frame overtaken while it waits is never sent.
+TEST_F(FeedsTest, AFrameSentRightAfterAnotherReachesAStockReceiver)
+{
+    const QSize size(320, 180);
+    const qsizetype frameBytes = qsizetype(size.width()) * size.height() * 4;
+    auto output = create(QStringLiteral("Image"), QSizeF(size));
+    ASSERT_NE(output, nullptr);
+    std::unique_ptr<QProcess> receiver;
+    QByteArray received;
+    const auto read = [&] {
+        received += receiver->readAllStandardOutput();
+        return received.size() / frameBytes;
+    };
+    const auto stillOf = [&](int seed) {
+        return StillImage{QUuid::createUuid(), QStringLiteral("%1.png").arg(seed),
+                          pattern(size.width(), size.height(), seed)};
+    };
+
+    // Reads what arrives for `ms`: fdsink writes each frame whole into the pipe before the
+    // receiver hands its buffer back, so a test that stops reading takes the source's buffers.
+    const auto readFor = [&](int ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            read();
+        }
+    };
+
+    // Until its first frame the receiver may agree its format again, which costs the frame sent
+    // meanwhile: the first picture is resent, a second later each time, until one has arrived;
+    // then every frame of those arrives. PipeWire 1.x sometimes leaves the link with no format
+    // at all as pipewiresrc pauses and plays again on starting (the daemon suspends the idle
+    // source in between): that receiver gets nothing, and another is started. That fault of
+    // the link is not what this test is about; the stock receivers of the program meet it too.
+    const StillImage first = stillOf(5);
+    bool linked = false;
+    for (int start = 0; start < 3; ++start) {
+        receiver = std::make_unique<QProcess>();
+        receiver->setStandardErrorFile(QProcess::nullDevice());
+        receiver->start(QStringLiteral("gst-launch-1.0"), {"-q", "pipewiresrc", "target-object=Image", "!",
+                                                           "video/x-raw,format=BGRA", "!", "fdsink", "fd=1"});
+        ASSERT_TRUE(receiver->waitForStarted(10000))
+            << "gst-launch-1.0 is needed (package gstreamer1.0-tools)";
+        // A link stays without a format for milliseconds while it is made; two seconds is that fault.
+        QElapsedTimer withoutFormat;
+        ASSERT_TRUE(waitUntil([&] {
+            advance(1);
+            output->publish(first, false);
+            readFor(100);
+            if (!(output->hasClients() && output->bufferCount() == 0))
+                withoutFormat.invalidate();
+            else if (!withoutFormat.isValid())
+                withoutFormat.start();
+            return read() > 0 || (withoutFormat.isValid() && withoutFormat.elapsed() > 2000);
+        })) << "pipewiresrc never received a frame";
+        linked = read() > 0;
+        if (linked) break;
+        std::fprintf(stderr, "receiver %d runs on a link without a format; starting another\n", start + 1);
+        receiver->kill();
+        receiver->waitForFinished(5000);
+    }
+    ASSERT_TRUE(linked) << "pipewiresrc never received a frame";
+    for (qsizetype count = -1; count != read();) {
+        count = read();
+        readFor(150);
+    }
+    ASSERT_FALSE(output->hasWaitingFrame());
+    const StillImage second = stillOf(80), third = stillOf(150), fourth = stillOf(220);
+    // All at one instant, each due at once because the picture changed: the first goes out at
+    // once, the next waits for its cycle to end, and the last replaces it.
+    output->publish(second, false);
+    output->publish(third, false);
+    output->publish(fourth, false);
+    const QByteArray expectedEnd = expectedBytes(second.frame, false) + expectedBytes(fourth.frame, false);
+    const bool arrived = waitUntil([&] { return read(), received.endsWith(expectedEnd); });
+    test::spin(100);
+    read();
+    receiver->kill();
+    receiver->waitForFinished(5000);
+    EXPECT_TRUE(arrived) << "the receiver got " << received.size() / frameBytes
+                         << " frames, which do not end with the changed one and the newest";
+    EXPECT_TRUE(received.endsWith(expectedEnd)) << "a frame came after the newest";
+    EXPECT_FALSE(received.contains(expectedBytes(third.frame, false))) << "the overtaken frame was sent";
 }
 
 TEST_F(FeedsTest, StopWithdrawsTheSourceOnce)
