@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -24,6 +25,63 @@ QImage::Format targetFormat(QPainter& painter)
     return QImage::Format_ARGB32_Premultiplied;
 }
 
+// The union of `rects` built in one pass, in the y-x banded form QRegion keeps (bands of equal
+// height, spans in a band sorted, apart and not touching, equal neighbouring bands merged). A hand
+// is a run of thirty or so overlapping boxes; adding them to a QRegion one by one rebuilt the whole
+// region for each box, which cost more per frame than copying the pixels it covers.
+QRegion unionOf(const std::vector<QRect>& rects)
+{
+    thread_local std::vector<int> edges;
+    thread_local std::vector<std::pair<int, int>> spans; // [left, right) in the current band
+    thread_local std::vector<QRect> out;
+    edges.clear();
+    out.clear();
+    for (const QRect& r : rects)
+        if (!r.isEmpty()) {
+            edges.push_back(r.top());
+            edges.push_back(r.bottom() + 1);
+        }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::size_t lastBand = 0; // where the last band's rectangles start in `out`
+    int lastBottom = INT_MIN; // the row after the last band
+    for (std::size_t k = 0; k + 1 < edges.size(); ++k) {
+        const int top = edges[k];
+        const int bottom = edges[k + 1]; // exclusive
+        spans.clear();
+        for (const QRect& r : rects)
+            if (!r.isEmpty() && r.top() <= top && r.bottom() + 1 >= bottom)
+                spans.emplace_back(r.left(), r.right() + 1);
+        if (spans.empty()) continue;
+        std::sort(spans.begin(), spans.end());
+        std::size_t merged = 0;
+        for (std::size_t i = 1; i < spans.size(); ++i) {
+            if (spans[i].first <= spans[merged].second)
+                spans[merged].second = std::max(spans[merged].second, spans[i].second);
+            else
+                spans[++merged] = spans[i];
+        }
+        spans.resize(merged + 1);
+        // A band that continues the last one with the same spans only makes it taller.
+        bool same = lastBottom == top && out.size() - lastBand == spans.size();
+        for (std::size_t i = 0; same && i < spans.size(); ++i)
+            same = out[lastBand + i].left() == spans[i].first &&
+                   out[lastBand + i].right() + 1 == spans[i].second;
+        if (same) {
+            for (std::size_t i = lastBand; i < out.size(); ++i)
+                out[i].setBottom(bottom - 1);
+        } else {
+            lastBand = out.size();
+            for (const auto& [left, right] : spans)
+                out.emplace_back(QPoint(left, top), QPoint(right - 1, bottom - 1));
+        }
+        lastBottom = bottom;
+    }
+    QRegion region;
+    if (!out.empty()) region.setRects(out.data(), int(out.size()));
+    return region;
+}
+
 } // namespace
 
 FaceCanvas::FaceCanvas(FaceSurface dial) : dialSurface_(dial) {}
@@ -35,6 +93,7 @@ void FaceCanvas::setGeometry(QSize surface, qreal devicePixelRatio, QRectF faceF
     ratio_ = devicePixelRatio > 0 ? devicePixelRatio : 1;
     frame_ = faceFrame;
     if (hasFace_) layoutFace(face_, frame_.width(), frame_.height(), shown_);
+    forgetShownRegions();
     invalidateBackdrop();
 }
 
@@ -55,17 +114,27 @@ QRegion FaceCanvas::regionOf(const FaceDrawing& drawing, HandPart part) const
 {
     boxes_.clear();
     partBoxes(drawing, part, antialiasPad, boxes_);
-    return regionOfBoxes();
-}
-
-QRegion FaceCanvas::regionOfBoxes() const
-{
-    QRegion region;
+    rects_.clear();
     const QPointF origin = frame_.topLeft();
     for (const FaceBox& b : boxes_)
-        region += QRectF(origin.x() + b.left, origin.y() + b.top, b.right - b.left, b.bottom - b.top)
-                      .toAlignedRect();
-    return region;
+        rects_.push_back(QRectF(origin.x() + b.left, origin.y() + b.top, b.right - b.left, b.bottom - b.top)
+                             .toAlignedRect());
+    return unionOf(rects_);
+}
+
+const QRegion& FaceCanvas::shownRegion(HandPart part) const
+{
+    const auto i = std::size_t(part);
+    if (!shownRegionKnown_[i]) {
+        shownRegions_[i] = regionOf(shown_, part);
+        shownRegionKnown_[i] = true;
+    }
+    return shownRegions_[i];
+}
+
+void FaceCanvas::forgetShownRegions()
+{
+    shownRegionKnown_.fill(false);
 }
 
 QRect FaceCanvas::devicePixels(const QRect& logical) const
@@ -83,6 +152,7 @@ QRegion FaceCanvas::setFace(const ClockFace& face)
         hasFace_ = true;
         face_ = face;
         layoutFace(face_, frame_.width(), frame_.height(), shown_);
+        forgetShownRegions();
         invalidateBackdrop();
         return everything;
     }
@@ -93,9 +163,11 @@ QRegion FaceCanvas::setFace(const ClockFace& face)
     QRegion dirty;
     for (const HandPart part : handParts) {
         if (!(partMovement(shown_, candidate_, part) * ratio_ >= visibleMovement)) continue;
-        dirty += regionOf(shown_, part);
-        dirty += regionOf(candidate_, part);
+        QRegion now = regionOf(candidate_, part);
+        dirty += shownRegion(part).united(now);
         takePart(shown_, candidate_, part);
+        shownRegions_[std::size_t(part)] = std::move(now);
+        shownRegionKnown_[std::size_t(part)] = true;
     }
     if (dirty.isEmpty()) return {};
     face_ = face;
@@ -171,7 +243,7 @@ void FaceCanvas::draw(QPainter& painter, Space space, const QRegion& region, con
     // is in it) and is drawn whole; a part that stayed is drawn again only where the region crosses
     // it, clipped there, which gives the same pixels as drawing it whole.
     for (const HandPart part : handParts) {
-        const QRegion where = regionOf(shown_, part);
+        const QRegion& where = shownRegion(part);
         const QRegion hit = where.intersected(region);
         if (hit.isEmpty()) continue;
         if (partColor(shown_, part).opacity < 1) {
@@ -212,7 +284,8 @@ void FaceCanvas::drawTranslucent(QPainter& painter, Space space, HandPart part, 
     // drawing. Drawn opaque into a layer of its own and laid over at its opacity, it stays on this
     // thread: an opaque fill and an untransformed image blend are never split. The layer covers
     // only the part as it lies now, and grows to the largest such box.
-    const QRect bounds = devicePixels(regionOf(shown_, part).boundingRect());
+    const QRegion& covered = shownRegion(part);
+    const QRect bounds = devicePixels(covered.boundingRect());
     if (bounds.isEmpty()) return;
     Layer& layer = sharedLayer();
     QImage& image = layer.image;
@@ -236,7 +309,7 @@ void FaceCanvas::drawTranslucent(QPainter& painter, Space space, HandPart part, 
     }
     // The layer's top left pixel is this device pixel of the surface.
     const QPoint at = bounds.topLeft();
-    layer.used = devicePixels(regionOf(shown_, part)).translated(-at);
+    layer.used = devicePixels(covered).translated(-at);
     {
         QPainter onLayer(&image);
         onLayer.translate(-at);

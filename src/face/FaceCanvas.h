@@ -18,6 +18,7 @@
 #include <QRegion>
 #include <QSize>
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -74,7 +75,9 @@ private:
     enum class Space { logical, device };
 
     QRegion regionOf(const FaceDrawing& drawing, HandPart part) const;
-    QRegion regionOfBoxes() const;
+    // regionOf(shown_, part), kept until that part of shown_ changes.
+    const QRegion& shownRegion(HandPart part) const;
+    void forgetShownRegions();
     QRect devicePixels(const QRect& logical) const;
     QRegion devicePixels(const QRegion& logical) const;
     void drawBackdrop(const Backdrop& backdrop);
@@ -98,6 +101,9 @@ private:
     QRegion stale_;  // where the picture is not yet what shown_ draws (logical)
     TextPathCache text_;
     mutable std::vector<FaceBox> boxes_;
+    mutable std::vector<QRect> rects_;            // scratch for regionOf
+    mutable std::array<QRegion, 4> shownRegions_; // by HandPart
+    mutable std::array<bool, 4> shownRegionKnown_{};
 };
 
 } // namespace tarnwick

@@ -152,6 +152,35 @@ TEST(FaceCanvas, OnlyTheHandsOldAndNewPlacesAreRepainted)
     EXPECT_LT(area, 400 * 400 / 8);
 }
 
+TEST(FaceCanvas, TheRegionOfAMoveIsTheUnionOfTheHandsBoxes)
+{
+    // A quarter of a second after a fresh face only the seconds hand moves visibly: what must be
+    // repainted is every box of its old and its new place, no more and no less, at any angle.
+    struct Geometry {
+        QSize surface;
+        QRectF frame;
+    } geometries[] = {{{400, 400}, {0, 0, 400, 400}}, {{777, 611}, {83.3, 7.6, 596.5, 596.5}}};
+    for (const Geometry& g : geometries)
+        for (double seconds = 0.4; seconds < 60; seconds += 2.9) {
+            SCOPED_TRACE(::testing::Message() << g.surface.width() << " wide, at " << seconds << " s");
+            FaceCanvas canvas;
+            canvas.setGeometry(g.surface, 1, g.frame);
+            canvas.setFace(fullFace(seconds));
+            const FaceDrawing before = canvas.drawing();
+            const QRegion dirty = canvas.setFace(fullFace(seconds + 0.25));
+            std::vector<FaceBox> boxes;
+            partBoxes(before, HandPart::seconds, 2, boxes);
+            partBoxes(canvas.drawing(), HandPart::seconds, 2, boxes);
+            QRegion expected;
+            for (const FaceBox& b : boxes)
+                expected +=
+                    QRectF(g.frame.x() + b.left, g.frame.y() + b.top, b.right - b.left, b.bottom - b.top)
+                        .toAlignedRect();
+            EXPECT_TRUE(dirty.xored(expected).isEmpty());
+            EXPECT_EQ(dirty, expected) << "in the form QRegion keeps";
+        }
+}
+
 TEST(FaceCanvas, HalfADevicePixelIsTheSmallestMoveRepainted)
 {
     // The seconds hand's tip, 0.79 × 160 = 126.4 from the centre, moves 0.3 logical pixels in
