@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace tarnwick {
@@ -135,6 +136,14 @@ const QRegion& FaceCanvas::shownRegion(HandPart part) const
 void FaceCanvas::forgetShownRegions()
 {
     shownRegionKnown_.fill(false);
+    shownChanged();
+}
+
+void FaceCanvas::shownChanged()
+{
+    // Numbered across all canvases, so a layer drawn by one is never taken for another's.
+    static std::uint64_t drawings = 0;
+    shownVersion_ = ++drawings;
 }
 
 QRect FaceCanvas::devicePixels(const QRect& logical) const
@@ -168,6 +177,7 @@ QRegion FaceCanvas::setFace(const ClockFace& face)
         takePart(shown_, candidate_, part);
         shownRegions_[std::size_t(part)] = std::move(now);
         shownRegionKnown_[std::size_t(part)] = true;
+        shownChanged();
     }
     if (dirty.isEmpty()) return {};
     face_ = face;
@@ -241,41 +251,131 @@ void FaceCanvas::draw(QPainter& painter, Space space, const QRegion& region, con
 
     // The region holds the bare backdrop again. A part that moved lies wholly in it (its new place
     // is in it) and is drawn whole; a part that stayed is drawn again only where the region crosses
-    // it, clipped there, which gives the same pixels as drawing it whole.
+    // it, which gives the same pixels as drawing it whole there. Qt rasterises a shape over all of
+    // the area being painted whatever the clip, so an hour hand crossed near the hub by a diagonal
+    // seconds hand cost as much as the seconds hand itself: where the crossings are small, they
+    // are composed whole in a small image of their own and copied in.
+    std::array<QRegion, 4> hits;
+    QRegion crossed;
     for (const HandPart part : handParts) {
-        const QRegion& where = shownRegion(part);
-        const QRegion hit = where.intersected(region);
-        if (hit.isEmpty()) continue;
-        if (partColor(shown_, part).opacity < 1) {
-            drawTranslucent(painter, space, part, hit);
-            continue;
-        }
-        painter.save();
-        if (hit != where) painter.setClipRegion(device ? devicePixels(hit) : hit);
-        if (device) painter.scale(ratio_, ratio_);
-        painter.translate(frame_.topLeft());
-        drawFacePart(painter, shown_, part);
-        painter.restore();
+        QRegion& hit = hits[std::size_t(part)];
+        hit = shownRegion(part).intersected(region);
+        if (!hit.isEmpty() && hit != shownRegion(part)) crossed += hit;
     }
+    const QRect composedArea = composable(crossed);
+    for (const HandPart part : handParts) {
+        const QRegion& hit = hits[std::size_t(part)];
+        if (hit.isEmpty()) continue;
+        const bool whole = hit == shownRegion(part);
+        if (!whole && !composedArea.isEmpty()) continue;
+        drawPart(painter, space, part, whole ? QRegion() : hit);
+    }
+    if (!composedArea.isEmpty()) drawComposed(painter, space, crossed, composedArea);
+}
+
+void FaceCanvas::drawPart(QPainter& painter, Space space, HandPart part, const QRegion& clip)
+{
+    const bool device = space == Space::device;
+    if (partColor(shown_, part).opacity < 1) {
+        drawTranslucent(painter, space, part, clip.isEmpty() ? shownRegion(part) : clip);
+        return;
+    }
+    painter.save();
+    if (!clip.isEmpty()) painter.setClipRegion(device ? devicePixels(clip) : clip);
+    if (device) painter.scale(ratio_, ratio_);
+    painter.translate(frame_.topLeft());
+    drawFacePart(painter, shown_, part);
+    painter.restore();
 }
 
 namespace {
 
-// The layer a translucent part is drawn in, shared by every canvas of a thread: a part is laid
-// over as soon as it is drawn, so one layer serves the preview, the output window and the feed.
-struct Layer {
-    std::vector<QRgb> pixels; // storage, grown to the largest box a part has needed; zero but `used`
-    QImage image;             // over `pixels`, the size of the part's box: the part drawn opaque
-    QRegion used;             // where the image is not transparent
+// The image crossings are composed in, shared by every canvas of a thread like the layer below.
+struct Scratch {
+    std::vector<QRgb> pixels; // storage, grown to the largest area composed
+    QImage image;
 };
 
-Layer& sharedLayer()
+Scratch& sharedScratch()
+{
+    thread_local Scratch scratch;
+    return scratch;
+}
+
+// Crossings of the hands near the hub fit in a small square; a seconds hand lying along another
+// hand crosses it all the way, and is drawn clipped instead.
+constexpr int composedPixels = 192 * 192;
+
+} // namespace
+
+QRect FaceCanvas::composable(const QRegion& crossed) const
+{
+    // Whole device pixels per logical pixel only: the copies are then plain copies of rows, as the
+    // backdrop's are, and the composed pixels are the ones drawn in place.
+    if (crossed.isEmpty() || ratio_ != std::floor(ratio_) || backdrop_.isNull()) return {};
+    const QRect area = devicePixels(crossed.boundingRect());
+    const QRect backdrop(backdropAt_, backdrop_.size());
+    if (qint64(area.width()) * area.height() > composedPixels || !backdrop.contains(area)) return {};
+    return area;
+}
+
+void FaceCanvas::drawComposed(QPainter& painter, Space space, const QRegion& crossed, const QRect& area)
+{
+    Scratch& scratch = sharedScratch();
+    const std::size_t size = std::size_t(area.width()) * std::size_t(area.height());
+    if (scratch.pixels.size() < size) {
+        scratch.image = QImage();
+        scratch.pixels.assign(size, 0);
+    }
+    QImage& image = scratch.image;
+    if (image.size() != area.size() || image.format() != format_)
+        image = QImage(reinterpret_cast<uchar*>(scratch.pixels.data()), area.width(), area.height(),
+                       qsizetype(area.width()) * 4, format_);
+    // The bare backdrop, then every part that reaches the crossings, whole, in their order.
+    const QPoint from = area.topLeft() - backdropAt_;
+    for (int y = 0; y < area.height(); ++y)
+        std::copy_n(reinterpret_cast<const QRgb*>(backdrop_.constScanLine(from.y() + y)) + from.x(),
+                    area.width(), reinterpret_cast<QRgb*>(image.scanLine(y)));
+    {
+        QPainter composer(&image);
+        composer.translate(-area.topLeft());
+        for (const HandPart part : handParts) {
+            const QRegion reached = shownRegion(part).intersected(crossed);
+            if (reached.isEmpty()) continue;
+            if (partColor(shown_, part).opacity < 1)
+                drawTranslucent(composer, Space::device, part, reached);
+            else
+                drawPart(composer, Space::device, part, QRegion());
+        }
+    }
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : crossed) {
+        const QRect d = devicePixels(r);
+        const QRect source = d.translated(-area.topLeft());
+        if (space == Space::device)
+            painter.drawImage(d.topLeft(), image, source);
+        else
+            painter.drawImage(QRectF(r), image, QRectF(source));
+    }
+    painter.restore();
+}
+
+// The layer a translucent part is drawn in, shared by every canvas of a thread: a part is laid
+// over as soon as it is drawn, so one layer serves the preview, the output window and the feed.
+struct FaceCanvas::Layer {
+    std::vector<QRgb> pixels;       // storage, grown to the largest box a part has needed; zero but `used`
+    QImage image;                   // over `pixels`, the size of the part's box: the part drawn opaque
+    QRegion used;                   // where the image is not transparent
+    std::uint64_t drawing = 0;      // the canvas's drawing the image holds a part of...
+    HandPart part = HandPart::hour; // ...and which part
+};
+
+FaceCanvas::Layer& FaceCanvas::sharedLayer()
 {
     thread_local Layer layer;
     return layer;
 }
-
-} // namespace
 
 void FaceCanvas::drawTranslucent(QPainter& painter, Space space, HandPart part, const QRegion& where)
 {
@@ -288,6 +388,24 @@ void FaceCanvas::drawTranslucent(QPainter& painter, Space space, HandPart part, 
     const QRect bounds = devicePixels(covered.boundingRect());
     if (bounds.isEmpty()) return;
     Layer& layer = sharedLayer();
+    QImage& image = layer.image;
+    const QPoint at = bounds.topLeft(); // the layer's top left pixel is this device pixel of the surface
+    if (layer.drawing != shownVersion_ || layer.part != part) drawLayer(layer, part, bounds);
+    painter.save();
+    painter.setOpacity(partColor(shown_, part).opacity);
+    for (const QRect& r : where) {
+        const QRect d = devicePixels(r);
+        const QRect source = d.translated(-at).intersected(image.rect());
+        if (space == Space::device)
+            painter.drawImage(source.topLeft() + at, image, source);
+        else
+            painter.drawImage(QRectF(r), image, QRectF(d.translated(-at)));
+    }
+    painter.restore();
+}
+
+void FaceCanvas::drawLayer(Layer& layer, HandPart part, const QRect& bounds)
+{
     QImage& image = layer.image;
     for (const QRect& r : layer.used) {
         const QRect d = r.intersected(image.rect());
@@ -307,27 +425,15 @@ void FaceCanvas::drawTranslucent(QPainter& painter, Space space, HandPart part, 
         image = QImage(reinterpret_cast<uchar*>(layer.pixels.data()), bounds.width(), bounds.height(),
                        qsizetype(bounds.width()) * 4, QImage::Format_ARGB32_Premultiplied);
     }
-    // The layer's top left pixel is this device pixel of the surface.
     const QPoint at = bounds.topLeft();
-    layer.used = devicePixels(covered).translated(-at);
-    {
-        QPainter onLayer(&image);
-        onLayer.translate(-at);
-        onLayer.scale(ratio_, ratio_);
-        onLayer.translate(frame_.topLeft());
-        drawFacePart(onLayer, shown_, part, true);
-    }
-    painter.save();
-    painter.setOpacity(partColor(shown_, part).opacity);
-    for (const QRect& r : where) {
-        const QRect d = devicePixels(r);
-        const QRect source = d.translated(-at).intersected(image.rect());
-        if (space == Space::device)
-            painter.drawImage(source.topLeft() + at, image, source);
-        else
-            painter.drawImage(QRectF(r), image, QRectF(d.translated(-at)));
-    }
-    painter.restore();
+    layer.used = devicePixels(shownRegion(part)).translated(-at);
+    layer.drawing = shownVersion_;
+    layer.part = part;
+    QPainter onLayer(&image);
+    onLayer.translate(-at);
+    onLayer.scale(ratio_, ratio_);
+    onLayer.translate(frame_.topLeft());
+    drawFacePart(onLayer, shown_, part, true);
 }
 
 const QImage& FaceCanvas::picture(const Backdrop& backdrop, QRegion* changed)

@@ -19,6 +19,7 @@
 #include <QSize>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -82,7 +83,16 @@ private:
     QRegion devicePixels(const QRegion& logical) const;
     void drawBackdrop(const Backdrop& backdrop);
     void draw(QPainter& painter, Space space, const QRegion& region, const Backdrop& backdrop);
+    // Draws `part` whole, or only within `clip` when one is given.
+    void drawPart(QPainter& painter, Space space, HandPart part, const QRegion& clip);
     void drawTranslucent(QPainter& painter, Space space, HandPart part, const QRegion& where);
+    struct Layer;
+    static Layer& sharedLayer();
+    void drawLayer(Layer& layer, HandPart part, const QRect& bounds);
+    // The device pixels to compose `crossed` in, or an empty rectangle to draw it in place.
+    QRect composable(const QRegion& crossed) const;
+    void drawComposed(QPainter& painter, Space space, const QRegion& crossed, const QRect& area);
+    void shownChanged();
 
     FaceSurface dialSurface_;
     QSize surface_;
@@ -104,6 +114,7 @@ private:
     mutable std::vector<QRect> rects_;            // scratch for regionOf
     mutable std::array<QRegion, 4> shownRegions_; // by HandPart
     mutable std::array<bool, 4> shownRegionKnown_{};
+    std::uint64_t shownVersion_ = 0; // changes with anything drawing() or the geometry changes
 };
 
 } // namespace tarnwick

@@ -131,6 +131,33 @@ TEST(FaceCanvas, RepaintingWhatMovedGivesTheSamePictureAsDrawingAfresh)
     }
 }
 
+TEST(FaceCanvas, WhereTheSecondsHandCrossesTheOtherHandsThePictureStaysWhole)
+{
+    // The seconds hand sweeping over the hub every frame, and over the whole length of the minute
+    // hand (00:07:07, at 45 degrees: a long crossing at a ratio of 2) or of both others
+    // (03:16:16): the hands it crosses are redrawn there, in their order under and over it.
+    for (const qreal ratio : {1.0, 2.0})
+        for (const double start : {7 * 60 + 6.0, 3 * 3600 + 16 * 60 + 15.0}) {
+            SCOPED_TRACE(::testing::Message() << "pixel ratio " << ratio << ", from " << start << " s");
+            const QSize size(430, 430);
+            const QRectF frame(10.5, 10.5, 409, 409);
+            FaceCanvas canvas;
+            canvas.setGeometry(size, ratio, frame);
+            QImage target(size * ratio, QImage::Format_ARGB32_Premultiplied);
+            target.setDevicePixelRatio(ratio);
+            target.fill(Qt::magenta);
+            for (int i = 0; i < 150; ++i) {
+                const QRegion dirty = canvas.setFace(fullFace(start + i / 60.0));
+                if (dirty.isEmpty()) continue;
+                QPainter painter(&target);
+                canvas.paint(painter, dirty, slate);
+                painter.end();
+                ASSERT_LE(maxDifference(target, drawnWhole(canvas.drawing(), size, ratio, frame)), 2)
+                    << "frame " << i;
+            }
+        }
+}
+
 TEST(FaceCanvas, OnlyTheHandsOldAndNewPlacesAreRepainted)
 {
     const QSize size(400, 400);
