@@ -136,6 +136,7 @@ const QRegion& FaceCanvas::shownRegion(HandPart part) const
 void FaceCanvas::forgetShownRegions()
 {
     shownRegionKnown_.fill(false);
+    underStale_ = true;
     shownChanged();
 }
 
@@ -177,6 +178,7 @@ QRegion FaceCanvas::setFace(const ClockFace& face)
         takePart(shown_, candidate_, part);
         shownRegions_[std::size_t(part)] = std::move(now);
         shownRegionKnown_[std::size_t(part)] = true;
+        if (part == HandPart::hour || part == HandPart::minute) underStale_ = true;
         shownChanged();
     }
     if (dirty.isEmpty()) return {};
@@ -210,6 +212,7 @@ void FaceCanvas::drawBackdrop(const Backdrop& backdrop)
     if (backdrop_.size() != pixels.size() || backdrop_.format() != format_)
         backdrop_ = pixels.isEmpty() ? QImage() : QImage(pixels.size(), format_);
     backdropValid_ = true;
+    underStale_ = true;
     if (backdrop_.isNull()) return;
     backdrop_.fill(Qt::transparent);
     QPainter painter(&backdrop_);
@@ -304,7 +307,8 @@ Scratch& sharedScratch()
 
 // Crossings of the hands near the hub fit in a small square; a seconds hand lying along another
 // hand crosses it all the way, and is drawn clipped instead.
-constexpr int composedPixels = 192 * 192;
+constexpr int composedSide = 192;
+constexpr int composedPixels = composedSide * composedSide;
 
 } // namespace
 
@@ -331,15 +335,21 @@ void FaceCanvas::drawComposed(QPainter& painter, Space space, const QRegion& cro
     if (image.size() != area.size() || image.format() != format_)
         image = QImage(reinterpret_cast<uchar*>(scratch.pixels.data()), area.width(), area.height(),
                        qsizetype(area.width()) * 4, format_);
-    // The bare backdrop, then every part that reaches the crossings, whole, in their order.
-    const QPoint from = area.topLeft() - backdropAt_;
+    // The bare backdrop, then every part that reaches the crossings, whole, in their order. Round
+    // the hub, where the seconds hand crosses the others every frame, the backdrop with the hour
+    // and minute hands over it is kept until one of them moves.
+    const bool overHands = underArea().contains(area);
+    if (overHands && underStale_) drawUnder();
+    const QImage& under = overHands ? under_ : backdrop_;
+    const QPoint from = area.topLeft() - (overHands ? underAt_ : backdropAt_);
     for (int y = 0; y < area.height(); ++y)
-        std::copy_n(reinterpret_cast<const QRgb*>(backdrop_.constScanLine(from.y() + y)) + from.x(),
-                    area.width(), reinterpret_cast<QRgb*>(image.scanLine(y)));
+        std::copy_n(reinterpret_cast<const QRgb*>(under.constScanLine(from.y() + y)) + from.x(), area.width(),
+                    reinterpret_cast<QRgb*>(image.scanLine(y)));
     {
         QPainter composer(&image);
         composer.translate(-area.topLeft());
         for (const HandPart part : handParts) {
+            if (overHands && (part == HandPart::hour || part == HandPart::minute)) continue;
             const QRegion reached = shownRegion(part).intersected(crossed);
             if (reached.isEmpty()) continue;
             if (partColor(shown_, part).opacity < 1)
@@ -359,6 +369,32 @@ void FaceCanvas::drawComposed(QPainter& painter, Space space, const QRegion& cro
             painter.drawImage(QRectF(r), image, QRectF(source));
     }
     painter.restore();
+}
+
+QRect FaceCanvas::underArea() const
+{
+    // A square round the hub as large as the largest crossing composed, within the backdrop.
+    const int side = composedSide;
+    const QPoint hub(int(std::lround((frame_.x() + shown_.hub.centre.x) * ratio_)),
+                     int(std::lround((frame_.y() + shown_.hub.centre.y) * ratio_)));
+    return QRect(hub - QPoint(side / 2, side / 2), QSize(side, side)) & QRect(backdropAt_, backdrop_.size());
+}
+
+void FaceCanvas::drawUnder()
+{
+    const QRect area = underArea();
+    underAt_ = area.topLeft();
+    if (under_.size() != area.size() || under_.format() != format_) under_ = QImage(area.size(), format_);
+    underStale_ = false;
+    if (under_.isNull()) return;
+    const QPoint from = area.topLeft() - backdropAt_;
+    for (int y = 0; y < area.height(); ++y)
+        std::copy_n(reinterpret_cast<const QRgb*>(backdrop_.constScanLine(from.y() + y)) + from.x(),
+                    area.width(), reinterpret_cast<QRgb*>(under_.scanLine(y)));
+    QPainter painter(&under_);
+    painter.translate(-area.topLeft());
+    drawPart(painter, Space::device, HandPart::hour, QRegion());
+    drawPart(painter, Space::device, HandPart::minute, QRegion());
 }
 
 // The layer a translucent part is drawn in, shared by every canvas of a thread: a part is laid

@@ -92,6 +92,9 @@ private:
     // The device pixels to compose `crossed` in, or an empty rectangle to draw it in place.
     QRect composable(const QRegion& crossed) const;
     void drawComposed(QPainter& painter, Space space, const QRegion& crossed, const QRect& area);
+    // Where the backdrop is kept with the hour and minute hands over it (device pixels).
+    QRect underArea() const;
+    void drawUnder();
     void shownChanged();
 
     FaceSurface dialSurface_;
@@ -107,6 +110,9 @@ private:
     QRect backdropArea_; // the face's square and a margin, within the surface (logical)
     QPoint backdropAt_;  // the device pixel of the surface at backdrop_'s top left
     bool backdropValid_ = false;
+    QImage under_;   // device pixels of a square round the hub: the backdrop, the hour and minute hands
+    QPoint underAt_; // the device pixel of the surface at under_'s top left
+    bool underStale_ = true;
     QImage picture_; // device pixels: the whole surface with the hands of shown_ (picture() only)
     QRegion stale_;  // where the picture is not yet what shown_ draws (logical)
     TextPathCache text_;
