@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -83,6 +84,16 @@ QRegion unionOf(const std::vector<QRect>& rects)
     return region;
 }
 
+// Copies `area` (device pixels of the surface) from `from`, whose top left pixel is `fromAt`, to
+// the top left of `to`: rows of the same format.
+void copyRows(const QImage& from, QPoint fromAt, const QRect& area, QImage& to)
+{
+    const QPoint at = area.topLeft() - fromAt;
+    for (int y = 0; y < area.height(); ++y)
+        std::copy_n(reinterpret_cast<const QRgb*>(from.constScanLine(at.y() + y)) + at.x(), area.width(),
+                    reinterpret_cast<QRgb*>(to.scanLine(y)));
+}
+
 } // namespace
 
 FaceCanvas::FaceCanvas(FaceSurface dial) : dialSurface_(dial) {}
@@ -143,7 +154,7 @@ void FaceCanvas::forgetShownRegions()
 void FaceCanvas::shownChanged()
 {
     // Numbered across all canvases, so a layer drawn by one is never taken for another's.
-    static std::uint64_t drawings = 0;
+    static std::atomic<std::uint64_t> drawings = 0;
     shownVersion_ = ++drawings;
 }
 
@@ -340,11 +351,7 @@ void FaceCanvas::drawComposed(QPainter& painter, Space space, const QRegion& cro
     // and minute hands over it is kept until one of them moves.
     const bool overHands = underArea().contains(area);
     if (overHands && underStale_) drawUnder();
-    const QImage& under = overHands ? under_ : backdrop_;
-    const QPoint from = area.topLeft() - (overHands ? underAt_ : backdropAt_);
-    for (int y = 0; y < area.height(); ++y)
-        std::copy_n(reinterpret_cast<const QRgb*>(under.constScanLine(from.y() + y)) + from.x(), area.width(),
-                    reinterpret_cast<QRgb*>(image.scanLine(y)));
+    copyRows(overHands ? under_ : backdrop_, overHands ? underAt_ : backdropAt_, area, image);
     {
         QPainter composer(&image);
         composer.translate(-area.topLeft());
@@ -387,10 +394,7 @@ void FaceCanvas::drawUnder()
     if (under_.size() != area.size() || under_.format() != format_) under_ = QImage(area.size(), format_);
     underStale_ = false;
     if (under_.isNull()) return;
-    const QPoint from = area.topLeft() - backdropAt_;
-    for (int y = 0; y < area.height(); ++y)
-        std::copy_n(reinterpret_cast<const QRgb*>(backdrop_.constScanLine(from.y() + y)) + from.x(),
-                    area.width(), reinterpret_cast<QRgb*>(under_.scanLine(y)));
+    copyRows(backdrop_, backdropAt_, area, under_);
     QPainter painter(&under_);
     painter.translate(-area.topLeft());
     drawPart(painter, Space::device, HandPart::hour, QRegion());

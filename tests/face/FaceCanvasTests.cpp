@@ -63,6 +63,15 @@ QImage drawnWhole(const FaceDrawing& drawing, QSize size, qreal ratio, QRectF fr
     return image;
 }
 
+// A target for a surface of `size`: whatever is never painted stays magenta.
+QImage unpainted(QSize size, qreal ratio)
+{
+    QImage target(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(ratio);
+    target.fill(Qt::magenta);
+    return target;
+}
+
 TEST(FaceCanvas, RepaintingWhatMovedGivesTheSamePictureAsDrawingAfresh)
 {
     for (const qreal ratio : {1.0, 2.0}) {
@@ -71,9 +80,7 @@ TEST(FaceCanvas, RepaintingWhatMovedGivesTheSamePictureAsDrawingAfresh)
         const QRectF frame(30, 20, 320, 320);
         FaceCanvas canvas;
         canvas.setGeometry(size, ratio, frame);
-        QImage target(size * ratio, QImage::Format_ARGB32_Premultiplied);
-        target.setDevicePixelRatio(ratio);
-        target.fill(Qt::magenta); // whatever is never painted stays magenta
+        QImage target = unpainted(size, ratio);
 
         // From 00:00:05 in sixtieths of a second, then larger steps, a new hand style and colour.
         double seconds = 5;
@@ -143,9 +150,7 @@ TEST(FaceCanvas, WhereTheSecondsHandCrossesTheOtherHandsThePictureStaysWhole)
             const QRectF frame(10.5, 10.5, 409, 409);
             FaceCanvas canvas;
             canvas.setGeometry(size, ratio, frame);
-            QImage target(size * ratio, QImage::Format_ARGB32_Premultiplied);
-            target.setDevicePixelRatio(ratio);
-            target.fill(Qt::magenta);
+            QImage target = unpainted(size, ratio);
             for (int i = 0; i < 150; ++i) {
                 const QRegion dirty = canvas.setFace(fullFace(start + i / 60.0));
                 if (dirty.isEmpty()) continue;
