@@ -267,8 +267,8 @@ void FaceCanvas::draw(QPainter& painter, Space space, const QRegion& region, con
     // is in it) and is drawn whole; a part that stayed is drawn again only where the region crosses
     // it, which gives the same pixels as drawing it whole there. Qt rasterises a shape over all of
     // the area being painted whatever the clip, so an hour hand crossed near the hub by a diagonal
-    // seconds hand cost as much as the seconds hand itself: where the crossings are small, they
-    // are composed whole in a small image of their own and copied in.
+    // seconds hand cost as much as the seconds hand itself: where the crossings lie round the hub,
+    // they start from an image of the hands kept there instead.
     std::array<QRegion, 4> hits;
     QRegion crossed;
     for (const HandPart part : handParts) {
@@ -276,15 +276,15 @@ void FaceCanvas::draw(QPainter& painter, Space space, const QRegion& region, con
         hit = shownRegion(part).intersected(region);
         if (!hit.isEmpty() && hit != shownRegion(part)) crossed += hit;
     }
-    const QRect composedArea = composable(crossed);
+    const bool composed = composable(crossed);
     for (const HandPart part : handParts) {
         const QRegion& hit = hits[std::size_t(part)];
         if (hit.isEmpty()) continue;
         const bool whole = hit == shownRegion(part);
-        if (!whole && !composedArea.isEmpty()) continue;
+        if (!whole && composed) continue;
         drawPart(painter, space, part, whole ? QRegion() : hit);
     }
-    if (!composedArea.isEmpty()) drawComposed(painter, space, crossed, composedArea);
+    if (composed) drawComposed(painter, space, crossed);
 }
 
 void FaceCanvas::drawPart(QPainter& painter, Space space, HandPart part, const QRegion& clip)
@@ -304,78 +304,42 @@ void FaceCanvas::drawPart(QPainter& painter, Space space, HandPart part, const Q
 
 namespace {
 
-// The image crossings are composed in, shared by every canvas of a thread like the layer below.
-struct Scratch {
-    std::vector<QRgb> pixels; // storage, grown to the largest area composed
-    QImage image;
-};
-
-Scratch& sharedScratch()
-{
-    thread_local Scratch scratch;
-    return scratch;
-}
-
 // Crossings of the hands near the hub fit in a small square; a seconds hand lying along another
 // hand crosses it all the way, and is drawn clipped instead.
 constexpr int composedSide = 192;
-constexpr int composedPixels = composedSide * composedSide;
 
 } // namespace
 
-QRect FaceCanvas::composable(const QRegion& crossed) const
+bool FaceCanvas::composable(const QRegion& crossed) const
 {
     // Whole device pixels per logical pixel only: the copies are then plain copies of rows, as the
     // backdrop's are, and the composed pixels are the ones drawn in place.
-    if (crossed.isEmpty() || ratio_ != std::floor(ratio_) || backdrop_.isNull()) return {};
-    const QRect area = devicePixels(crossed.boundingRect());
-    const QRect backdrop(backdropAt_, backdrop_.size());
-    if (qint64(area.width()) * area.height() > composedPixels || !backdrop.contains(area)) return {};
-    return area;
+    if (crossed.isEmpty() || ratio_ != std::floor(ratio_) || backdrop_.isNull()) return false;
+    return underArea().contains(devicePixels(crossed.boundingRect()));
 }
 
-void FaceCanvas::drawComposed(QPainter& painter, Space space, const QRegion& crossed, const QRect& area)
+void FaceCanvas::drawComposed(QPainter& painter, Space space, const QRegion& crossed)
 {
-    Scratch& scratch = sharedScratch();
-    const std::size_t size = std::size_t(area.width()) * std::size_t(area.height());
-    if (scratch.pixels.size() < size) {
-        scratch.image = QImage();
-        scratch.pixels.assign(size, 0);
-    }
-    QImage& image = scratch.image;
-    if (image.size() != area.size() || image.format() != format_)
-        image = QImage(reinterpret_cast<uchar*>(scratch.pixels.data()), area.width(), area.height(),
-                       qsizetype(area.width()) * 4, format_);
-    // The bare backdrop, then every part that reaches the crossings, whole, in their order. Round
-    // the hub, where the seconds hand crosses the others every frame, the backdrop with the hour
-    // and minute hands over it is kept until one of them moves.
-    const bool overHands = underArea().contains(area);
-    if (overHands && underStale_) drawUnder();
-    copyRows(overHands ? under_ : backdrop_, overHands ? underAt_ : backdropAt_, area, image);
-    {
-        QPainter composer(&image);
-        composer.translate(-area.topLeft());
-        for (const HandPart part : handParts) {
-            if (overHands && (part == HandPart::hour || part == HandPart::minute)) continue;
-            const QRegion reached = shownRegion(part).intersected(crossed);
-            if (reached.isEmpty()) continue;
-            if (partColor(shown_, part).opacity < 1)
-                drawTranslucent(composer, Space::device, part, reached);
-            else
-                drawPart(composer, Space::device, part, QRegion());
-        }
-    }
+    // Round the hub, where the seconds hand crosses the others every frame, the backdrop with the
+    // hour and minute hands over it is kept until one of them moves: the crossings start from it,
+    // and the parts over those two are drawn again there in their order.
+    if (underStale_) drawUnder();
     painter.save();
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& r : crossed) {
         const QRect d = devicePixels(r);
-        const QRect source = d.translated(-area.topLeft());
+        const QRect source = d.translated(-underAt_);
         if (space == Space::device)
-            painter.drawImage(d.topLeft(), image, source);
+            painter.drawImage(d.topLeft(), under_, source);
         else
-            painter.drawImage(QRectF(r), image, QRectF(source));
+            painter.drawImage(QRectF(r), under_, QRectF(source));
     }
     painter.restore();
+    for (const HandPart part : handParts) {
+        if (part == HandPart::hour || part == HandPart::minute) continue;
+        const QRegion reached = shownRegion(part).intersected(crossed);
+        if (!reached.isEmpty()) drawPart(painter, space, part, reached);
+    }
 }
 
 QRect FaceCanvas::underArea() const

@@ -89,9 +89,9 @@ private:
     struct Layer;
     static Layer& sharedLayer();
     void drawLayer(Layer& layer, HandPart part, const QRect& bounds);
-    // The device pixels to compose `crossed` in, or an empty rectangle to draw it in place.
-    QRect composable(const QRegion& crossed) const;
-    void drawComposed(QPainter& painter, Space space, const QRegion& crossed, const QRect& area);
+    // Whether `crossed` lies in the image kept round the hub, and is drawn from it.
+    bool composable(const QRegion& crossed) const;
+    void drawComposed(QPainter& painter, Space space, const QRegion& crossed);
     // Where the backdrop is kept with the hour and minute hands over it (device pixels).
     QRect underArea() const;
     void drawUnder();
