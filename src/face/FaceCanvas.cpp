@@ -344,7 +344,7 @@ void FaceCanvas::drawComposed(QPainter& painter, Space space, const QRegion& cro
 
 QRect FaceCanvas::underArea() const
 {
-    // A square round the hub as large as the largest crossing composed, within the backdrop.
+    // A square round the hub, within the backdrop: the seconds hand's tail and the others' meet there.
     const int side = composedSide;
     const QPoint hub(int(std::lround((frame_.x() + shown_.hub.centre.x) * ratio_)),
                      int(std::lround((frame_.y() + shown_.hub.centre.y) * ratio_)));

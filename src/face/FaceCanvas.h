@@ -3,11 +3,13 @@
 // the hands (what the owner paints under the face, then the dial) is drawn once into a backdrop
 // image covering the face's square; around it the owner's backdrop is painted directly, which
 // happens only when all of the surface is repainted. A surface is brought up to date only where
-// the hands were and now are: the backdrop copied back there and the hands drawn over it. A new
-// face whose hands moved less than half a device pixel changes nothing at all. A widget has that
-// done on its own surface (its backing store already keeps the rest); the face feed asks for a
-// picture, an image of the whole surface kept by the canvas. Used by the window's preview, the
-// output window and the face feed, so all three draw the same pixels.
+// the hands were and now are: the backdrop copied back there and the hands drawn over it (round the
+// hub, where the seconds hand crosses the others every frame, from a copy of the backdrop with the
+// hour and minute hands already over it, kept until one of them moves). A new face whose hands
+// moved less than half a device pixel changes nothing at all. A widget has that done on its own
+// surface (its backing store already keeps the rest); the face feed asks for a picture, an image
+// of the whole surface kept by the canvas. Used by the window's preview, the output window and the
+// face feed, so all three draw the same pixels.
 #include "face/ClockFace.h"
 #include "face/FaceGeometry.h"
 #include "face/FacePainter.h"
