@@ -1,7 +1,8 @@
 // Full face (all marks, Arabic numerals, classic hands, seconds hand) rendered into one reused image,
 // as the preview and the face feed do every frame; and the same with a settings change every frame.
 // The output window's frame: a canvas the size of a 1920 × 1080 screen brought up to date for a new
-// reading every sixtieth of a second, then copied to a screen-sized target where it changed.
+// reading every sixtieth of a second, then copied to a screen-sized target where it changed, with
+// the painting confined to that region as a window's repaint is.
 #include "BusyFace.h"
 #include "face/FaceAppearance.h"
 #include "face/FaceCanvas.h"
@@ -9,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QPaintEngine>
 #include <QPainter>
 
 namespace {
@@ -44,8 +46,12 @@ void outputFrame(benchmark::State& state)
         const QRegion dirty = canvas.setFace(clockFace(a, seconds, 1));
         if (dirty.isEmpty()) continue;
         ++repainted;
+        // As a widget's backing store does: the paint engine is confined to what is repainted.
+        target.paintEngine()->setSystemClip(dirty);
         QPainter painter(&target);
         canvas.paint(painter, dirty, black);
+        painter.end();
+        target.paintEngine()->setSystemClip(QRegion());
     }
     state.counters["repainted"] = benchmark::Counter(double(repainted), benchmark::Counter::kAvgIterations);
 }

@@ -3,11 +3,13 @@
 // the hands (what the owner paints under the face, then the dial) is drawn once into a backdrop
 // image covering the face's square; around it the owner's backdrop is painted directly, which
 // happens only when all of the surface is repainted. A surface is brought up to date only where
-// the hands were and now are: the backdrop copied back there and the hands drawn over it. A new
-// face whose hands moved less than half a device pixel changes nothing at all. A widget has that
-// done on its own surface (its backing store already keeps the rest); the face feed asks for a
-// picture, an image of the whole surface kept by the canvas. Used by the window's preview, the
-// output window and the face feed, so all three draw the same pixels.
+// the hands were and now are: the backdrop copied back there and the hands drawn over it (round the
+// hub, where the seconds hand crosses the others every frame, from a copy of the backdrop with the
+// hour and minute hands already over it, kept until one of them moves). A new face whose hands
+// moved less than half a device pixel changes nothing at all. A widget has that done on its own
+// surface (its backing store already keeps the rest); the face feed asks for a picture, an image
+// of the whole surface kept by the canvas. Used by the window's preview, the output window and the
+// face feed, so all three draw the same pixels.
 #include "face/ClockFace.h"
 #include "face/FaceGeometry.h"
 #include "face/FacePainter.h"
@@ -18,6 +20,8 @@
 #include <QRegion>
 #include <QSize>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -74,12 +78,26 @@ private:
     enum class Space { logical, device };
 
     QRegion regionOf(const FaceDrawing& drawing, HandPart part) const;
-    QRegion regionOfBoxes() const;
+    // regionOf(shown_, part), kept until that part of shown_ changes.
+    const QRegion& shownRegion(HandPart part) const;
+    void forgetShownRegions();
     QRect devicePixels(const QRect& logical) const;
     QRegion devicePixels(const QRegion& logical) const;
     void drawBackdrop(const Backdrop& backdrop);
     void draw(QPainter& painter, Space space, const QRegion& region, const Backdrop& backdrop);
+    // Draws `part` whole, or only within `clip` when one is given.
+    void drawPart(QPainter& painter, Space space, HandPart part, const QRegion& clip);
     void drawTranslucent(QPainter& painter, Space space, HandPart part, const QRegion& where);
+    struct Layer;
+    static Layer& sharedLayer();
+    void drawLayer(Layer& layer, HandPart part, const QRect& bounds);
+    // Whether `crossed` lies in the image kept round the hub, and is drawn from it.
+    bool composable(const QRegion& crossed) const;
+    void drawComposed(QPainter& painter, Space space, const QRegion& crossed);
+    // Where the backdrop is kept with the hour and minute hands over it (device pixels).
+    QRect underArea() const;
+    void drawUnder();
+    void shownChanged();
 
     FaceSurface dialSurface_;
     QSize surface_;
@@ -94,10 +112,17 @@ private:
     QRect backdropArea_; // the face's square and a margin, within the surface (logical)
     QPoint backdropAt_;  // the device pixel of the surface at backdrop_'s top left
     bool backdropValid_ = false;
+    QImage under_;   // device pixels of a square round the hub: the backdrop, the hour and minute hands
+    QPoint underAt_; // the device pixel of the surface at under_'s top left
+    bool underStale_ = true;
     QImage picture_; // device pixels: the whole surface with the hands of shown_ (picture() only)
     QRegion stale_;  // where the picture is not yet what shown_ draws (logical)
     TextPathCache text_;
     mutable std::vector<FaceBox> boxes_;
+    mutable std::vector<QRect> rects_;            // scratch for regionOf
+    mutable std::array<QRegion, 4> shownRegions_; // by HandPart
+    mutable std::array<bool, 4> shownRegionKnown_{};
+    std::uint64_t shownVersion_ = 0; // changes with anything drawing() or the geometry changes
 };
 
 } // namespace tarnwick

@@ -63,6 +63,15 @@ QImage drawnWhole(const FaceDrawing& drawing, QSize size, qreal ratio, QRectF fr
     return image;
 }
 
+// A target for a surface of `size`: whatever is never painted stays magenta.
+QImage unpainted(QSize size, qreal ratio)
+{
+    QImage target(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    target.setDevicePixelRatio(ratio);
+    target.fill(Qt::magenta);
+    return target;
+}
+
 TEST(FaceCanvas, RepaintingWhatMovedGivesTheSamePictureAsDrawingAfresh)
 {
     for (const qreal ratio : {1.0, 2.0}) {
@@ -71,9 +80,7 @@ TEST(FaceCanvas, RepaintingWhatMovedGivesTheSamePictureAsDrawingAfresh)
         const QRectF frame(30, 20, 320, 320);
         FaceCanvas canvas;
         canvas.setGeometry(size, ratio, frame);
-        QImage target(size * ratio, QImage::Format_ARGB32_Premultiplied);
-        target.setDevicePixelRatio(ratio);
-        target.fill(Qt::magenta); // whatever is never painted stays magenta
+        QImage target = unpainted(size, ratio);
 
         // From 00:00:05 in sixtieths of a second, then larger steps, a new hand style and colour.
         double seconds = 5;
@@ -131,6 +138,31 @@ TEST(FaceCanvas, RepaintingWhatMovedGivesTheSamePictureAsDrawingAfresh)
     }
 }
 
+TEST(FaceCanvas, WhereTheSecondsHandCrossesTheOtherHandsThePictureStaysWhole)
+{
+    // The seconds hand sweeping over the hub every frame, and over the whole length of the minute
+    // hand (00:07:07, at 45 degrees: a long crossing at a ratio of 2) or of both others
+    // (03:16:16): the hands it crosses are redrawn there, in their order under and over it.
+    for (const qreal ratio : {1.0, 2.0})
+        for (const double start : {7 * 60 + 6.0, 3 * 3600 + 16 * 60 + 15.0}) {
+            SCOPED_TRACE(::testing::Message() << "pixel ratio " << ratio << ", from " << start << " s");
+            const QSize size(430, 430);
+            const QRectF frame(10.5, 10.5, 409, 409);
+            FaceCanvas canvas;
+            canvas.setGeometry(size, ratio, frame);
+            QImage target = unpainted(size, ratio);
+            for (int i = 0; i < 150; ++i) {
+                const QRegion dirty = canvas.setFace(fullFace(start + i / 60.0));
+                if (dirty.isEmpty()) continue;
+                QPainter painter(&target);
+                canvas.paint(painter, dirty, slate);
+                painter.end();
+                ASSERT_LE(maxDifference(target, drawnWhole(canvas.drawing(), size, ratio, frame)), 2)
+                    << "frame " << i;
+            }
+        }
+}
+
 TEST(FaceCanvas, OnlyTheHandsOldAndNewPlacesAreRepainted)
 {
     const QSize size(400, 400);
@@ -150,6 +182,35 @@ TEST(FaceCanvas, OnlyTheHandsOldAndNewPlacesAreRepainted)
     for (const QRect& r : dirty)
         area += r.width() * r.height();
     EXPECT_LT(area, 400 * 400 / 8);
+}
+
+TEST(FaceCanvas, TheRegionOfAMoveIsTheUnionOfTheHandsBoxes)
+{
+    // A quarter of a second after a fresh face only the seconds hand moves visibly: what must be
+    // repainted is every box of its old and its new place, no more and no less, at any angle.
+    struct Geometry {
+        QSize surface;
+        QRectF frame;
+    } geometries[] = {{{400, 400}, {0, 0, 400, 400}}, {{777, 611}, {83.3, 7.6, 596.5, 596.5}}};
+    for (const Geometry& g : geometries)
+        for (double seconds = 0.4; seconds < 60; seconds += 2.9) {
+            SCOPED_TRACE(::testing::Message() << g.surface.width() << " wide, at " << seconds << " s");
+            FaceCanvas canvas;
+            canvas.setGeometry(g.surface, 1, g.frame);
+            canvas.setFace(fullFace(seconds));
+            const FaceDrawing before = canvas.drawing();
+            const QRegion dirty = canvas.setFace(fullFace(seconds + 0.25));
+            std::vector<FaceBox> boxes;
+            partBoxes(before, HandPart::seconds, 2, boxes);
+            partBoxes(canvas.drawing(), HandPart::seconds, 2, boxes);
+            QRegion expected;
+            for (const FaceBox& b : boxes)
+                expected +=
+                    QRectF(g.frame.x() + b.left, g.frame.y() + b.top, b.right - b.left, b.bottom - b.top)
+                        .toAlignedRect();
+            EXPECT_TRUE(dirty.xored(expected).isEmpty());
+            EXPECT_EQ(dirty, expected) << "in the form QRegion keeps";
+        }
 }
 
 TEST(FaceCanvas, HalfADevicePixelIsTheSmallestMoveRepainted)
