@@ -37,8 +37,10 @@ namespace {
 // what each store still holds back. Stores live on the main thread, as exit() is called there.
 std::vector<IniPreferencesStore*>& liveStores()
 {
-    static std::vector<IniPreferencesStore*> stores;
-    return stores;
+    // Never destroyed: exit() destroys static objects made after the handler was registered
+    // before it runs the handler, and the handler reads this list.
+    static auto* stores = new std::vector<IniPreferencesStore*>;
+    return *stores;
 }
 
 extern "C" void flushLiveStoresAtExit()

@@ -167,10 +167,9 @@ TEST_P(ExitPath, WritesTheChangeTheBurstHeldBack)
         break;
     }
     ASSERT_TRUE(program.waitForFinished(10'000));
-    if (GetParam().way != Way::displayGone) {
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 0);
-    }
+    // It ends, not crashes; with the display gone Qt ends it with exit(1).
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), GetParam().way == Way::displayGone ? 1 : 0);
     EXPECT_EQ(storedColour(conf), green) << program.readAllStandardError().toStdString();
 }
 
