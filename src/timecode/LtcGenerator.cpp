@@ -94,11 +94,7 @@ void LtcGenerator::beginChunk(Instant at, const ClockCourse& course)
         return;
     }
     const Timecode label = timecodeOfFrame(plan.frameOfDay, rate_);
-    SMPTETimecode t{};
-    t.hours = static_cast<unsigned char>(label.hours);
-    t.mins = static_cast<unsigned char>(label.minutes);
-    t.secs = static_cast<unsigned char>(label.seconds);
-    t.frame = static_cast<unsigned char>(label.frames);
+    SMPTETimecode t = ltcTimecodeOf(label);
     ltc_encoder_set_timecode(encoder_, &t);
     // libltc's speed is a slowdown: above 1 the frame takes more samples than its nominal length.
     const double nominal = double(sampleRate_) / framesPerSecond(rate_);

@@ -1,7 +1,9 @@
 #pragma once
-// The TV standard libltc encodes a rate's frames for (it sets the frame's flags and the length of
-// the sync word's place). For the code that talks to libltc; the rest of the program never sees it.
+// What libltc is handed: the TV standard it encodes a rate's frames for (it sets the frame's flags
+// and the length of the sync word's place), and a label in its own form. For the code that talks
+// to libltc; the rest of the program never sees it.
 #include "timecode/FrameRate.h"
+#include "timecode/Timecode.h"
 
 #include <ltc.h>
 
@@ -19,6 +21,16 @@ inline LTC_TV_STANDARD ltcStandardOf(TimecodeRate rate)
         break;
     }
     return LTC_TV_525_60;
+}
+
+inline SMPTETimecode ltcTimecodeOf(const Timecode& label)
+{
+    SMPTETimecode t{};
+    t.hours = static_cast<unsigned char>(label.hours);
+    t.mins = static_cast<unsigned char>(label.minutes);
+    t.secs = static_cast<unsigned char>(label.seconds);
+    t.frame = static_cast<unsigned char>(label.frames);
+    return t;
 }
 
 } // namespace tarnwick

@@ -174,11 +174,7 @@ private:
     {
         const std::int64_t day = framesPerDay(o_.rate);
         const Timecode label = timecodeOfFrame(((next_ % day) + day) % day, o_.rate);
-        SMPTETimecode t{};
-        t.hours = static_cast<unsigned char>(label.hours);
-        t.mins = static_cast<unsigned char>(label.minutes);
-        t.secs = static_cast<unsigned char>(label.seconds);
-        t.frame = static_cast<unsigned char>(label.frames);
+        SMPTETimecode t = ltcTimecodeOf(label);
         ltc_encoder_set_timecode(encoder_, &t);
         // libltc's speed is a slowdown, negative for bits encoded last first; the fraction of a
         // sample left over by each bit is carried into the next, so frames stay on their times.
